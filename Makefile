@@ -1,0 +1,25 @@
+# Thin front over CMake: `make run` converts the example setup, `make test` runs every test.
+MAKEFLAGS += --no-print-directory
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build build-sanitize run test clean
+
+all: build
+
+build:
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build -j $(JOBS)
+
+build-sanitize:
+	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVANEL_SANITIZE=ON >/dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+
+run: build
+	cd examples && ../build/korvanel
+
+test: build build-sanitize
+	cd build && ctest --output-on-failure -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build build-sanitize

@@ -1,0 +1,48 @@
+#include "commands/scratch_files.h"
+
+#include <unistd.h>
+
+#include "output/output_writer.h"
+
+namespace {
+
+const char* BaseName(ScratchName name) {
+  switch (name) {
+    case ScratchName::VarList: return "VARLIST";
+    case ScratchName::MisVals: return "MISVALS";
+    case ScratchName::KeepVars: return "KEEPVARS";
+    case ScratchName::DropVars: return "DROPVARS";
+    case ScratchName::Reorder: return "REORDER";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ScratchFileName(ScratchName name) {
+  return std::string(BaseName(name)) + ".`~'";
+}
+
+std::string ScratchPath(const ConversionState& s, ScratchName name) {
+  if (s.scratch_dir.empty()) return ScratchFileName(name);
+  return s.scratch_dir + "/" + ScratchFileName(name);
+}
+
+void CreateScratchFile(ConversionState& s, ScratchName name) {
+  s.scratch.OpenForWriting(ScratchPath(s, name));
+}
+
+void CopyScratchFileToOutput(ConversionState& s, ScratchName name) {
+  s.scratch.OpenForReading(ScratchPath(s, name));
+  std::string line;
+  while (s.scratch.ReadLine(line)) {
+    s.OUT_LINE = line;
+    WriteOutLine(s);
+  }
+  s.scratch.Close();
+  DeleteScratchFile(s, name);
+}
+
+void DeleteScratchFile(ConversionState& s, ScratchName name) {
+  ::unlink(ScratchPath(s, name).c_str());
+}

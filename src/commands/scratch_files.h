@@ -1,0 +1,23 @@
+// The five scratch files: lists parked in file 3 until a later command takes them up.
+#pragma once
+
+#include <string>
+
+#include "driver/conversion_state.h"
+
+enum class ScratchName { VarList, MisVals, KeepVars, DropVars, Reorder };
+
+// The file's name: its base name, a full stop and the extension made of
+// backtick, tilde and apostrophe ("KEEPVARS.`~'").
+std::string ScratchFileName(ScratchName name);
+// The file's path in the scratch directory of the run.
+std::string ScratchPath(const ConversionState& s, ScratchName name);
+
+// Creates (or empties) the file as file 3, open for writing; the file open
+// before is closed. A failure ends the run (FatalError).
+void CreateScratchFile(ConversionState& s, ScratchName name);
+// Reads the file back line by line into file 2 (each line through OUT_LINE
+// and WriteOutLine), then closes and deletes it.
+void CopyScratchFileToOutput(ConversionState& s, ScratchName name);
+// Deletes the file; a file that is not there is no failure.
+void DeleteScratchFile(ConversionState& s, ScratchName name);

@@ -1,0 +1,57 @@
+#include "commands/text_commands.h"
+
+#include <algorithm>
+
+#include "driver/line_loop.h"
+#include "output/output_writer.h"
+
+namespace {
+
+Flow WriteWithSpec(ConversionState& s, std::string_view word) {
+  s.OUT_LINE.assign(word);
+  s.OUT_LINE += s.SPEC;
+  WriteOutLine(s);
+  return Flow::Go;
+}
+
+}  // namespace
+
+Flow StartRunName(ConversionState& s) {
+  return WriteWithSpec(s, "title ");
+}
+
+Flow StartTaskName(ConversionState& s) {
+  return WriteWithSpec(s, "subtitle ");
+}
+
+Flow StartComment(ConversionState& s) {
+  return WriteWithSpec(s, "comment ");
+}
+
+Flow ContinueComment(ConversionState& s) {
+  return WriteWithSpec(s, "        ");
+}
+
+Flow StartNOfCases(ConversionState& s) {
+  WriteFixedLine(s, "comment KORVANEL ::: N OF CASES command works differently in SPSSX, check use!");
+  return WriteWithSpec(s, " N OF CASES    ");
+}
+
+Flow StartEdit(ConversionState& s) {
+  WriteFixedLine(s, "comment KORVANEL ::: EDIT removed, already always specified for syntax checking");
+  return Flow::Go;
+}
+
+Flow StartEndRepeat(ConversionState& s) {
+  WriteFixedLine(s, "end repeat");
+  TakeSpecification(s);
+  bool has_text = std::any_of(s.SPEC.begin(), s.SPEC.end(), [](char c) { return c != ' '; });
+  if (has_text) return WriteWithSpec(s, "comment ");
+  return Flow::Go;
+}
+
+Flow StartNumbered(ConversionState& s) {
+  s.LINE_WIDTH = 72;
+  WriteFixedLine(s, "numbered");
+  return Flow::Go;
+}

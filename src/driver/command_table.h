@@ -1,0 +1,20 @@
+// The 32 SPSS-9 command names and the two dispatch tables indexed by CMD_NO.
+#pragma once
+
+#include "driver/conversion_state.h"
+#include "driver/flow.h"
+
+// A first-line or continuation converter. It finds the line in CUR_LINE and
+// its specification in SPEC, and returns LineDone when it gave up the line.
+using Converter = Flow (*)(ConversionState& s);
+
+// Puts the command names, in their lookup order, into s.COMMAND_TABLE[1..32].
+void FillCommandTable(ConversionState& s);
+
+// Converters of a command's first line and of its continuation lines, by
+// CMD_NO (1..32). Entry 0 and 33 are never called.
+extern const Converter kFirstLineConverters[kCommandCount + 1];
+extern const Converter kContinuationConverters[kCommandCount + 1];
+
+// Table entries the driver itself tests for.
+constexpr int kReadInputData = 23;

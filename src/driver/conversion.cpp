@@ -1,0 +1,66 @@
+#include "driver/conversion.h"
+
+#include <cerrno>
+
+#include "driver/line_loop.h"
+#include "output/output_writer.h"
+#include "platform/console.h"
+#include "platform/fatal_error.h"
+
+void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers) {
+  s.OUTPUT_STYLE = answers.output_style;
+  s.BLANKS_AS = answers.blanks_as;
+  s.MISSING_MODE = answers.missing_mode;
+  bool ignore = s.MISSING_MODE == "Ignore";
+  s.WRAP_OPEN = ignore ? "value(" : "";
+  s.WRAP_CLOSE = ignore ? ")" : "";
+}
+
+void WriteHeaderLines(ConversionState& s) {
+  WriteFixedLine(s, "edit /* remove this line if no syntax errors found by SPSSX");
+  WriteFixedLine(s, "unnumbered");
+  WriteFixedLine(s, "comment Program " + std::string(kProgramIdentity) + ".");
+  if (s.BLANKS_AS == "sysmis") {
+    s.BLANK_VALUE = "$SYSMIS";
+    return;
+  }
+  s.BLANK_VALUE = s.BLANKS_AS;
+  WriteFixedLine(s, "set blanks=" + s.BLANKS_AS);
+  WriteFixedLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.BLANKS_AS);
+  if (s.BLANKS_AS == "0") {
+    WriteFixedLine(s, " missing values all (" + s.BLANKS_AS + ") would be overridden by subsequent declarations");
+  } else {
+    WriteFixedLine(s, "missing values all (" + s.BLANKS_AS + ") /* move this line to behind data reading commands");
+  }
+}
+
+void RunConversion(ConversionState& s) {
+  s.LINE_NO = 0;
+  s.LINES_OUT = 0;
+  s.CMD_NO = 0;
+  s.CMD_ERRORS = 0;
+  s.console->Write("=== Processing input file " + s.IN_FILE + "......please wait and see......");
+  s.console->NewLine();
+  WriteHeaderLines(s);
+  RunLineLoop(s);
+  s.input->Close();
+  s.output->Close();
+}
+
+void ConvertFile(const std::string& input_path, const std::string& output_path, const std::string& scratch_dir,
+                 Console& console, const ConversionAnswers& answers) {
+  LineReader input;
+  LineWriter output;
+  if (!input.Open(input_path)) throw FatalError(FileFailureMessage("cannot open input file", input_path, errno));
+  if (!output.Open(output_path)) throw FatalError(FileFailureMessage("cannot create output file", output_path, errno));
+  ConversionState s;
+  InitialiseState(s);
+  s.console = &console;
+  s.input = &input;
+  s.output = &output;
+  s.scratch_dir = scratch_dir;
+  s.IN_FILE = input_path;
+  s.OUT_FILE = output_path;
+  ApplyAnswers(s, answers);
+  RunConversion(s);
+}

@@ -1,0 +1,36 @@
+// One whole conversion: header lines, the line loop and the end of input.
+#pragma once
+
+#include <string>
+
+#include "driver/conversion_state.h"
+
+class Console;
+
+// The program's name, version and date, as the banner and the header show them.
+inline constexpr const char* kProgramIdentity = "KORVANEL version 0.1, 13 May 1991";
+
+// The three answers of the dialogue, as it leaves them.
+struct ConversionAnswers {
+  std::string output_style = "Condensed";  // "Condensed" or "Convenient"
+  std::string blanks_as = "sysmis";        // "sysmis" or the value of a blank field
+  std::string missing_mode = "Missing";    // "Missing" or "Ignore"
+};
+
+// Sets OUTPUT_STYLE, BLANKS_AS, MISSING_MODE, WRAP_OPEN and WRAP_CLOSE.
+void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers);
+
+// Writes the header lines at the top of file 2 and sets BLANK_VALUE.
+void WriteHeaderLines(ConversionState& s);
+
+// Runs the conversion on the open files of `s` (input, output, console,
+// scratch directory and answers set): resets the counters, shows the
+// processing line, writes the header lines, runs the line loop and the end
+// of input, and closes both files. A file failure throws FatalError.
+void RunConversion(ConversionState& s);
+
+// Converts the setup at `input_path` into `output_path` without a dialogue:
+// opens both files and runs the conversion. A file failure throws
+// FatalError, with the output left closed.
+void ConvertFile(const std::string& input_path, const std::string& output_path, const std::string& scratch_dir,
+                 Console& console, const ConversionAnswers& answers);

@@ -1,0 +1,138 @@
+// The one record of a conversion run: every field that the routines share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/text_files.h"
+
+class Console;
+
+// Class of the character last examined by the scanner.
+enum class CharClass { None, Digit, Alpha, Delimiter, Period, EqualSign };
+
+// Number of entries of the command table; kUnknownCommand is the value of
+// CMD_NO after a command line whose name is not in it.
+constexpr int kCommandCount = 32;
+constexpr int kUnknownCommand = 33;
+constexpr int kReservedWordCount = 48;
+
+// Every field of a run, grouped by the unit that owns it. One instance per
+// run, passed by reference to every routine. Flags are bool (true where the
+// setup's own record holds -1).
+struct ConversionState {
+  // --- The outside world -------------------------------------------------
+  Console* console = nullptr;
+  LineReader* input = nullptr;   // file 1, the setup
+  LineWriter* output = nullptr;  // file 2, the converted setup
+  ScratchFile scratch;           // file 3, the one scratch file open at a time
+  std::string scratch_dir;       // where scratch files are made ("" = current directory)
+
+  // --- Vocabulary tables, filled by InitialiseState ----------------------
+  std::array<std::string, kCommandCount + 1> COMMAND_TABLE;        // 1-based
+  std::array<std::string, kReservedWordCount + 1> RESERVED_WORDS;  // 1-based
+
+  // --- Line loop ---------------------------------------------------------
+  std::string CUR_LINE;  // the current line, cut to LINE_WIDTH
+  int LINE_LEN = 0;
+  std::int64_t LINE_NO = 0;  // input lines read, the current one included
+  int CMD_NO = 0;            // 1..32 table entry, 33 unknown, 0 none
+  std::int64_t CMD_ERRORS = 0;
+  std::string SPEC;  // columns 16 to 80 of CUR_LINE
+  int LINE_WIDTH = 80;
+  std::string INPUT_MEDIUM = "......";
+
+  // --- Error protocol and command closing --------------------------------
+  std::string SYNTAX_BANNER = "%$#@!&? *** KORVANEL *** SPSS-9 syntax error in line below ***";
+  std::int64_t ERRORS_TOTAL = 0;
+  std::string PENDING;  // a pending tag, or empty
+  std::string DEFERRED_NOTE;
+  bool REPORT_FLAG = false;
+  bool STOP_FLAG = false;
+
+  // --- Output writer -----------------------------------------------------
+  std::string OUT_LINE;
+  std::string OUT_PREFIX;  // whole CRLF pairs
+  std::string OUT_SUFFIX;  // whole CRLF pairs
+  std::string CRLF = "\r\n";
+  std::int64_t LINES_OUT = 0;
+  std::string PIECE;
+  std::string AUX_LINE;
+  std::string OUTPUT_STYLE;  // "Condensed" or "Convenient"
+
+  // --- Scanner -----------------------------------------------------------
+  int SCAN_POS = 0;
+  int SCAN_END = 0;
+  std::string TOKEN;
+  int LEN_VAR_NAME = 0;  // 1..8 name, >8 too long, 0 none, -1 special, -2 reserved, -3 "="
+  CharClass CHAR_CLASS = CharClass::None;
+  int CHAR_CODE = 0;
+  std::string WORD_CLASS;
+  std::string SEP_SEEN;
+  std::string EXPECTED = "variable name";
+  int I = 0;
+
+  // --- Command converters (text, file and data definition) ---------------
+  std::string HANDLE_NAME = "unknown";
+  int PHASE = 0;
+  bool VARLIST_SAVED = false;
+  bool KEEPVARS_SAVED = false;
+  bool DROPVARS_SAVED = false;
+  bool REORDER_SAVED = false;
+  std::string TEXT_ACC;
+  int SLASH_AT = 0;
+  std::string SAVE_NAME;
+  std::string SAVE_COMPRESSED;
+  std::string TEMP_BASE;
+  std::string SUBCMD;
+  std::string FORMAT_TYPE;
+  std::string RECORDS_SPEC;
+
+  // --- Expression converters ---------------------------------------------
+  int LPAREN_AT = 0;
+  int RPAREN_AT = 0;
+  int LPARENS = 0;
+  int RPARENS = 0;
+  std::string LEFT_OPERAND;
+  std::string REL_OP;
+  std::string OPERAND;
+  std::string LEAD_PARENS;
+  std::string TRAIL_PARENS;
+  std::string CONNECTOR;
+  std::string OPEN_QUOTE;
+
+  // --- Value converters --------------------------------------------------
+  std::string VALUE_SPEC;
+  std::string VALUE_TERM;
+
+  // --- Dialogue ----------------------------------------------------------
+  std::string FILE_STATUS;
+  std::string IN_FILE;
+  std::string OUT_FILE;
+  std::string ANSWER;
+  std::string BLANKS_AS;
+  std::string BLANK_VALUE;
+  std::string MISSING_MODE;  // "Missing" or "Ignore"
+  std::string WRAP_OPEN;
+  std::string WRAP_CLOSE;
+  std::string NAME_WORK;
+  std::string DRIVE;
+  std::string DIR_PATH;
+  std::string NAME_REST;
+  std::string NAME_PART;
+  std::string DIR_PART;
+  std::string WILD_OK;
+  int DOT_AT = 0;
+  int PART_LEN = 0;
+  int ERR_CODE = 0;
+};
+
+// Fills the command and reserved-word tables and gives every field its
+// initial value (the member initialisers above hold them).
+void InitialiseState(ConversionState& s);
+
+// True when the style chosen is "Convenient".
+inline bool IsConvenient(const ConversionState& s) {
+  return s.OUTPUT_STYLE == "Convenient";
+}

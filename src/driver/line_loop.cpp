@@ -1,0 +1,131 @@
+#include "driver/line_loop.h"
+
+#include <algorithm>
+
+#include "commands/inline_data.h"
+#include "driver/command_closing.h"
+#include "driver/command_table.h"
+#include "driver/numbers.h"
+#include "output/output_writer.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr int kCommandField = 15;
+constexpr std::size_t kSpecificationLength = 65;
+
+bool AllBlanks(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+bool IsInlineData(const ConversionState& s) {
+  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "READ INPUT DATA" &&
+         s.INPUT_MEDIUM == "CARD";
+}
+
+// A temporary command: "temporary" is written and the name moves one column
+// to the left, column 15 becoming blank; the line keeps its length.
+void TakeTemporaryMark(ConversionState& s) {
+  WriteFixedLine(s, "temporary");
+  std::string rebuilt = s.CUR_LINE.substr(1, 14);
+  rebuilt += ' ';
+  if (s.CUR_LINE.size() > 15) rebuilt.append(s.CUR_LINE, 15, std::string::npos);
+  s.CUR_LINE = std::move(rebuilt);
+}
+
+int LookUpCommand(const ConversionState& s) {
+  for (int i = 1; i <= kCommandCount; ++i) {
+    if (s.CUR_LINE.starts_with(s.COMMAND_TABLE[i])) return i;
+  }
+  return kUnknownCommand;
+}
+
+void HandleCommandLine(ConversionState& s) {
+  FinishCommand(s);
+  s.console->ShowCommandName(std::string_view(s.CUR_LINE).substr(0, kCommandField));
+  s.CMD_ERRORS = 0;
+  if (s.CUR_LINE[0] == '*') TakeTemporaryMark(s);
+  s.CMD_NO = LookUpCommand(s);
+  if (s.CMD_NO == kUnknownCommand) {
+    EchoCurrentLine(s);
+    return;
+  }
+  const std::string& name = s.COMMAND_TABLE[s.CMD_NO];
+  int n = MinOf(s.LINE_LEN, kCommandField) - static_cast<int>(name.size());
+  if (n > 0 && !AllBlanks(std::string_view(s.CUR_LINE).substr(name.size(), static_cast<std::size_t>(n)))) {
+    (void)ReportSyntaxError(s, " *** characters in positions up to 15 after command name ***");
+    return;
+  }
+  TakeSpecification(s);
+  (void)kFirstLineConverters[s.CMD_NO](s);
+}
+
+void HandleContinuationLine(ConversionState& s) {
+  if (s.CMD_NO == 0) {
+    CountSyntaxError(s);
+    WriteFixedLine(s, " *** continuation line w/o command *** NOT HANDLED");
+    EchoCurrentLine(s);
+    return;
+  }
+  if (s.CMD_ERRORS > 0 || s.CMD_NO == kUnknownCommand) {
+    EchoCurrentLine(s);
+    return;
+  }
+  TakeSpecification(s);
+  (void)kContinuationConverters[s.CMD_NO](s);
+}
+
+}  // namespace
+
+void TakeSpecification(ConversionState& s) {
+  if (s.CUR_LINE.size() <= static_cast<std::size_t>(kCommandField)) {
+    s.SPEC.clear();
+  } else {
+    s.SPEC.assign(s.CUR_LINE, kCommandField, kSpecificationLength);
+  }
+}
+
+Flow RefuseContinuation(ConversionState& s) {
+  FinishCommand(s);
+  CountSyntaxError(s);
+  WriteFixedLine(s, " *** no continuation line(s) permitted for " + s.COMMAND_TABLE[s.CMD_NO] + " ***");
+  WriteFixedLine(s, " *** rest of this command NOT CONVERTED, error scan continues........ ***");
+  s.OUT_LINE = " " + s.CUR_LINE;
+  WriteOutLine(s);
+  s.PENDING.clear();
+  return Flow::LineDone;
+}
+
+void HandleLine(ConversionState& s) {
+  if (IsInlineData(s)) {
+    CopyInlineDataLine(s);
+    return;
+  }
+  if (AllBlanks(s.CUR_LINE)) {
+    if (IsConvenient(s)) MarkCommandBreak(s);
+    return;
+  }
+  if (s.CUR_LINE[0] == ' ') {
+    std::size_t m = static_cast<std::size_t>(MinOf(s.LINE_LEN, kCommandField));
+    if (!AllBlanks(std::string_view(s.CUR_LINE).substr(0, m))) {
+      FinishCommand(s);
+      CountSyntaxError(s);
+      WriteFixedLine(s, " *** characters in positions 2 to 15 of continuation line ***");
+      AbandonCommand(s);
+      return;
+    }
+    HandleContinuationLine(s);
+    return;
+  }
+  HandleCommandLine(s);
+}
+
+void RunLineLoop(ConversionState& s) {
+  while (s.input->ReadLine(s.CUR_LINE, static_cast<std::size_t>(s.LINE_WIDTH))) {
+    ++s.LINE_NO;
+    s.console->ShowLineNumber(s.LINE_NO);
+    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
+    HandleLine(s);
+  }
+  FinishInput(s);
+}

@@ -1,0 +1,11 @@
+#include "expressions/report_lines.h"
+
+#include "output/output_writer.h"
+
+void WriteReportLines(ConversionState& s) {
+  const std::string name = s.TOKEN;
+  WriteFixedLine(s, "temporary");
+  WriteFixedLine(s, "select if " + name + " ne 0");
+  WriteFixedLine(s, "list variables=" + name + " / numbered");
+  WriteFixedLine(s, "comment KORVANEL ::: include " + name + " in /DROP=list with eventual SAVE :::");
+}

@@ -1,0 +1,144 @@
+#include "output/output_writer.h"
+
+#include "platform/console.h"
+
+namespace {
+
+// What differs between file 2 and file 3 for the shared packing rules.
+struct Target {
+  std::string ConversionState::*line;
+  void (*write)(ConversionState&);
+  void (*flush)(ConversionState&);
+};
+
+constexpr Target kOutput{&ConversionState::OUT_LINE, WriteOutLine, FlushOutLine};
+constexpr Target kAux{&ConversionState::AUX_LINE, WriteAuxLine, FlushAuxLine};
+
+// Packs `piece` onto the target line: on the same line while the line and
+// the piece together stay below the width (the separating blank not
+// counted), otherwise on a new line; every piece is led by one blank.
+void Pack(ConversionState& s, const Target& t, const std::string& piece) {
+  std::string& line = s.*t.line;
+  if (line.size() + piece.size() >= static_cast<std::size_t>(s.LINE_WIDTH)) t.flush(s);
+  line += ' ';
+  line += piece;
+}
+
+void AppendPieceTo(ConversionState& s, const Target& t) {
+  if (s.PIECE.empty()) return;
+  Pack(s, t, s.PIECE);
+  s.PIECE.clear();
+}
+
+void PlacePieceTo(ConversionState& s, const Target& t) {
+  if (s.PIECE.empty()) return;
+  if (!IsConvenient(s)) {
+    AppendPieceTo(s, t);
+    return;
+  }
+  std::string& line = s.*t.line;
+  line += ' ';
+  line += s.PIECE;
+  t.write(s);
+  s.PIECE.clear();
+}
+
+void AppendTokenTo(ConversionState& s, const Target& t) {
+  std::string& line = s.*t.line;
+  // A token as long as the line could never fit: once the line is empty it
+  // is placed anyway rather than writing empty lines for ever.
+  while (!line.empty() && line.size() + s.TOKEN.size() >= static_cast<std::size_t>(s.LINE_WIDTH)) {
+    t.write(s);
+  }
+  line += ' ';
+  line += s.TOKEN;
+}
+
+bool BuildsLineAcrossLines(const std::string& pending) {
+  return pending == "VarLabels" || pending == "ValueLabels" || pending == "LogicalExpression" ||
+         pending == "ArithmeticExpression" || pending == "RecodeCountMissingValues";
+}
+
+}  // namespace
+
+void WriteOutLine(ConversionState& s) {
+  LineWriter& out = *s.output;
+  out.Write(s.OUT_PREFIX);
+  out.Write(s.OUT_LINE);
+  out.Write(s.OUT_SUFFIX);
+  out.Write(s.CRLF);
+  s.LINES_OUT += 1 + static_cast<std::int64_t>((s.OUT_PREFIX.size() + s.OUT_SUFFIX.size()) / 2);
+  s.console->ShowLinesWritten(s.LINES_OUT);
+  s.OUT_LINE.clear();
+  s.OUT_PREFIX.clear();
+  s.OUT_SUFFIX.clear();
+}
+
+void EchoCurrentLine(ConversionState& s) {
+  s.OUT_LINE = s.CUR_LINE;
+  WriteOutLine(s);
+}
+
+void FlushOutLine(ConversionState& s) {
+  if (!s.OUT_LINE.empty()) WriteOutLine(s);
+}
+
+void FlushIfConvenient(ConversionState& s) {
+  if (IsConvenient(s)) FlushOutLine(s);
+}
+
+void PlacePiece(ConversionState& s) {
+  PlacePieceTo(s, kOutput);
+}
+
+void AppendPiece(ConversionState& s) {
+  AppendPieceTo(s, kOutput);
+}
+
+void AppendToken(ConversionState& s) {
+  AppendTokenTo(s, kOutput);
+}
+
+void MarkCommandBreak(ConversionState& s) {
+  if (BuildsLineAcrossLines(s.PENDING)) {
+    s.OUT_SUFFIX += s.CRLF;
+  } else {
+    s.OUT_PREFIX += s.CRLF;
+  }
+}
+
+void WriteAuxLine(ConversionState& s) {
+  ScratchFile& aux = s.scratch;
+  aux.Write(s.OUT_PREFIX);
+  aux.Write(s.AUX_LINE);
+  aux.Write(s.OUT_SUFFIX);
+  aux.Write(s.CRLF);
+  s.AUX_LINE.clear();
+  s.OUT_PREFIX.clear();
+  s.OUT_SUFFIX.clear();
+}
+
+void FlushAuxLine(ConversionState& s) {
+  if (!s.AUX_LINE.empty()) WriteAuxLine(s);
+}
+
+void FlushAuxIfConvenient(ConversionState& s) {
+  if (IsConvenient(s)) FlushAuxLine(s);
+}
+
+void PlaceAuxPiece(ConversionState& s) {
+  PlacePieceTo(s, kAux);
+}
+
+void AppendAuxPiece(ConversionState& s) {
+  AppendPieceTo(s, kAux);
+}
+
+void AppendAuxToken(ConversionState& s) {
+  AppendTokenTo(s, kAux);
+}
+
+void WriteFixedLine(ConversionState& s, std::string_view text) {
+  s.OUT_LINE.assign(text);
+  WriteOutLine(s);
+}

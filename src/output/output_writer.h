@@ -1,0 +1,41 @@
+// The output writer: lines of the output (file 2) and of the scratch file
+// (file 3), packed to the line width, with the count of lines written.
+#pragma once
+
+#include "driver/conversion_state.h"
+
+// Writes OUT_PREFIX, OUT_LINE, OUT_SUFFIX and a line end to file 2, counts
+// the line and every CRLF pair of prefix and suffix in LINES_OUT, shows the
+// count and empties OUT_LINE, OUT_PREFIX and OUT_SUFFIX. Writes also when
+// OUT_LINE is empty.
+void WriteOutLine(ConversionState& s);
+// OUT_LINE = CUR_LINE, then WriteOutLine: the input line copied unchanged.
+void EchoCurrentLine(ConversionState& s);
+// WriteOutLine when OUT_LINE is not empty; otherwise pending line ends wait.
+void FlushOutLine(ConversionState& s);
+// FlushOutLine in the Convenient style only.
+void FlushIfConvenient(ConversionState& s);
+// Adds PIECE by packing (Condensed) or as a line of its own (Convenient);
+// empties PIECE. An empty PIECE does nothing.
+void PlacePiece(ConversionState& s);
+// Adds PIECE by packing whatever the style; empties PIECE.
+void AppendPiece(ConversionState& s);
+// Adds TOKEN by packing; writes OUT_LINE first, even empty, until it fits.
+// TOKEN is left as it is.
+void AppendToken(ConversionState& s);
+// Records the line end of a blank input line (the Convenient style): behind
+// the line under construction when PENDING names a line-building construct,
+// in front of the next line otherwise.
+void MarkCommandBreak(ConversionState& s);
+
+// The twins for file 3, which must be open for writing: AUX_LINE in place of
+// OUT_LINE. Lines are neither counted nor shown.
+void WriteAuxLine(ConversionState& s);
+void FlushAuxLine(ConversionState& s);
+void FlushAuxIfConvenient(ConversionState& s);
+void PlaceAuxPiece(ConversionState& s);
+void AppendAuxPiece(ConversionState& s);
+void AppendAuxToken(ConversionState& s);
+
+// Sets OUT_LINE to `text` and writes it: the usual way to write a fixed line.
+void WriteFixedLine(ConversionState& s, std::string_view text);

@@ -1,0 +1,31 @@
+#include "platform/console.h"
+
+#include <algorithm>
+
+#include "driver/numbers.h"
+
+std::string ScreenNumber(std::int64_t n) {
+  return MessageNumber(n) + " ";
+}
+
+namespace {
+
+// Places `text` into `row` from 1-based `column` on, overwriting.
+void PlaceAt(std::string& row, int column, std::string_view text) {
+  std::size_t at = static_cast<std::size_t>(column - 1);
+  if (row.size() < at + text.size()) row.resize(at + text.size(), ' ');
+  std::copy(text.begin(), text.end(), row.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+}  // namespace
+
+std::string ProgressRow::Render() const {
+  std::string row;
+  if (has_line) PlaceAt(row, 1, "=== Processing line" + ScreenNumber(line_no));
+  // The name field is cleared to its full width, so that a shorter name
+  // does not leave letters of the previous one behind.
+  if (has_name) PlaceAt(row, 33, name + std::string(15 - std::min<std::size_t>(15, name.size()), ' '));
+  if (has_count) PlaceAt(row, 55, ScreenNumber(count) + "lines written.");
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}

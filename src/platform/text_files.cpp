@@ -1,0 +1,182 @@
+#include "platform/text_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/fatal_error.h"
+
+namespace {
+
+constexpr std::size_t kReadBufferSize = 1 << 16;
+constexpr char kCtrlZ = 26;
+// Scratch lines are built by this program and stay short; the limit only
+// guards the memory.
+constexpr std::size_t kScratchLineKeep = 1 << 16;
+
+}  // namespace
+
+std::string FileFailureMessage(const std::string& what, const std::string& path, int err) {
+  return "*** " + what + " " + path + ": " + std::strerror(err) + " ***";
+}
+
+LineReader::~LineReader() {
+  Close();
+}
+
+bool LineReader::Open(const std::string& path) {
+  Close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  Adopt(fd, path);
+  return true;
+}
+
+void LineReader::Adopt(int fd, const std::string& name) {
+  Close();
+  fd_ = fd;
+  name_ = name;
+  if (buffer_ == nullptr) buffer_ = new char[kReadBufferSize];
+  begin_ = end_ = 0;
+  at_end_ = false;
+}
+
+void LineReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  delete[] buffer_;
+  buffer_ = nullptr;
+  begin_ = end_ = 0;
+  at_end_ = true;
+}
+
+// Refills the empty buffer; false at the end of the file.
+bool LineReader::Fill() {
+  begin_ = end_ = 0;
+  if (at_end_) return false;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_, kReadBufferSize);
+    if (n > 0) {
+      end_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      at_end_ = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    throw FatalError(FileFailureMessage("cannot read", name_, errno));
+  }
+}
+
+bool LineReader::ReadLine(std::string& line, std::size_t keep) {
+  line.clear();
+  if (fd_ < 0) return false;
+  if (begin_ == end_ && !Fill()) return false;
+  bool cr_dropped = false;  // a CR held back at the keep limit or a buffer end
+  bool got_any = false;
+  for (;;) {
+    const char* start = buffer_ + begin_;
+    std::size_t avail = end_ - begin_;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+    std::size_t len = nl ? static_cast<std::size_t>(nl - start) : avail;
+    const char* z = static_cast<const char*>(std::memchr(start, kCtrlZ, len));
+    bool ends_input = z != nullptr;
+    if (z) len = static_cast<std::size_t>(z - start);
+    if (len > 0 || nl) got_any = true;
+    // A CR is only a line end when the LF follows it; hold a trailing CR back
+    // until the next byte is known.
+    if (cr_dropped && len > 0) {
+      if (line.size() < keep) line.push_back('\r');
+      cr_dropped = false;
+    }
+    std::size_t take = len;
+    bool last_is_cr = take > 0 && start[take - 1] == '\r';
+    if (last_is_cr) --take;
+    if (line.size() < keep) line.append(start, std::min(take, keep - line.size()));
+    if (last_is_cr) cr_dropped = true;
+    if (ends_input) {
+      // A CR right before the Ctrl-Z is no line end: it stays in the line.
+      if (cr_dropped && line.size() < keep) line.push_back('\r');
+      at_end_ = true;
+      begin_ = end_ = 0;
+      return got_any;
+    }
+    if (nl) {
+      begin_ += len + 1;
+      return true;
+    }
+    begin_ = end_;
+    if (!Fill()) {
+      // The last line has no line end; a CR at its very end stays part of it.
+      if (cr_dropped && line.size() < keep) line.push_back('\r');
+      return got_any;
+    }
+  }
+}
+
+LineWriter::~LineWriter() {
+  Discard();
+}
+
+bool LineWriter::Open(const std::string& path) {
+  Discard();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  fd_ = fd;
+  name_ = path;
+  buffer_.clear();
+  buffer_.reserve(kFlushAt + 1024);
+  return true;
+}
+
+void LineWriter::Flush() {
+  const char* p = buffer_.data();
+  std::size_t left = buffer_.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      buffer_.clear();
+      throw FatalError(FileFailureMessage("cannot write", name_, err));
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void LineWriter::Close() {
+  if (fd_ < 0) return;
+  Flush();
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw FatalError(FileFailureMessage("cannot close", name_, errno));
+}
+
+void LineWriter::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+}
+
+void ScratchFile::OpenForWriting(const std::string& path) {
+  Close();
+  if (!writer_.Open(path)) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
+}
+
+void ScratchFile::OpenForReading(const std::string& path) {
+  Close();
+  if (!reader_.Open(path)) throw FatalError(FileFailureMessage("cannot open scratch file", path, errno));
+}
+
+bool ScratchFile::ReadLine(std::string& line) {
+  return reader_.ReadLine(line, kScratchLineKeep);
+}
+
+void ScratchFile::Close() {
+  writer_.Close();
+  reader_.Close();
+}

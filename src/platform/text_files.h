@@ -1,0 +1,97 @@
+// Buffered, checked line files: the setup read, the output and the scratch files.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Reads DOS text lines: LF ends a line, a CR right before the LF is removed, a
+// Ctrl-Z (code 26) ends the input. Every other byte, NUL included, passes
+// through. A line of any length is read in bounded memory: only its first
+// `keep` bytes are delivered.
+class LineReader {
+ public:
+  LineReader() = default;
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens `path`; on failure returns false and leaves errno set.
+  bool Open(const std::string& path);
+  // Takes over an open descriptor (tests, standard input).
+  void Adopt(int fd, const std::string& name);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Reads the next line into `line` (at most `keep` bytes of it); false at
+  // the end of the input. A read failure throws FatalError.
+  bool ReadLine(std::string& line, std::size_t keep);
+  void Close();
+
+ private:
+  bool Fill();
+
+  int fd_ = -1;
+  std::string name_;
+  char* buffer_ = nullptr;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;  // end of file or Ctrl-Z seen
+};
+
+// Writes lines through a buffer; every write and the close are checked and a
+// failure throws FatalError naming the file and the error.
+class LineWriter {
+ public:
+  LineWriter() = default;
+  ~LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
+  // Creates or empties `path`; on failure returns false and leaves errno set.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Write(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kFlushAt) Flush();
+  }
+  // Writes `text` and the DOS line end.
+  void WriteLine(std::string_view text) {
+    buffer_.append(text);
+    buffer_.append("\r\n", 2);
+    if (buffer_.size() >= kFlushAt) Flush();
+  }
+  void Flush();
+  // Flushes and closes; a failure throws. Closing a closed writer does nothing.
+  void Close();
+  // Closes without reporting anything: for the way out after a failure.
+  void Discard();
+
+ private:
+  static constexpr std::size_t kFlushAt = 1 << 16;
+
+  int fd_ = -1;
+  std::string name_;
+  std::string buffer_;
+};
+
+// File 3: the one scratch file that may be open, for writing or for reading.
+class ScratchFile {
+ public:
+  // Creates or empties `path` for writing; a failure throws FatalError.
+  void OpenForWriting(const std::string& path);
+  // Opens `path` for reading; a failure throws FatalError.
+  void OpenForReading(const std::string& path);
+  bool IsOpen() const { return writer_.IsOpen() || reader_.IsOpen(); }
+  bool IsOpenForWriting() const { return writer_.IsOpen(); }
+  // Writes `text` and a line end; only while open for writing.
+  void WriteLine(std::string_view text) { writer_.WriteLine(text); }
+  // Writes raw text (pending line ends); only while open for writing.
+  void Write(std::string_view text) { writer_.Write(text); }
+  // Reads the next line; false at the end.
+  bool ReadLine(std::string& line);
+  // Closing a file that is not open does nothing.
+  void Close();
+
+ private:
+  LineWriter writer_;
+  LineReader reader_;
+};

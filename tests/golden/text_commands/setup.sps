@@ -1,0 +1,12 @@
+RUN NAME       SURVEY 1990
+COMMENT        FIRST
+               SECOND
+N OF CASES     100
+EDIT
+END REPEAT
+END REPEAT     NOTE
+FREQUENCIES    GENERAL=AGE
+               /STATISTICS=ALL
+RUN NAME       X
+               MORE
+               EVEN MORE
