@@ -7,9 +7,16 @@
 #include "platform/console.h"
 #include "platform/fatal_error.h"
 
+std::string NormaliseBlanksAnswer(std::string_view answer) {
+  std::size_t first = answer.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "sysmis";
+  std::size_t last = answer.find_last_not_of(' ');
+  return std::string(answer.substr(first, last - first + 1));
+}
+
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers) {
   s.OUTPUT_STYLE = answers.output_style;
-  s.BLANKS_AS = answers.blanks_as;
+  s.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
   s.MISSING_MODE = answers.missing_mode;
   bool ignore = s.MISSING_MODE == "Ignore";
   s.WRAP_OPEN = ignore ? "value(" : "";

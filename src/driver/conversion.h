@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "driver/conversion_state.h"
 
@@ -17,7 +18,11 @@ struct ConversionAnswers {
   std::string missing_mode = "Missing";    // "Missing" or "Ignore"
 };
 
-// Sets OUTPUT_STYLE, BLANKS_AS, MISSING_MODE, WRAP_OPEN and WRAP_CLOSE.
+// The blanks answer as the run keeps it: an empty or all-blank answer is
+// "sysmis"; any other is trimmed of leading and trailing blanks.
+std::string NormaliseBlanksAnswer(std::string_view answer);
+
+// Sets OUTPUT_STYLE, BLANKS_AS (normalised), MISSING_MODE, WRAP_OPEN and WRAP_CLOSE.
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers);
 
 // Writes the header lines at the top of file 2 and sets BLANK_VALUE.
