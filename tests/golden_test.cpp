@@ -6,7 +6,7 @@
 //                  "blanks=<BLANKS_AS>", "missing=Missing|Ignore"
 //   expected.spx   the expected output, lines ended by LF here; the program
 //                  must write each of them ended by CR LF
-//   expected.screen  optional: the screen from the processing line on
+//   expected.screen  optional: the screen after the processing line
 //   leftover       optional: names of scratch files that must remain, one a
 //                  line; without it the scratch directory must be left empty
 #include <gtest/gtest.h>
@@ -102,6 +102,8 @@ TEST_P(GoldenCase, ConvertsByteForByte) {
 
   if (fs::exists(dir / "expected.screen")) {
     std::string screen = console.Transcript();
+    // The processing line names the input by its temporary path.
+    if (screen.starts_with("=== Processing input file ")) screen.erase(0, screen.find('\n') + 1);
     EXPECT_EQ(ReadAll(dir / "expected.screen"), screen) << GetParam();
   }
 
