@@ -15,6 +15,9 @@ constexpr std::size_t kFlushAt = 4096;
 constexpr unsigned char kEscape = 0x1b;
 constexpr unsigned char kEndOfInputKey = 4;  // Ctrl-D
 constexpr int kRestoredSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Reading the clock costs more than the rest of a progress item; it is read
+// only at every so many items, a few microseconds of conversion apart.
+constexpr int kItemsPerClockReading = 64;
 
 // What a signal handler needs to give the terminal back. A signal can only
 // reach globals; they are set before the handlers are installed.
@@ -209,6 +212,8 @@ class TerminalConsole : public Console {
     }
   }
   void MaybeDrawProgress() {
+    if (++items_unread_ < kItemsPerClockReading) return;
+    items_unread_ = 0;
     auto t = now_();
     if (drawn_ && t - last_draw_ < kProgressRedrawInterval) return;
     DrawProgress(t);
@@ -258,6 +263,7 @@ class TerminalConsole : public Console {
   int row_ = 1;
   ProgressRow items_;
   bool drawn_ = false;
+  int items_unread_ = kItemsPerClockReading - 1;  // so that the first item reads the clock
   std::chrono::steady_clock::time_point last_draw_{};
 };
 

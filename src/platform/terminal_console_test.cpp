@@ -79,26 +79,33 @@ TEST(TerminalConsoleTest, ProgressRowRedrawnAtMostEvery50msAndAtTheEnd) {
   ASSERT_NE(nullptr, screen);
   std::chrono::steady_clock::time_point now{};
   auto console = MakeTerminalConsole(-1, ::fileno(screen), [&] { return now; });
-  for (int i = 1; i <= 1000; ++i) {
+  // One second of conversion: 10000 lines, 0.1 ms each.
+  for (int i = 1; i <= 10000; ++i) {
     console->ShowLineNumber(i);
-    console->ShowLinesWritten(i);
+    console->ShowCommandName(i % 2 ? "COMPUTE        " : "IF");
+    console->ShowLinesWritten(i / 2);
+    now += std::chrono::microseconds(100);
   }
-  now += milliseconds(49);
-  console->ShowLineNumber(1001);
-  now += milliseconds(1);
-  console->ShowCommandName("COMPUTE        ");
-  console->ShowLineNumber(1002);  // within 50 ms of the previous drawing
-  console->FinishProgressRow();
+  std::size_t drawn_while_running = 0;
+  {
+    console->ShowLineNumber(10001);  // within 50 ms of the latest drawing
+    console->ShowCommandName("COMPUTE        ");
+    console->FinishProgressRow();
+    std::string text = FileText(screen);
+    drawn_while_running = Count(text, "=== Processing line") - 1;
+  }
   console.reset();
   std::string text = FileText(screen);
   std::fclose(screen);
 
-  EXPECT_EQ(3u, Count(text, "=== Processing line")) << text;
-  EXPECT_EQ(1u, Count(text, "\r=== Processing line 1\x1b[K")) << "the first item is drawn at once";
-  std::string last = "\r=== Processing line 1002 " + std::string(7, ' ') + "COMPUTE" + std::string(15, ' ') +
-                     " 1000 lines written.\x1b[K";
+  EXPECT_LE(drawn_while_running, 21u) << "more often than every 50 ms";
+  EXPECT_GE(drawn_while_running, 15u) << "the row falls behind";
+  EXPECT_EQ(text.find("=== Processing line"), text.find("\r=== Processing line 1\x1b[K") + 1)
+      << "the first item is drawn at once";
+  std::string last = "\r=== Processing line 10001 " + std::string(6, ' ') + "COMPUTE" + std::string(15, ' ') +
+                     " 5000 lines written.\x1b[K";
   std::size_t last_at = text.find(last);
-  EXPECT_NE(std::string::npos, last_at) << text;
+  EXPECT_NE(std::string::npos, last_at) << "the final values are drawn";
   EXPECT_EQ(std::string::npos, text.substr(0, last_at).find('\n')) << "the row is redrawn in place";
 }
 
