@@ -1,23 +1,69 @@
 #include "commands/inline_data.h"
 
-#include "output/output_writer.h"
+#include <algorithm>
+#include <string_view>
 
-// Not converted yet: the line is copied unchanged.
+#include "output/output_writer.h"
+#include "scanner/token_reader.h"
+
+namespace {
+
+constexpr int kSpecificationColumn = 16;
+
+bool EndsInlineData(std::string_view line) {
+  constexpr std::string_view kEndLine = "END INPUT DATA";
+  if (line.starts_with(kEndLine) && (line.size() == kEndLine.size() || line[kEndLine.size()] == ' ')) return true;
+  return line.substr(0, 5).find("EOF") != std::string_view::npos;
+}
+
+}  // namespace
+
 Flow StartInputMedium(ConversionState& s) {
-  EchoCurrentLine(s);
+  s.LEN_VAR_NAME = 0;
+  s.PHASE = 0;
+  s.EXPECTED = "input medium";
+  WriteFixedLine(s, "comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)");
+  WriteFixedLine(s, " specification will be used to interpret a subsequent READ INPUT DATA correctly");
+  s.SCAN_POS = kSpecificationColumn;
+  RETURN_IF_LINE_DONE(NextToken(s));
+  s.INPUT_MEDIUM = s.TOKEN;
+  WriteFixedLine(s, " INPUT MEDIUM  " + s.INPUT_MEDIUM);
   return Flow::Go;
 }
 
 Flow StartFileName(ConversionState& s) {
-  EchoCurrentLine(s);
+  s.LEN_VAR_NAME = 0;
+  s.PHASE = 0;
+  s.EXPECTED = "file name";
+  WriteFixedLine(s, "comment KORVANEL ::: FILE NAME is obsolete in SPSSX; however, the specified");
+  WriteFixedLine(s, " file name will be used for a subsequent VARIABLE LIST, DATA LIST or SAVE FILE");
+  s.SCAN_POS = kSpecificationColumn;
+  RETURN_IF_LINE_DONE(NextToken(s));
+  s.HANDLE_NAME = s.TOKEN;
+  std::size_t from = std::min(static_cast<std::size_t>(s.SCAN_POS - 1), s.CUR_LINE.size());
+  s.TEXT_ACC.assign(s.CUR_LINE, from, std::string::npos);
+  // TrimLabelText(s);  (waits for the labels unit)
+  if (s.TEXT_ACC.empty()) s.TEXT_ACC = "Original SPSS9 FILE NAME was " + s.HANDLE_NAME;
+  WriteFixedLine(s, "file label " + s.TEXT_ACC);
   return Flow::Go;
 }
 
 Flow StartReadInputData(ConversionState& s) {
-  EchoCurrentLine(s);
+  if (s.INPUT_MEDIUM != "CARD") {
+    WriteFixedLine(s, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX, removed");
+    s.CMD_NO = 0;
+    return Flow::Go;
+  }
+  WriteFixedLine(s, "begin data /* KORVANEL ::: delete eventual FILE= specification from DATA LIST");
   return Flow::Go;
 }
 
 void CopyInlineDataLine(ConversionState& s) {
-  EchoCurrentLine(s);
+  if (EndsInlineData(s.CUR_LINE)) {
+    s.CMD_NO = 0;
+    s.OUT_LINE = "end data";
+  } else {
+    s.OUT_LINE = s.CUR_LINE;
+  }
+  WriteOutLine(s);
 }
