@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "driver/conversion.h"
 #include "platform/scripted_console.h"
 
@@ -86,7 +88,7 @@ class GoldenCase : public ::testing::TestWithParam<std::string> {};
 TEST_P(GoldenCase, ConvertsByteForByte) {
   const fs::path dir = fs::path(KORVANEL_GOLDEN_DIR) / GetParam();
   const fs::path work = fs::temp_directory_path() / ("korvanel-golden-" + GetParam() + "-" +
-                                                     std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                                                     std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
   fs::copy_file(dir / "setup.sps", work / "setup.sps");

@@ -31,7 +31,7 @@ struct OutputHarness {
   ConversionState s;
   ScriptedConsole console;
   LineWriter out;
-  std::string path = ::testing::TempDir() + "output_writer_test.out";
+  std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "output_writer_test.out");
 };
 
 class OutputWriterTest : public ::testing::Test, protected OutputHarness {};
@@ -145,7 +145,7 @@ TEST_F(OutputWriterTest, AppendTokenWritesUntilTheTokenFitsAndKeepsIt) {
 }
 
 TEST_F(OutputWriterTest, TwinsWriteTheScratchFileWithoutCounting) {
-  std::string aux_path = ::testing::TempDir() + "output_writer_test.aux";
+  std::string aux_path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "output_writer_test.aux");
   s.scratch.OpenForWriting(aux_path);
   s.OUT_PREFIX = "\r\n";
   s.AUX_LINE = "missing values";

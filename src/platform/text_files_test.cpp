@@ -11,7 +11,7 @@
 namespace {
 
 std::vector<std::string> ReadLines(const std::string& bytes, std::size_t keep = 80) {
-  std::string path = ::testing::TempDir() + "text_files_test.in";
+  std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "text_files_test.in");
   {
     std::ofstream f(path, std::ios::binary);
     f << bytes;
@@ -82,7 +82,7 @@ TEST(LineWriterTest, FullDiskEndsTheRunWithTheError) {
 }
 
 TEST(LineWriterTest, WritesDosLineEnds) {
-  std::string path = ::testing::TempDir() + "text_files_test.out";
+  std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "text_files_test.out");
   LineWriter out;
   ASSERT_TRUE(out.Open(path));
   out.WriteLine("A");

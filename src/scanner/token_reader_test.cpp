@@ -154,7 +154,7 @@ class TokenReaderReportTest : public TokenReaderTest {
     SetUpLine(spec, phase);
     s.LINE_NO = line_no;
     s.EXPECTED = expected;
-    std::string path = ::testing::TempDir() + "token_reader_report.out";
+    std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "token_reader_report.out");
     LineWriter out;
     EXPECT_TRUE(out.Open(path));
     s.output = &out;
