@@ -2,7 +2,7 @@
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitize run test clean
+.PHONY: all build build-sanitize run test fuzz clean
 
 all: build
 
@@ -21,5 +21,9 @@ test: build build-sanitize
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# Fuzzes the whole engine for FUZZ_SECONDS (default 600).
+fuzz:
+	tests/fuzz/run.sh $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz

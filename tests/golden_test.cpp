@@ -6,7 +6,7 @@
 //                  "blanks=<BLANKS_AS>", "missing=Missing|Ignore"
 //   expected.spx   the expected output, lines ended by LF here; the program
 //                  must write each of them ended by CR LF
-//   expected.screen  optional: the screen from the processing line on
+//   expected.screen  optional: the screen after the processing line
 //   leftover       optional: names of scratch files that must remain, one a
 //                  line; without it the scratch directory must be left empty
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "driver/conversion.h"
 #include "platform/scripted_console.h"
@@ -86,7 +88,7 @@ class GoldenCase : public ::testing::TestWithParam<std::string> {};
 TEST_P(GoldenCase, ConvertsByteForByte) {
   const fs::path dir = fs::path(KORVANEL_GOLDEN_DIR) / GetParam();
   const fs::path work = fs::temp_directory_path() / ("korvanel-golden-" + GetParam() + "-" +
-                                                     std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                                                     std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
   fs::copy_file(dir / "setup.sps", work / "setup.sps");
@@ -102,6 +104,8 @@ TEST_P(GoldenCase, ConvertsByteForByte) {
 
   if (fs::exists(dir / "expected.screen")) {
     std::string screen = console.Transcript();
+    // The processing line names the input by its temporary path.
+    if (screen.starts_with("=== Processing input file ")) screen.erase(0, screen.find('\n') + 1);
     EXPECT_EQ(ReadAll(dir / "expected.screen"), screen) << GetParam();
   }
 

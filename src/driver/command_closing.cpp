@@ -26,38 +26,9 @@ void ReportListNotTakenUp(ConversionState& s, bool& saved, std::string_view mess
   saved = false;
 }
 
-}  // namespace
-
-void CountSyntaxError(ConversionState& s) {
-  ++s.CMD_ERRORS;
-  ++s.ERRORS_TOTAL;
-  WriteFixedLine(s, s.SYNTAX_BANNER);
-}
-
-void AbandonCommand(ConversionState& s) {
-  WriteFixedLine(s, kNotConverted);
-  s.OUT_LINE = " " + s.CUR_LINE;
-  WriteOutLine(s);
-  s.PENDING.clear();
-  s.scratch.Close();
-}
-
-Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
-  AbandonCommand(s);
-  return Flow::LineDone;
-}
-
-Flow ReportSyntaxError(ConversionState& s, std::string_view message, std::string_view second) {
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
-  WriteFixedLine(s, second);
-  AbandonCommand(s);
-  return Flow::LineDone;
-}
-
-void FinishCommand(ConversionState& s) {
+// Steps 1 to 11 of the closing, each on the current value of PENDING: a
+// closing may empty it but never sets another tag, so at most one acts.
+void ClosePendingConstruct(ConversionState& s) {
   const std::string& p = s.PENDING;
   if (p == "VarLabels") {
     WriteVarLabel(s);
@@ -82,6 +53,42 @@ void FinishCommand(ConversionState& s) {
     WriteFixedLine(s, "Execute /* to recode existing user missing values before activating a new one */");
     CopyMissingValuesLines(s);
   }
+}
+
+}  // namespace
+
+void CountSyntaxError(ConversionState& s) {
+  ++s.CMD_ERRORS;
+  ++s.ERRORS_TOTAL;
+  WriteFixedLine(s, s.SYNTAX_BANNER);
+}
+
+void AbandonCommand(ConversionState& s) {
+  WriteFixedLine(s, kNotConverted);
+  s.OUT_LINE.assign(1, ' ');
+  s.OUT_LINE += s.CUR_LINE;
+  WriteOutLine(s);
+  s.PENDING.clear();
+  s.scratch.Close();
+}
+
+Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
+  CountSyntaxError(s);
+  WriteFixedLine(s, message);
+  AbandonCommand(s);
+  return Flow::LineDone;
+}
+
+Flow ReportSyntaxError(ConversionState& s, std::string_view message, std::string_view second) {
+  CountSyntaxError(s);
+  WriteFixedLine(s, message);
+  WriteFixedLine(s, second);
+  AbandonCommand(s);
+  return Flow::LineDone;
+}
+
+void FinishCommand(ConversionState& s) {
+  if (!s.PENDING.empty()) ClosePendingConstruct(s);
   FlushOutLine(s);
   if (s.REPORT_FLAG) {
     s.TOKEN = "REPORT.";

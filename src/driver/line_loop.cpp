@@ -33,9 +33,13 @@ void TakeTemporaryMark(ConversionState& s) {
   s.CUR_LINE = std::move(rebuilt);
 }
 
+// The first matching entry in table order wins; entries whose first letter
+// differs from the line's are passed over without comparing.
 int LookUpCommand(const ConversionState& s) {
+  const char first = s.CUR_LINE[0];
   for (int i = 1; i <= kCommandCount; ++i) {
-    if (s.CUR_LINE.starts_with(s.COMMAND_TABLE[i])) return i;
+    const std::string& name = s.COMMAND_TABLE[i];
+    if (name[0] == first && s.CUR_LINE.starts_with(name)) return i;
   }
   return kUnknownCommand;
 }

@@ -63,15 +63,20 @@ bool BuildsLineAcrossLines(const std::string& pending) {
 
 void WriteOutLine(ConversionState& s) {
   LineWriter& out = *s.output;
-  out.Write(s.OUT_PREFIX);
-  out.Write(s.OUT_LINE);
-  out.Write(s.OUT_SUFFIX);
-  out.Write(s.CRLF);
-  s.LINES_OUT += 1 + static_cast<std::int64_t>((s.OUT_PREFIX.size() + s.OUT_SUFFIX.size()) / 2);
+  ++s.LINES_OUT;
+  if (!s.OUT_PREFIX.empty() || !s.OUT_SUFFIX.empty()) {
+    s.LINES_OUT += static_cast<std::int64_t>((s.OUT_PREFIX.size() + s.OUT_SUFFIX.size()) / 2);
+    out.Write(s.OUT_PREFIX);
+    out.Write(s.OUT_LINE);
+    out.Write(s.OUT_SUFFIX);
+    out.Write(s.CRLF);
+    s.OUT_PREFIX.clear();
+    s.OUT_SUFFIX.clear();
+  } else {
+    out.WriteLine(s.OUT_LINE);
+  }
   s.console->ShowLinesWritten(s.LINES_OUT);
   s.OUT_LINE.clear();
-  s.OUT_PREFIX.clear();
-  s.OUT_SUFFIX.clear();
 }
 
 void EchoCurrentLine(ConversionState& s) {

@@ -84,6 +84,7 @@ bool LineReader::ReadLine(std::string& line, std::size_t keep) {
     const char* z = static_cast<const char*>(std::memchr(start, kCtrlZ, len));
     bool ends_input = z != nullptr;
     if (z) len = static_cast<std::size_t>(z - start);
+    if (z) nl = nullptr;  // what follows the Ctrl-Z is not read
     if (len > 0 || nl) got_any = true;
     // A CR is only a line end when the LF follows it; hold a trailing CR back
     // until the next byte is known.

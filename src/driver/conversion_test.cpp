@@ -1,0 +1,67 @@
+#include "driver/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/fatal_error.h"
+#include "platform/scripted_console.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path WriteSetup(const std::string& name, const std::string& text) {
+  fs::path p = fs::path(::testing::TempDir()) / name;
+  std::ofstream(p, std::ios::binary) << text;
+  return p;
+}
+
+// Runs ConvertFile and returns the message of the failure that ended it.
+std::string FailureOf(const std::string& in, const std::string& out, const std::string& scratch = "") {
+  ScriptedConsole console;
+  try {
+    ConvertFile(in, out, scratch.empty() ? ::testing::TempDir() : scratch, console, ConversionAnswers{});
+  } catch (const FatalError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(ConversionFailureTest, FullDiskEndsTheRunNamingTheError) {
+  fs::path in = WriteSetup("conversion_full.sps", std::string(20000, 'C') + "\nRUN NAME       X\n");
+  std::string message = FailureOf(in.string(), "/dev/full");
+  EXPECT_NE(std::string::npos, message.find("No space left on device")) << message;
+  EXPECT_NE(std::string::npos, message.find("/dev/full")) << message;
+}
+
+TEST(ConversionFailureTest, UnreadableInputEndsTheRun) {
+  fs::path out = fs::path(::testing::TempDir()) / "conversion_dir.spx";
+  std::string message = FailureOf(::testing::TempDir(), out.string());
+  EXPECT_NE(std::string::npos, message.find("Is a directory")) << message;
+  message = FailureOf((fs::path(::testing::TempDir()) / "no-such-setup.sps").string(), out.string());
+  EXPECT_NE(std::string::npos, message.find("No such file or directory")) << message;
+}
+
+TEST(ConversionFailureTest, OutputThatCannotBeCreated) {
+  fs::path in = WriteSetup("conversion_ok.sps", "RUN NAME       X\n");
+  std::string message = FailureOf(in.string(), "/no-such-directory/out.spx");
+  EXPECT_NE(std::string::npos, message.find("/no-such-directory/out.spx")) << message;
+}
+
+TEST(ConversionTest, SummaryCountsTheErrorsOfTheRun) {
+  fs::path in = WriteSetup("conversion_errors.sps", "               X\nRUN NAME  BAD\n");
+  fs::path out = fs::path(::testing::TempDir()) / "conversion_errors.spx";
+  ScriptedConsole console;
+  ConvertFile(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
+  const std::string& screen = console.Transcript();
+  EXPECT_NE(std::string::npos,
+            screen.find("\n*** Number of syntax errors encountered: 2 ; correct them, see output.\n=== End of program ===\n"))
+      << screen;
+  EXPECT_EQ(2, console.Progress().line_no);
+  EXPECT_EQ("RUN NAME  BAD", console.Progress().name);
+}
+
+}  // namespace

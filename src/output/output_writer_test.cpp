@@ -1,0 +1,164 @@
+#include "output/output_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/scripted_console.h"
+
+namespace {
+
+// A state writing file 2 into a temporary file; Written() reads it back
+// with each CR LF shown as "\n".
+struct OutputHarness {
+  OutputHarness() {
+    InitialiseState(s);
+    s.console = &console;
+    s.OUTPUT_STYLE = "Condensed";
+    EXPECT_TRUE(out.Open(path));
+    s.output = &out;
+  }
+  std::string Written() {
+    out.Close();
+    LineReader in;
+    EXPECT_TRUE(in.Open(path));
+    std::string all, line;
+    while (in.ReadLine(line, 1000)) all += line + "\n";
+    return all;
+  }
+
+  ConversionState s;
+  ScriptedConsole console;
+  LineWriter out;
+  std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "output_writer_test.out");
+};
+
+class OutputWriterTest : public ::testing::Test, protected OutputHarness {};
+
+TEST(PackingTest, PacksUpToTheLineWidth) {
+  struct Case {
+    int width;
+    std::size_t line_len;
+    std::size_t piece_len;
+    bool same_line;
+  };
+  const std::vector<Case> cases = {
+      {80, 70, 9, true},    // 79 < 80: the line becomes 80 characters long
+      {80, 70, 10, false},  // 80 is not below 80: a new line
+      {72, 62, 9, true},    // after NUMBERED
+      {72, 62, 10, false},
+      {80, 0, 3, true},     // a piece on an empty line still gets its blank
+  };
+  for (const Case& c : cases) {
+    OutputHarness t;
+    ConversionState& s = t.s;
+    s.LINE_WIDTH = c.width;
+    s.OUT_LINE = std::string(c.line_len, 'x');
+    s.PIECE = std::string(c.piece_len, 'p');
+    AppendPiece(s);
+    EXPECT_TRUE(s.PIECE.empty());
+    std::string piece = " " + std::string(c.piece_len, 'p');
+    std::string what = std::to_string(c.width) + "/" + std::to_string(c.line_len) + "/" + std::to_string(c.piece_len);
+    if (c.same_line) {
+      EXPECT_EQ(std::string(c.line_len, 'x') + piece, s.OUT_LINE) << what;
+      EXPECT_EQ("", t.Written()) << what;
+    } else {
+      EXPECT_EQ(piece, s.OUT_LINE) << what;
+      EXPECT_EQ(std::string(c.line_len, 'x') + "\n", t.Written()) << what;
+    }
+  }
+}
+
+TEST_F(OutputWriterTest, EmptyPieceChangesNothing) {
+  s.OUT_LINE = "compute";
+  AppendPiece(s);
+  PlacePiece(s);
+  EXPECT_EQ("compute", s.OUT_LINE);
+}
+
+TEST(PlacingTest, ConvenientStylePutsEachPlacedPieceOnItsOwnLine) {
+  for (const char* style : {"Convenient", "Condensed"}) {
+    OutputHarness t;
+    ConversionState& s = t.s;
+    s.OUTPUT_STYLE = style;
+    s.OUT_LINE = "add value labels";
+    FlushIfConvenient(s);
+    for (const char* piece : {"A", "B", "C"}) {
+      s.PIECE = piece;
+      PlacePiece(s);
+    }
+    FlushOutLine(s);
+    if (std::string(style) == "Convenient") {
+      EXPECT_EQ("add value labels\n A\n B\n C\n", t.Written());
+      EXPECT_EQ(4, s.LINES_OUT);
+    } else {
+      EXPECT_EQ("add value labels A B C\n", t.Written());
+      EXPECT_EQ(1, s.LINES_OUT);
+    }
+  }
+}
+
+TEST_F(OutputWriterTest, PendingLineEndsAreWrittenAndCounted) {
+  s.OUT_PREFIX = "\r\n\r\n";
+  s.OUT_LINE = "title X";
+  WriteOutLine(s);
+  EXPECT_EQ(3, s.LINES_OUT);
+  EXPECT_TRUE(s.OUT_PREFIX.empty());
+  // FlushOutLine of an empty line leaves pending line ends in place.
+  s.OUT_SUFFIX = "\r\n";
+  FlushOutLine(s);
+  EXPECT_EQ("\r\n", s.OUT_SUFFIX);
+  // WriteOutLine of an empty line writes it, the pending one behind it.
+  WriteOutLine(s);
+  EXPECT_EQ(5, s.LINES_OUT);
+  EXPECT_EQ("\n\ntitle X\n\n\n", Written());
+  EXPECT_EQ(5, console.Progress().count);
+}
+
+TEST_F(OutputWriterTest, CommandBreakGoesBehindALineUnderConstruction) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"VarLabels", true},      {"ValueLabels", true}, {"LogicalExpression", true},
+      {"ArithmeticExpression", true}, {"RecodeCountMissingValues", true},
+      {"", false},              {"SaveFile", false},   {"KeepVars", false},
+  };
+  for (const auto& [pending, behind] : cases) {
+    s.OUT_PREFIX.clear();
+    s.OUT_SUFFIX.clear();
+    s.PENDING = pending;
+    MarkCommandBreak(s);
+    EXPECT_EQ(behind ? "" : "\r\n", s.OUT_PREFIX) << pending;
+    EXPECT_EQ(behind ? "\r\n" : "", s.OUT_SUFFIX) << pending;
+  }
+}
+
+TEST_F(OutputWriterTest, AppendTokenWritesUntilTheTokenFitsAndKeepsIt) {
+  s.OUT_LINE = std::string(75, 'x');
+  s.TOKEN = "AGE";
+  AppendToken(s);
+  EXPECT_EQ(std::string(75, 'x') + " AGE", s.OUT_LINE);  // 78 < 80
+  s.TOKEN = "INCOME";
+  AppendToken(s);
+  EXPECT_EQ(" INCOME", s.OUT_LINE);
+  EXPECT_EQ("INCOME", s.TOKEN);
+  EXPECT_EQ(std::string(75, 'x') + " AGE\n", Written());
+}
+
+TEST_F(OutputWriterTest, TwinsWriteTheScratchFileWithoutCounting) {
+  std::string aux_path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "output_writer_test.aux");
+  s.scratch.OpenForWriting(aux_path);
+  s.OUT_PREFIX = "\r\n";
+  s.AUX_LINE = "missing values";
+  s.PIECE = "AGE (9)";
+  AppendAuxPiece(s);
+  FlushAuxLine(s);
+  s.scratch.Close();
+  EXPECT_EQ(0, s.LINES_OUT);
+  LineReader in;
+  ASSERT_TRUE(in.Open(aux_path));
+  std::string line, all;
+  while (in.ReadLine(line, 100)) all += line + "\n";
+  EXPECT_EQ("\nmissing values AGE (9)\n", all);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "platform/text_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/fatal_error.h"
+
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& bytes, std::size_t keep = 80) {
+  std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "text_files_test.in");
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+  }
+  LineReader in;
+  EXPECT_TRUE(in.Open(path));
+  std::vector<std::string> lines;
+  std::string line;
+  while (in.ReadLine(line, keep)) lines.push_back(line);
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(LineReaderTest, SplitsDosAndUnixLines) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"A\nB\n", {"A", "B"}},
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\nB", {"A", "B"}},                    // last line without a line end
+      {"\n\n", {"", ""}},
+      {"A\rB\n", {"A\rB"}},                    // a CR not before the LF stays
+      {"A\r", {"A\r"}},
+      {"A\nB\x1a" "C\nD\n", {"A", "B"}},       // Ctrl-Z ends the input
+      {"A\n\x1a", {"A"}},
+      {"\x1a" "A\n", {}},
+      {std::string("N\0L\n", 4), {std::string("N\0L", 3)}},
+      {"\xff\x80\t\n", {"\xff\x80\t"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.lines, ReadLines(c.bytes)) << "input [" << c.bytes << "]";
+}
+
+TEST(LineReaderTest, KeepsOnlyTheFirstColumnsOfALongLine) {
+  std::string long_line(300000, 'x');  // longer than the read buffer
+  Lines got = ReadLines(long_line + "\r\nNEXT\n", 80);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(std::string(80, 'x'), got[0]);
+  EXPECT_EQ("NEXT", got[1]);
+}
+
+TEST(LineReaderTest, LineEndSplitAcrossTheReadBuffer) {
+  // Place the CR as the last byte of the first buffer fill (64 KiB).
+  std::string first(65535, 'a');
+  Lines got = ReadLines(first + "\r\nB\n", 70000);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(first, got[0]);
+  EXPECT_EQ("B", got[1]);
+  got = ReadLines(first + "\rX\n", 70000);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(first + "\rX", got[0]);
+}
+
+TEST(LineWriterTest, FullDiskEndsTheRunWithTheError) {
+  LineWriter out;
+  ASSERT_TRUE(out.Open("/dev/full"));
+  out.WriteLine("title X");
+  try {
+    out.Close();
+    FAIL() << "a write to a full disk was taken as success";
+  } catch (const FatalError& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("/dev/full")) << e.what();
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("No space left on device")) << e.what();
+  }
+}
+
+TEST(LineWriterTest, WritesDosLineEnds) {
+  std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "text_files_test.out");
+  LineWriter out;
+  ASSERT_TRUE(out.Open(path));
+  out.WriteLine("A");
+  out.WriteLine("");
+  out.Close();
+  std::ifstream f(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ("A\r\n\r\n", bytes);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "scanner/token_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/conversion_state.h"
+#include "platform/scripted_console.h"
+
+namespace {
+
+// A state whose current line holds `spec` from column 16 on, with the scan
+// at column 16, writing its output into a file that tests can inspect.
+class TokenReaderTest : public ::testing::Test {
+ protected:
+  void SetUpLine(const std::string& spec, int phase = 1) {
+    InitialiseState(s);
+    s.console = &console;
+    s.CUR_LINE = std::string(15, ' ') + spec;
+    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
+    s.SCAN_POS = 16;
+    s.PHASE = phase;
+    s.LEN_VAR_NAME = 0;
+  }
+
+  ConversionState s;
+  ScriptedConsole console;
+};
+
+struct Step {
+  int kind;          // LEN_VAR_NAME after the call, 0 for a line given up
+  std::string token;
+  int scan_pos;      // SCAN_POS after the call (before the caller steps over)
+};
+
+// Reads tokens the way converters do: each used token is let go and every
+// special character stepped over.
+std::vector<Step> ReadAll(ConversionState& s) {
+  std::vector<Step> steps;
+  for (int guard = 0; guard < 100; ++guard) {
+    s.LEN_VAR_NAME = 0;
+    if (NextToken(s) == Flow::LineDone) {
+      steps.push_back({0, s.TOKEN, s.SCAN_POS});
+      return steps;
+    }
+    steps.push_back({s.LEN_VAR_NAME, s.TOKEN, s.SCAN_POS});
+    if (s.LEN_VAR_NAME == -1) ++s.SCAN_POS;
+  }
+  ADD_FAILURE() << "no end of line";
+  return steps;
+}
+
+struct ScanCase {
+  const char* spec;
+  std::vector<Step> steps;
+};
+
+TEST_F(TokenReaderTest, CutsSpecificationsIntoTokens) {
+  const std::vector<ScanCase> cases = {
+      // The worked example: X1 = ABS(Y) in columns 16 to 26.
+      {"X1 = ABS(Y)", {{2, "X1", 18}, {-3, "=", 20}, {-2, "ABS", 24}, {-1, "", 24}, {1, "Y", 26}, {-1, "", 26}, {0, "", 27}}},
+      {"1ABC", {{-1, "", 16}, {3, "ABC", 20}, {0, "", 20}}},
+      {"A.B", {{1, "A", 17}, {-1, "", 17}, {1, "B", 19}, {0, "", 19}}},
+      {"A,B", {{1, "A", 17}, {1, "B", 19}, {0, "", 19}}},
+      {"A\tB", {{1, "A", 17}, {-1, "", 17}, {1, "B", 19}, {0, "", 19}}},
+      {"X=Y", {{1, "X", 17}, {-3, "=", 18}, {1, "Y", 19}, {0, "", 19}}},
+      {"REPORT. STOP.", {{7, "REPORT.", 23}, {5, "STOP.", 29}, {0, "", 29}}},
+      {"report.", {{6, "report", 22}, {-1, "", 22}, {0, "", 23}}},
+      {"REPORT.X", {{8, "REPORT.X", 24}, {0, "", 24}}},
+      {"XREPORT.", {{7, "XREPORT", 23}, {-1, "", 23}, {0, "", 24}}},
+      {"FREEFIELD COMPRESSED VARIABLES", {{-2, "FREEFIELD", 25}, {-2, "COMPRESSED", 36}, {-2, "VARIABLES", 46}, {0, "", 46}}},
+      {"ABCDEFGH not eq", {{8, "ABCDEFGH", 24}, {3, "not", 28}, {2, "eq", 31}, {0, "", 31}}},
+      {"", {{0, "", 16}}},
+      {"    ", {{0, "", 19}}},
+  };
+  for (const ScanCase& c : cases) {
+    SetUpLine(c.spec);
+    std::vector<Step> got = ReadAll(s);
+    ASSERT_EQ(c.steps.size(), got.size()) << "spec [" << c.spec << "]";
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(c.steps[i].kind, got[i].kind) << "spec [" << c.spec << "] token " << i + 1;
+      EXPECT_EQ(c.steps[i].token, got[i].token) << "spec [" << c.spec << "] token " << i + 1;
+      EXPECT_EQ(c.steps[i].scan_pos, got[i].scan_pos) << "spec [" << c.spec << "] token " << i + 1;
+    }
+  }
+}
+
+TEST_F(TokenReaderTest, ReservedWordsCarryTheirClass) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"ABS", "Function"}, {"YRMODA", "Function"}, {"NOT", "NOT"},     {"GE", "Relational"},
+      {"NE", "Relational"}, {"AND", "Logical"},    {"OR", "Logical"},   {"TO", "TO"},
+      {"THRU", "THRU"},    {"BLANK", "BLANK"},     {"CONVERT", "CONVERT"}, {"VARIABLES", "VARIABLES"},
+  };
+  for (const auto& [word, word_class] : cases) {
+    SetUpLine(word);
+    ASSERT_EQ(Flow::Go, NextToken(s)) << word;
+    EXPECT_EQ(-2, s.LEN_VAR_NAME) << word;
+    EXPECT_EQ(word_class, s.WORD_CLASS) << word;
+  }
+}
+
+TEST_F(TokenReaderTest, PendingNameIsReturnedAgainWithoutScanning) {
+  SetUpLine("AGE SEX");
+  ASSERT_EQ(Flow::Go, NextToken(s));
+  ASSERT_EQ(Flow::Go, NextToken(s));
+  EXPECT_EQ("AGE", s.TOKEN);
+  EXPECT_EQ(19, s.SCAN_POS);
+}
+
+TEST_F(TokenReaderTest, FlagsReportAndStopVariables) {
+  SetUpLine("REPORT STOP report. stop.");
+  while (true) {
+    s.LEN_VAR_NAME = 0;
+    if (NextToken(s) == Flow::LineDone) break;
+    if (s.LEN_VAR_NAME == -1) ++s.SCAN_POS;
+  }
+  EXPECT_FALSE(s.REPORT_FLAG);
+  EXPECT_FALSE(s.STOP_FLAG);
+  SetUpLine("A = STOP. + REPORT.");
+  (void)ReadAll(s);
+  EXPECT_TRUE(s.REPORT_FLAG);
+  EXPECT_TRUE(s.STOP_FLAG);
+}
+
+TEST_F(TokenReaderTest, SeparatorSeenBeforeAToken) {
+  // At column 16 a separator is presumed; "A+B": no separator before "+".
+  SetUpLine("A+ B");
+  ASSERT_EQ(Flow::Go, NextToken(s));
+  EXPECT_EQ(" ", s.SEP_SEEN);
+  s.LEN_VAR_NAME = 0;
+  ASSERT_EQ(Flow::Go, NextToken(s));
+  EXPECT_EQ("", s.SEP_SEEN);
+  ++s.SCAN_POS;
+  s.LEN_VAR_NAME = 0;
+  ASSERT_EQ(Flow::Go, NextToken(s));
+  EXPECT_EQ(" ", s.SEP_SEEN);
+  // Right after a completed string literal a separator is presumed too.
+  SetUpLine("A+B");
+  s.SCAN_POS = 17;
+  s.OPERAND = "'X'";
+  ASSERT_EQ(Flow::Go, NextToken(s));
+  EXPECT_EQ(" ", s.SEP_SEEN);
+}
+
+}  // namespace
+
+namespace {
+
+// The two reports of the token reader, read back from the output file.
+class TokenReaderReportTest : public TokenReaderTest {
+ protected:
+  std::string Report(const std::string& spec, int phase, std::int64_t line_no, const std::string& expected) {
+    SetUpLine(spec, phase);
+    s.LINE_NO = line_no;
+    s.EXPECTED = expected;
+    std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "token_reader_report.out");
+    LineWriter out;
+    EXPECT_TRUE(out.Open(path));
+    s.output = &out;
+    EXPECT_EQ(Flow::LineDone, NextToken(s)) << spec;
+    out.Close();
+    s.output = nullptr;
+    LineReader in;
+    EXPECT_TRUE(in.Open(path));
+    std::string all, line;
+    while (in.ReadLine(line, 1000)) all += line + "\n";
+    return all;
+  }
+};
+
+TEST_F(TokenReaderReportTest, SpecialCharacterWhereANameIsRequired) {
+  std::string want =
+      "%$#@!&? *** KORVANEL *** SPSS-9 syntax error in line below ***\n"
+      " *** illegal or no variable name, line 7, position 16 ***\n"
+      " *** rest of this command NOT CONVERTED, error scan continues........ ***\n"
+      "                (A)\n";
+  EXPECT_EQ(want, Report("(A)", 0, 7, "variable name"));
+  EXPECT_EQ(1, s.ERRORS_TOTAL);
+  EXPECT_EQ(1, s.CMD_ERRORS);
+}
+
+TEST_F(TokenReaderReportTest, EqualSignWhereANameIsRequiredNamesTheColumnAfterIt) {
+  std::string got = Report("= X", 0, 12, "file name");
+  EXPECT_NE(std::string::npos, got.find("\n *** illegal or no file name, line 12, position 17 ***\n")) << got;
+}
+
+TEST_F(TokenReaderReportTest, NameOfMoreThanEightCharacters) {
+  std::string got = Report("ABCDEFGHIJ", 1, 3, "variable name");
+  EXPECT_NE(std::string::npos, got.find("\n *** variable name ABCDEFGHIJ too long ***\n")) << got;
+  EXPECT_NE(std::string::npos, Report("ABCDEFGHI", 1, 3, "variable name").find("ABCDEFGHI too long"));
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+RUN NAME       A
+
+COMMENT        C1
+
+               C2
+      
+TASK NAME      B
+
+
