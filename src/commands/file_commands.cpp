@@ -4,6 +4,7 @@
 #include "driver/command_closing.h"
 #include "output/output_writer.h"
 #include "scanner/token_reader.h"
+#include "values/labels.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ Flow ContinueSaveFile(ConversionState& s) {
 }
 
 void FinishSaveFile(ConversionState& s) {
-  // TrimLabelText(s);  (waits for the labels unit)
+  TrimLabelText(s);
   if (!s.TEXT_ACC.empty()) WriteFixedLine(s, "file label " + s.TEXT_ACC);
   if (s.SAVE_NAME.empty() || s.SAVE_NAME == s.HANDLE_NAME) {
     WriteFixedLine(s, "%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict");

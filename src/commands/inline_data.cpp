@@ -5,6 +5,7 @@
 
 #include "output/output_writer.h"
 #include "scanner/token_reader.h"
+#include "values/labels.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ Flow StartFileName(ConversionState& s) {
   s.HANDLE_NAME = s.TOKEN;
   std::size_t from = std::min(static_cast<std::size_t>(s.SCAN_POS - 1), s.CUR_LINE.size());
   s.TEXT_ACC.assign(s.CUR_LINE, from, std::string::npos);
-  // TrimLabelText(s);  (waits for the labels unit)
+  TrimLabelText(s);
   if (s.TEXT_ACC.empty()) s.TEXT_ACC = "Original SPSS9 FILE NAME was " + s.HANDLE_NAME;
   WriteFixedLine(s, "file label " + s.TEXT_ACC);
   return Flow::Go;

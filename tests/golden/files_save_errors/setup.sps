@@ -8,3 +8,4 @@ GET FILE       FIXED
 GET FILE       'X'
 GET FILE       ABCDEFGHI
 SAVE FILE      COMPRESSED FILE = X
+SAVE FILE      compressed
