@@ -103,7 +103,9 @@ Flow ReadDataListFormat(ConversionState& s) {
 }  // namespace
 
 Flow StartVariableList(ConversionState& s) {
-  if (s.VARLIST_SAVED) WriteFixedLine(s, "%$#@!&? KORVANEL !!! The previously specified VARLIST will be lost/ignored!!!");
+  if (s.VARLIST_SAVED) {
+    WriteFixedLine(s, "%$#@!&? KORVANEL !!! The previously specified VARLIST will be lost/ignored!!!");
+  }
   CreateScratchFile(s, ScratchName::VarList);
   s.PENDING = "VariableList";
   s.VARLIST_SAVED = true;

@@ -17,29 +17,35 @@ bool EndsInlineData(std::string_view line) {
   return line.substr(0, 5).find("EOF") != std::string_view::npos;
 }
 
+// The two advice lines of a command that only names something, then its
+// first token (PHASE 0: a special character or an equal sign in its place
+// is reported by the scanner).
+Flow AdviseAndReadName(ConversionState& s, std::string_view expected, std::string_view advice,
+                       std::string_view advice_continued) {
+  s.LEN_VAR_NAME = 0;
+  s.PHASE = 0;
+  s.EXPECTED = expected;
+  WriteFixedLine(s, advice);
+  WriteFixedLine(s, advice_continued);
+  s.SCAN_POS = kSpecificationColumn;
+  return NextToken(s);
+}
+
 }  // namespace
 
 Flow StartInputMedium(ConversionState& s) {
-  s.LEN_VAR_NAME = 0;
-  s.PHASE = 0;
-  s.EXPECTED = "input medium";
-  WriteFixedLine(s, "comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)");
-  WriteFixedLine(s, " specification will be used to interpret a subsequent READ INPUT DATA correctly");
-  s.SCAN_POS = kSpecificationColumn;
-  RETURN_IF_LINE_DONE(NextToken(s));
+  RETURN_IF_LINE_DONE(AdviseAndReadName(
+      s, "input medium", "comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)",
+      " specification will be used to interpret a subsequent READ INPUT DATA correctly"));
   s.INPUT_MEDIUM = s.TOKEN;
   WriteFixedLine(s, " INPUT MEDIUM  " + s.INPUT_MEDIUM);
   return Flow::Go;
 }
 
 Flow StartFileName(ConversionState& s) {
-  s.LEN_VAR_NAME = 0;
-  s.PHASE = 0;
-  s.EXPECTED = "file name";
-  WriteFixedLine(s, "comment KORVANEL ::: FILE NAME is obsolete in SPSSX; however, the specified");
-  WriteFixedLine(s, " file name will be used for a subsequent VARIABLE LIST, DATA LIST or SAVE FILE");
-  s.SCAN_POS = kSpecificationColumn;
-  RETURN_IF_LINE_DONE(NextToken(s));
+  RETURN_IF_LINE_DONE(AdviseAndReadName(
+      s, "file name", "comment KORVANEL ::: FILE NAME is obsolete in SPSSX; however, the specified",
+      " file name will be used for a subsequent VARIABLE LIST, DATA LIST or SAVE FILE"));
   s.HANDLE_NAME = s.TOKEN;
   std::size_t from = std::min(static_cast<std::size_t>(s.SCAN_POS - 1), s.CUR_LINE.size());
   s.TEXT_ACC.assign(s.CUR_LINE, from, std::string::npos);

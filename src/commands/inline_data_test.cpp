@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "driver/conversion.h"
 #include "platform/scripted_console.h"
 
@@ -18,7 +20,7 @@ namespace {
 // Converts the lines and returns the output lines after the three header
 // lines, each without its CR LF.
 std::vector<std::string> Convert(const std::vector<std::string>& setup) {
-  const fs::path dir = fs::temp_directory_path() / "korvanel-inline-data-test";
+  const fs::path dir = fs::temp_directory_path() / ("korvanel-inline-data-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   {

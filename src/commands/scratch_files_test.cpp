@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "driver/command_closing.h"
 #include "driver/conversion.h"
 #include "driver/line_loop.h"
@@ -23,7 +25,8 @@ class ScratchDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("korvanel-scratch-") + info->name());
+    dir_ = fs::temp_directory_path() /
+           (std::string("korvanel-scratch-") + info->name() + "-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
