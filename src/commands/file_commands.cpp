@@ -26,10 +26,6 @@ bool IsSlash(const ConversionState& s) {
   return s.LEN_VAR_NAME == -1 && s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)] == '/';
 }
 
-Flow ReportIllegalReservedWord(ConversionState& s) {
-  return ReportSyntaxError(s, " *** reserved word " + s.TOKEN + " illegally specified ***");
-}
-
 // Phase 3: the text up to the next "/" of the line belongs to the file
 // label; without a slash the whole rest does, and the label goes on on the
 // next continuation line.
@@ -74,7 +70,9 @@ Flow ScanSaveSpecification(ConversionState& s) {
         s.PHASE = kScanDone;
         return Flow::Go;
       }
-      if (s.TOKEN != "COMPRESSED" || s.PHASE != kNothingRead) return ReportIllegalReservedWord(s);
+      if (s.TOKEN != "COMPRESSED" || s.PHASE != kNothingRead) {
+        return ReportSyntaxError(s, " *** reserved word " + s.TOKEN + " illegally specified ***");
+      }
       s.SAVE_COMPRESSED = s.TOKEN;
       s.PHASE = kCompressedRead;
       s.LEN_VAR_NAME = 0;
