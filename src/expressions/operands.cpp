@@ -1,6 +1,65 @@
 #include "expressions/operands.h"
 
+#include "driver/numbers.h"
 #include "output/output_writer.h"
 
-// Not converted yet: the line is copied unchanged.
-void FlushOperand(ConversionState&) {}
+void NoteQuote(ConversionState& s) {
+  const char c = s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
+  if (c == '\'' || c == '"') s.OPEN_QUOTE.assign(1, c);
+}
+
+void AddSpecialChar(ConversionState& s) {
+  const char c = s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
+  if (s.SEP_SEEN.empty() && s.OPEN_QUOTE.empty()) {
+    s.OPERAND += c;
+  } else {
+    FlushOperand(s);
+    s.OPERAND.assign(1, c);
+  }
+  ++s.SCAN_POS;
+}
+
+void FlushOperand(ConversionState& s) {
+  TrimOperand(s);
+  if (s.OPERAND.empty()) return;
+  // Swapping hands the text over without a copy; PIECE is empty between
+  // placements, and OPERAND is emptied either way.
+  s.PIECE.swap(s.OPERAND);
+  s.OPERAND.clear();
+  AppendPiece(s);
+}
+
+void TrimOperand(ConversionState& s) {
+  std::string& op = s.OPERAND;
+  const std::size_t last = op.find_last_not_of(' ');
+  if (last == std::string::npos) {
+    op.clear();
+    return;
+  }
+  op.erase(last + 1);
+  op.erase(0, op.find_first_not_of(' '));
+}
+
+Flow CopyQuotedText(ConversionState& s) {
+  const std::string& line = s.CUR_LINE;
+  const char quote = s.OPEN_QUOTE[0];
+  const std::size_t end = MinOf(static_cast<std::size_t>(s.LINE_LEN), line.size());
+  for (;;) {
+    const std::size_t from = MinOf(static_cast<std::size_t>(s.SCAN_POS > 0 ? s.SCAN_POS - 1 : 0), end);
+    const std::size_t q = line.find(quote, from);  // 0-based: column q + 1
+    if (q == std::string::npos || q >= end) {
+      s.OPERAND.append(line, from, end - from);
+      s.SCAN_POS = s.LINE_LEN + 1;
+      return Flow::LineDone;
+    }
+    s.OPERAND.append(line, from, q - from + 1);
+    s.SCAN_POS = static_cast<int>(q) + 2;
+    if (q + 1 < end && line[q + 1] == quote) {
+      s.OPERAND += quote;
+      s.SCAN_POS = static_cast<int>(q) + 3;
+      continue;
+    }
+    s.OPEN_QUOTE.clear();
+    return Flow::Go;
+  }
+}

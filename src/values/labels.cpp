@@ -1,28 +1,182 @@
 #include "values/labels.h"
 
+#include "driver/command_closing.h"
 #include "output/output_writer.h"
+#include "scanner/token_reader.h"
+#include "values/line_text.h"
 
-// Not converted yet: the line is copied unchanged.
+namespace {
+
+constexpr int kSpecificationColumn = 16;
+
+bool IsNameOrReservedWord(int kind) {
+  return (kind >= 1 && kind <= 8) || kind == -2;
+}
+
+}  // namespace
+
+void TrimLabelText(ConversionState& s) {
+  std::string& t = s.TEXT_ACC;
+  std::size_t first = t.find_first_not_of(" ,");
+  if (first == std::string::npos) {
+    t.clear();
+    return;
+  }
+  t.erase(0, first);
+  t.erase(t.find_last_not_of(' ') + 1);
+}
+
+void TrimValueSpec(ConversionState& s) {
+  std::string& v = s.VALUE_SPEC;
+  std::size_t first = v.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    v.clear();
+    return;
+  }
+  v.erase(0, first);
+  v.erase(v.find_last_not_of(' ') + 1);
+}
+
+void QuoteLabel(ConversionState& s) {
+  TrimLabelText(s);
+  std::string& t = s.TEXT_ACC;
+  bool apostrophe = t.find('\'') != std::string::npos;
+  bool double_quote = t.find('"') != std::string::npos;
+  if (!apostrophe) {
+    t = "'" + t + "'";
+  } else if (!double_quote) {
+    t = "\"" + t + "\"";
+  } else {
+    std::string doubled = "'";
+    for (char c : t) {
+      doubled += c;
+      if (c == '\'') doubled += c;
+    }
+    t = doubled + "'";
+  }
+}
+
 Flow StartVarLabels(ConversionState& s) {
-  EchoCurrentLine(s);
-  return Flow::Go;
+  s.OUT_LINE = "var labels";
+  FlushIfConvenient(s);
+  s.LEN_VAR_NAME = 0;
+  s.TEXT_ACC.clear();
+  s.PHASE = 0;
+  s.OPEN_QUOTE.clear();
+  return ContinueVarLabels(s);
 }
 
 Flow ContinueVarLabels(ConversionState& s) {
-  EchoCurrentLine(s);
-  return Flow::Go;
+  s.SCAN_POS = kSpecificationColumn;
+  for (;;) {
+    // A name whose label was left open on the line before is still pending:
+    // NextToken hands it back without scanning.
+    RETURN_IF_LINE_DONE(NextToken(s));
+    s.SLASH_AT = ColumnOf(s, '/', s.SCAN_POS);
+    if (s.SLASH_AT == 0) {
+      s.TEXT_ACC += RestOfLine(s, s.SCAN_POS);
+      s.PENDING = "VarLabels";
+      return Flow::LineDone;
+    }
+    s.TEXT_ACC += ColumnsOf(s, s.SCAN_POS, s.SLASH_AT - 1);
+    s.LEN_VAR_NAME = 0;
+    s.SCAN_POS = s.SLASH_AT + 1;
+    WriteVarLabel(s);
+    if (s.SCAN_POS > s.LINE_LEN) return Flow::LineDone;
+  }
+}
+
+void WriteVarLabel(ConversionState& s) {
+  QuoteLabel(s);
+  s.PIECE = s.TOKEN;
+  AppendPiece(s);
+  s.PIECE = s.TEXT_ACC;
+  PlacePiece(s);
+  s.TEXT_ACC.clear();
+  s.PENDING.clear();
 }
 
 Flow StartValueLabels(ConversionState& s) {
-  EchoCurrentLine(s);
-  return Flow::Go;
+  s.OUT_LINE = "add value labels";
+  FlushIfConvenient(s);
+  s.LEN_VAR_NAME = 0;
+  s.PHASE = 0;
+  s.VALUE_SPEC.clear();
+  s.TEXT_ACC.clear();
+  s.OPEN_QUOTE.clear();
+  return ContinueValueLabels(s);
 }
 
 Flow ContinueValueLabels(ConversionState& s) {
-  EchoCurrentLine(s);
-  return Flow::Go;
+  s.SCAN_POS = kSpecificationColumn;
+  if (s.LEN_VAR_NAME == 0) return ReadValueLabelNames(s);
+  return TakeValueLabelText(s);
 }
 
-void WriteVarLabel(ConversionState&) {}
+Flow ReadValueLabelNames(ConversionState& s) {
+  for (;;) {
+    RETURN_IF_LINE_DONE(NextToken(s));
+    if (!IsNameOrReservedWord(s.LEN_VAR_NAME)) break;
+    s.LEN_VAR_NAME = 0;
+    ++s.PHASE;
+    AppendToken(s);
+  }
+  // The token that ended the list stays in LEN_VAR_NAME (a character or "="),
+  // which tells the next line that a value has been reached.
+  s.PHASE = 0;
+  FlushIfConvenient(s);
+  if (CharacterAt(s, s.SCAN_POS) != "(") {
+    return ReportSyntaxError(
+        s, " *** Left parenthesis expected, '" + std::string(CharacterAt(s, s.SCAN_POS)) + "' found ***");
+  }
+  s.LPAREN_AT = s.SCAN_POS;
+  return ReadLabelValue(s);
+}
 
-void WriteValueLabel(ConversionState&) {}
+Flow ReadLabelValue(ConversionState& s) {
+  s.SCAN_POS = s.LPAREN_AT + 1;
+  s.RPAREN_AT = ColumnOf(s, ')', s.SCAN_POS);
+  if (s.RPAREN_AT == 0) return ReportSyntaxError(s, " *** no corresponding right parenthesis ***");
+  s.VALUE_SPEC = ColumnsOf(s, s.SCAN_POS, s.RPAREN_AT - 1);
+  TrimValueSpec(s);
+  if (s.VALUE_SPEC == "BLANK" || s.VALUE_SPEC == "-0") {
+    // Only SYSMIS typed in capitals as the blank-field value gives the
+    // system-missing dot; the default answer is stored as "sysmis".
+    s.VALUE_SPEC = s.BLANKS_AS == "SYSMIS" ? "." : s.BLANKS_AS;
+  }
+  s.SCAN_POS = s.RPAREN_AT + 1;
+  if (s.VALUE_SPEC.empty()) return ReportSyntaxError(s, " *** Value specification is empty ***");
+  return TakeValueLabelText(s);
+}
+
+Flow TakeValueLabelText(ConversionState& s) {
+  s.LPAREN_AT = ColumnOf(s, '(', s.SCAN_POS);
+  s.SLASH_AT = ColumnOf(s, '/', s.SCAN_POS);
+  if (s.LPAREN_AT == 0 && s.SLASH_AT == 0) {
+    s.TEXT_ACC += RestOfLine(s, s.SCAN_POS);
+    s.PENDING = "ValueLabels";
+    return Flow::LineDone;
+  }
+  if (s.SLASH_AT != 0 && (s.LPAREN_AT == 0 || s.LPAREN_AT > s.SLASH_AT)) {
+    s.TEXT_ACC += ColumnsOf(s, s.SCAN_POS, s.SLASH_AT - 1);
+    WriteValueLabel(s);
+    s.PIECE = "/";
+    PlacePiece(s);
+    FlushIfConvenient(s);
+    s.LEN_VAR_NAME = 0;
+    s.SCAN_POS = s.SLASH_AT + 1;
+    return ReadValueLabelNames(s);
+  }
+  s.TEXT_ACC += ColumnsOf(s, s.SCAN_POS, s.LPAREN_AT - 1);
+  WriteValueLabel(s);
+  return ReadLabelValue(s);
+}
+
+void WriteValueLabel(ConversionState& s) {
+  QuoteLabel(s);
+  s.PIECE = s.VALUE_SPEC + " " + s.TEXT_ACC;
+  PlacePiece(s);
+  s.VALUE_SPEC.clear();
+  s.TEXT_ACC.clear();
+  s.PENDING.clear();
+}

@@ -1,12 +1,50 @@
-// VAR LABELS and VALUE LABELS: labels quoted for the converted setup.
+// VAR LABELS and VALUE LABELS: labels taken as raw text and quoted for the
+// converted setup, with the trimming of label and value texts that other
+// converters share.
 #pragma once
 
 #include "driver/conversion_state.h"
 #include "driver/flow.h"
 
+// Removes from TEXT_ACC every leading blank and comma, then every trailing
+// blank; trailing commas stay. Touches no other field.
+void TrimLabelText(ConversionState& s);
+// Removes leading and trailing blanks from VALUE_SPEC. Touches no other field.
+void TrimValueSpec(ConversionState& s);
+// TrimLabelText, then TEXT_ACC is put in quotes that suit it: apostrophes
+// when it holds none; double quotes when it holds an apostrophe and no
+// double quote; otherwise apostrophes with every apostrophe inside doubled.
+// An empty text becomes ''.
+void QuoteLabel(ConversionState& s);
+
+// First line of VAR LABELS: starts "var labels", then ContinueVarLabels.
 Flow StartVarLabels(ConversionState& s);
+// Every line of VAR LABELS: name and label pairs from column 16 on, each
+// label up to its "/". A label still open at the end of the line stays in
+// TEXT_ACC with its name pending in TOKEN and LEN_VAR_NAME, PENDING
+// "VarLabels", and goes on at column 16 of the next line.
 Flow ContinueVarLabels(ConversionState& s);
-Flow StartValueLabels(ConversionState& s);
-Flow ContinueValueLabels(ConversionState& s);
+// The name in TOKEN and the quoted label of TEXT_ACC as two pieces (one line
+// each in the Convenient style); empties TEXT_ACC and PENDING. Also the
+// "VarLabels" closing, which then writes the output line.
 void WriteVarLabel(ConversionState& s);
+
+// First line of VALUE LABELS: starts "add value labels", then
+// ContinueValueLabels.
+Flow StartValueLabels(ConversionState& s);
+// Every line of VALUE LABELS, from column 16: a variable list when
+// LEN_VAR_NAME is 0, otherwise the label of the value read last.
+Flow ContinueValueLabels(ConversionState& s);
+// Reads the names of one variable list into the output line (PHASE counts
+// them) up to the "(" of its first value, then ReadLabelValue.
+Flow ReadValueLabelNames(ConversionState& s);
+// Takes the value between LPAREN_AT and the next ")" of the same line into
+// VALUE_SPEC (trimmed; BLANK and -0 become the blank-field value), then
+// TakeValueLabelText.
+Flow ReadLabelValue(ConversionState& s);
+// Gathers the label text up to the next "(" or "/" and writes the pair;
+// without either the text waits in TEXT_ACC with PENDING "ValueLabels".
+Flow TakeValueLabelText(ConversionState& s);
+// VALUE_SPEC and the quoted TEXT_ACC as one piece; empties both and
+// PENDING. Also the "ValueLabels" closing.
 void WriteValueLabel(ConversionState& s);

@@ -1,0 +1,195 @@
+#include "expressions/operands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/scripted_console.h"
+
+namespace {
+
+// A state whose current line holds `spec` from column 16 on, writing file 2
+// into a temporary file that Written() reads back, CR LF shown as "\n".
+struct OperandHarness {
+  explicit OperandHarness(const std::string& spec) {
+    InitialiseState(s);
+    s.console = &console;
+    s.OUTPUT_STYLE = "Condensed";
+    EXPECT_TRUE(out.Open(path));
+    s.output = &out;
+    s.CUR_LINE = std::string(15, ' ') + spec;
+    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
+    s.SCAN_POS = 16;
+  }
+  std::string Written() {
+    out.Close();
+    LineReader in;
+    EXPECT_TRUE(in.Open(path));
+    std::string all, line;
+    while (in.ReadLine(line, 1000)) all += line + "\n";
+    return all;
+  }
+
+  ConversionState s;
+  ScriptedConsole console;
+  LineWriter out;
+  std::string path = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                     "_operands_test.out";
+};
+
+TEST(NoteQuoteTest, OnlyQuotesOpenALiteral) {
+  struct Case {
+    const char* spec;
+    const char* before;
+    const char* after;
+  };
+  const std::vector<Case> cases = {
+      {"'", "", "'"},    {"\"", "", "\""},  {"+", "", ""},
+      {"(", "'", "'"},   {"'", "\"", "'"},  {"1", "\"", "\""},
+  };
+  for (const Case& c : cases) {
+    OperandHarness t(c.spec);
+    t.s.OPEN_QUOTE = c.before;
+    NoteQuote(t.s);
+    EXPECT_EQ(c.after, t.s.OPEN_QUOTE) << "[" << c.spec << "] after [" << c.before << "]";
+    EXPECT_EQ(16, t.s.SCAN_POS) << c.spec;
+  }
+}
+
+TEST(AddSpecialCharTest, GluedCharactersJoinTheRunOthersBeginANewOne) {
+  struct Case {
+    const char* spec;      // the character stands in column 16
+    const char* operand;   // OPERAND before
+    const char* sep_seen;
+    const char* out_line;  // OUT_LINE after (before: "compute X =")
+    const char* operand_after;
+  };
+  const std::vector<Case> cases = {
+      {"*", "*", "", "compute X =", "**"},               // "**" stays one piece
+      {"*", "*", " ", "compute X = *", "*"},             // with a blank between: two pieces
+      {"2", "1", "", "compute X =", "12"},               // digits of a number
+      {"3", "12", " ", "compute X = 12", "3"},           // a number split by a line end
+      {"'", "+", "", "compute X = +", "'"},              // a quote always begins an operand
+      {"'", "", "", "compute X =", "'"},
+      {"(", "", " ", "compute X =", "("},                // nothing gathered: no piece
+      {")", "   ", " ", "compute X =", ")"},             // blanks only: dropped
+  };
+  for (const Case& c : cases) {
+    OperandHarness t(c.spec);
+    ConversionState& s = t.s;
+    s.OUT_LINE = "compute X =";
+    s.OPERAND = c.operand;
+    s.SEP_SEEN = c.sep_seen;
+    NoteQuote(s);
+    AddSpecialChar(s);
+    const std::string what = std::string("[") + c.spec + "] after [" + c.operand + "] sep [" + c.sep_seen + "]";
+    EXPECT_EQ(c.out_line, s.OUT_LINE) << what;
+    EXPECT_EQ(c.operand_after, s.OPERAND) << what;
+    EXPECT_EQ(17, s.SCAN_POS) << what;
+    EXPECT_TRUE(s.PIECE.empty()) << what;
+  }
+}
+
+TEST(AddSpecialCharTest, OpenLiteralFlushesEvenAGluedRun) {
+  // OPEN_QUOTE set before the character (as NoteQuote leaves it for a second
+  // quote) makes the character begin a new operand.
+  OperandHarness t("\"");
+  t.s.OUT_LINE = "if";
+  t.s.OPERAND = "'a'";
+  t.s.OPEN_QUOTE = "'";
+  AddSpecialChar(t.s);
+  EXPECT_EQ("if 'a'", t.s.OUT_LINE);
+  EXPECT_EQ("\"", t.s.OPERAND);
+}
+
+TEST(FlushOperandTest, PlacesTheTrimmedOperandAsOnePiece) {
+  struct Case {
+    const char* operand;
+    const char* out_line;
+  };
+  const std::vector<Case> cases = {
+      {"*2", "compute X = A *2"},
+      {"  *2  ", "compute X = A *2"},
+      {"' a b '", "compute X = A ' a b '"},  // blanks inside a literal are kept
+      {"   ", "compute X = A"},              // blanks only: no piece
+      {"", "compute X = A"},
+  };
+  for (const Case& c : cases) {
+    OperandHarness t("");
+    t.s.OUT_LINE = "compute X = A";
+    t.s.OPERAND = c.operand;
+    FlushOperand(t.s);
+    EXPECT_EQ(c.out_line, t.s.OUT_LINE) << "[" << c.operand << "]";
+    EXPECT_TRUE(t.s.OPERAND.empty()) << "[" << c.operand << "]";
+    EXPECT_TRUE(t.s.PIECE.empty()) << "[" << c.operand << "]";
+    EXPECT_EQ("", t.Written()) << "[" << c.operand << "]";
+  }
+}
+
+TEST(FlushOperandTest, AnOperandThatDoesNotFitStartsANewLine) {
+  OperandHarness t("");
+  t.s.OUT_LINE = std::string(75, 'x');
+  t.s.OPERAND = "12345";  // 75 + 5 is not below 80
+  FlushOperand(t.s);
+  EXPECT_EQ(" 12345", t.s.OUT_LINE);
+  EXPECT_EQ(std::string(75, 'x') + "\n", t.Written());
+}
+
+TEST(TrimOperandTest, RemovesOuterBlanksOnly) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"  a b  ", "a b"}, {"a", "a"}, {"   ", ""}, {"", ""}, {" (", "("}, {") ", ")"},
+  };
+  for (const auto& [before, after] : cases) {
+    OperandHarness t("");
+    t.s.OPERAND = before;
+    TrimOperand(t.s);
+    EXPECT_EQ(after, t.s.OPERAND) << "[" << before << "]";
+  }
+}
+
+TEST(CopyQuotedTextTest, CopiesLiteralsWholeAndAcrossLineEnds) {
+  struct Case {
+    const char* spec;
+    int scan_pos;          // SCAN_POS before (after the opening quote)
+    const char* quote;
+    const char* operand;   // OPERAND before
+    bool line_done;
+    const char* operand_after;
+    int scan_pos_after;
+    const char* quote_after;
+  };
+  const std::vector<Case> cases = {
+      // A doubled quote does not end the literal.
+      {"'it''s' + 1", 17, "'", "'", false, "'it''s'", 23, ""},
+      {"\"it's\"", 17, "\"", "\"", false, "\"it's\"", 22, ""},
+      // The line ends inside the literal: its rest, trailing blanks too.
+      {"'abc  ", 17, "'", "'", true, "'abc  ", 22, "'"},
+      // ...and the next line goes on from column 16, directly joined.
+      {"cd') X", 16, "'", "'ab", false, "'abcd'", 19, ""},
+      // A quote in the last column followed by nothing ends the literal.
+      {"'ab'", 17, "'", "'", false, "'ab'", 20, ""},
+      // A doubled quote at the very end keeps the literal open.
+      {"'ab''", 17, "'", "'", true, "'ab''", 21, "'"},
+      // The opening quote in the last column: nothing left on the line.
+      {"'", 17, "'", "'", true, "'", 17, "'"},
+      // The other kind of quote does not end the literal.
+      {"\"a'b\"c", 17, "\"", "\"", false, "\"a'b\"", 21, ""},
+  };
+  for (const Case& c : cases) {
+    OperandHarness t(c.spec);
+    ConversionState& s = t.s;
+    s.SCAN_POS = c.scan_pos;
+    s.OPEN_QUOTE = c.quote;
+    s.OPERAND = c.operand;
+    const bool line_done = CopyQuotedText(s) == Flow::LineDone;
+    const std::string what = std::string("[") + c.spec + "] from " + std::to_string(c.scan_pos);
+    EXPECT_EQ(c.line_done, line_done) << what;
+    EXPECT_EQ(c.operand_after, s.OPERAND) << what;
+    EXPECT_EQ(c.scan_pos_after, s.SCAN_POS) << what;
+    EXPECT_EQ(c.quote_after, s.OPEN_QUOTE) << what;
+    EXPECT_TRUE(s.OUT_LINE.empty()) << what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+VAR LABELS     A RESPONDENT'S SEX/B HE SAID "NO"/C IT'S "X"/D ,  /E ,A,B,,/
+VALUE LABELS   X (1)IT'S (2)"Q" (3)'' (4) , 

@@ -1,0 +1,6 @@
+PRINT FORMATS  X (2
+RUN NAME       A
+PRINT FORMATS  X (2)/Y (3
+               4  
+ASSIGN MISSING V1 (9)/V2 (BLANK
+RUN NAME       B

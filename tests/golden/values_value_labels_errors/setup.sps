@@ -1,0 +1,13 @@
+VALUE LABELS   X 1 YES
+VALUE LABELS   X (1)YES (2
+               COPIED (3)
+VALUE LABELS   X ( ) YES
+VALUE LABELS   (1) YES
+VALUE LABELS   X = (1) YES
+VALUE LABELS   LONGNAMEXY (1) A
+VALUE LABELS   X (1)YES
+               /(2)NO
+               MORE
+VALUE LABELS   X (1)YES/ Y
+               (2
+VALUE LABELS   X (1)A / Y=

@@ -1,0 +1,15 @@
+VAR LABELS     A/
+VAR LABELS     A,,, X/
+VAR LABELS     B LAST LABEL
+COMMENT        NEXT
+VAR LABELS     C FIRST PART OF   
+               THE LABEL/D SECOND/E THIRD/
+VAR LABELS     BY SOME LABEL/
+VAR LABELS     TO OPEN
+               REST OF IT/
+VAR LABELS     WITH OPEN
+               (X)/
+               COPIED/
+VAR LABELS     ABCDEFGHIJ LABEL/
+VAR LABELS     G ONE/1H TWO/
+               COPIED
