@@ -1,4 +1,5 @@
 // KORVANEL: converts an SPSS-9 command setup into SPSS-X syntax.
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -34,6 +35,9 @@ int EndWithFailure(Console& console, bool on_terminal, const std::string& messag
 }  // namespace
 
 int main() {
+  // A closed pipe on standard output is a console failure like any other:
+  // reported with exit status 2, not a silent death by signal.
+  std::signal(SIGPIPE, SIG_IGN);
   const bool on_terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
   std::unique_ptr<Console> console = on_terminal ? MakeTerminalConsole() : MakePlainConsole();
   LineReader input;

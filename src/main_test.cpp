@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +64,41 @@ TEST_F(ProgramTest, EndOfInputDuringTheDialogueIsStatusTwo) {
 TEST_F(ProgramTest, OutputThatCannotBeCreatedIsStatusTwo) {
   EXPECT_EQ(2, Run("setup.sps\n\\proc\\out.spx\n\n\n\n"));
   EXPECT_EQ("*** cannot create output file \\PROC\\OUT.SPX: No such file or directory ***\n", Text("errors"));
+}
+
+TEST_F(ProgramTest, FullScreenIsStatusTwo) {
+  std::ofstream(dir_ / "answers", std::ios::binary) << "setup.sps\nsetup.spx\n\n\n\n";
+  std::string command = "cd '" + dir_.string() + "' && '" KORVANEL_BINARY "' <answers >/dev/full 2>errors";
+  int status = std::system(command.c_str());
+  EXPECT_EQ(2, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_NE(std::string::npos, Text("errors").find("console")) << Text("errors");
+}
+
+// A screen whose reader has gone away: the write fails, and the program
+// says so rather than dying of the signal.
+TEST_F(ProgramTest, ClosedPipeAsScreenIsStatusTwo) {
+  std::ofstream(dir_ / "answers", std::ios::binary) << "setup.sps\nsetup.spx\n\n\n\n";
+  int fds[2];
+  ASSERT_EQ(0, ::pipe(fds));
+  ::close(fds[0]);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(100);
+    int in = ::open("answers", O_RDONLY);
+    int err = ::open("errors", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(fds[1], 1);
+    ::dup2(err, 2);
+    ::execl(KORVANEL_BINARY, KORVANEL_BINARY, static_cast<char*>(nullptr));
+    ::_exit(101);
+  }
+  ::close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(2, WEXITSTATUS(status));
+  EXPECT_NE(std::string::npos, Text("errors").find("console")) << Text("errors");
 }
 
 }  // namespace
