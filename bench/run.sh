@@ -17,7 +17,13 @@ make build >/dev/null
 bin=$PWD/build/korvanel
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build/korvanel_make_setup "$lines" "$work/BENCH.SPS" bench/fragments/*.sps
+# The mix: every fragment, at the weight bench/weights gives it (default 10).
+fragments=()
+for f in bench/fragments/*.sps; do
+  w=$(awk -v n="$(basename "$f")" '$1 == n { print $2 }' bench/weights)
+  fragments+=("$f@${w:-10}")
+done
+build/korvanel_make_setup "$lines" "$work/BENCH.SPS" "${fragments[@]}"
 answers=$'BENCH.SPS\nBENCH.SPX\n1\n\nM\n'
 printf '%s' "$answers" >"$work/answers"
 cd "$work"

@@ -1,34 +1,177 @@
 #include "commands/data_definition.h"
 
-#include "output/output_writer.h"
+#include <algorithm>
 
-// Not converted yet: the line is copied unchanged.
-Flow StartVariableList(ConversionState& s) {
-  EchoCurrentLine(s);
+#include "commands/file_commands.h"
+#include "commands/scratch_files.h"
+#include "driver/command_closing.h"
+#include "output/output_writer.h"
+#include "scanner/token_reader.h"
+
+namespace {
+
+constexpr int kSpecificationColumn = 16;
+
+// DATA LIST states in PHASE (state 1 is told by an empty FORMAT_TYPE).
+constexpr int kFormatSought = 1;
+constexpr int kGroupOrSlashSought = 2;
+constexpr int kHeaderWritten = 3;
+
+char CharAtScanPos(const ConversionState& s) {
+  return s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
+}
+
+// Writes the rest of CUR_LINE from SCAN_POS on behind one blank, unless it
+// is empty or all blanks.
+void CopyRestOfLine(ConversionState& s) {
+  std::size_t from = std::min(static_cast<std::size_t>(s.SCAN_POS - 1), s.CUR_LINE.size());
+  std::string_view rest = std::string_view(s.CUR_LINE).substr(from);
+  if (rest.find_first_not_of(' ') == std::string_view::npos) return;
+  s.OUT_LINE = " ";
+  s.OUT_LINE += rest;
+  FlushOutLine(s);
+}
+
+// A refused format word: the saved list is given up with it (its name went
+// when it was taken up).
+Flow RefuseInputFormat(ConversionState& s, const std::string& message) {
+  s.scratch.Close();
+  return ReportSyntaxError(s, message);
+}
+
+void WriteDataListHeader(ConversionState& s) {
+  WriteFixedLine(s, "data list file=" + s.HANDLE_NAME + " " + s.FORMAT_TYPE + s.RECORDS_SPEC + " /");
+  s.PHASE = kHeaderWritten;
+  CopyRestOfLine(s);
+}
+
+Flow SeekGroupOrSlash(ConversionState& s);
+
+// The special character at SCAN_POS, after FIXED or in front of the header.
+Flow ExamineDataListCharacter(ConversionState& s) {
+  char c = CharAtScanPos(s);
+  if (c == '/') {
+    ++s.SCAN_POS;
+    WriteDataListHeader(s);
+    return Flow::Go;
+  }
+  if (c != '(') return ReportSyntaxError(s, " *** illegal character, ['(' or] '/' expected ***");
+  if (!s.RECORDS_SPEC.empty()) return ReportSyntaxError(s, " *** illegal character, '/' expected ***");
+  std::size_t open = static_cast<std::size_t>(s.SCAN_POS - 1);
+  std::size_t close = s.CUR_LINE.find(')', open);
+  if (close == std::string::npos) {
+    return ReportSyntaxError(s, " *** no matching right parenthesis for number of records found ***");
+  }
+  s.RECORDS_SPEC = " records=" + s.CUR_LINE.substr(open + 1, close - open - 1);
+  s.SCAN_POS = static_cast<int>(close) + 2;
+  return SeekGroupOrSlash(s);
+}
+
+Flow SeekGroupOrSlash(ConversionState& s) {
+  s.LEN_VAR_NAME = 0;
+  s.PHASE = kGroupOrSlashSought;
+  RETURN_IF_LINE_DONE(NextToken(s));
+  if (s.LEN_VAR_NAME != -1) return ReportSyntaxError(s, " *** illegal character, '(' or '/' expected ***");
+  return ExamineDataListCharacter(s);
+}
+
+Flow ReadDataListFormat(ConversionState& s) {
+  RETURN_IF_LINE_DONE(NextToken(s));
+  // The scanner leaves SCAN_POS behind an equal sign; it is examined like
+  // any other special character.
+  if (s.LEN_VAR_NAME == -3) --s.SCAN_POS;
+  if (s.LEN_VAR_NAME == -1 || s.LEN_VAR_NAME == -3) {
+    s.FORMAT_TYPE = "fixed";
+    s.PHASE = kGroupOrSlashSought;
+    return ExamineDataListCharacter(s);
+  }
+  if (s.LEN_VAR_NAME == -2) {
+    if (s.TOKEN == "FIXED") {
+      s.FORMAT_TYPE = "fixed";
+      return SeekGroupOrSlash(s);
+    }
+    if (s.TOKEN == "BINARY") return ReportSyntaxError(s, " *** BINARY INPUT FORMAT not supported by SPSSX ***");
+    return ReportSyntaxError(s, " *** illegal reserved word specified, 'FIXED' expected ***");
+  }
+  // The specification begins with a variable: all of it follows the header.
+  s.FORMAT_TYPE = "fixed";
+  s.SCAN_POS = kSpecificationColumn;
+  WriteDataListHeader(s);
   return Flow::Go;
 }
 
+}  // namespace
+
+Flow StartVariableList(ConversionState& s) {
+  if (s.VARLIST_SAVED) {
+    WriteFixedLine(s, "%$#@!&? KORVANEL !!! The previously specified VARLIST will be lost/ignored!!!");
+  }
+  CreateScratchFile(s, ScratchName::VarList);
+  s.PENDING = "VariableList";
+  s.VARLIST_SAVED = true;
+  WriteFixedLine(s, "comment KORVANEL ::: original VARIABLE LIST temporarily saved until INPUT FORMAT");
+  WriteFixedLine(s, " You may have to move the resulting DATA LIST from the INPUT FORMAT to this line");
+  WriteFixedLine(s, " if there are other commands in between, which the DATA LIST should preceed.");
+  return SaveSpecLine(s);
+}
+
 Flow SaveSpecLine(ConversionState& s) {
-  EchoCurrentLine(s);
+  std::string line = " ";
+  line += s.SPEC;
+  s.scratch.WriteLine(line);
   return Flow::Go;
 }
 
 Flow StartInputFormat(ConversionState& s) {
-  EchoCurrentLine(s);
-  return Flow::Go;
+  if (!s.VARLIST_SAVED) return ReportSyntaxError(s, " *** no VARIABLE LIST specified yet ***");
+  s.LEN_VAR_NAME = 0;
+  s.PHASE = kFormatSought;
+  WriteFixedLine(s, "comment KORVANEL ::: you may have to move the DATA LIST below to the place");
+  WriteFixedLine(s, " of the original VARIABLE LIST to prevent SPSSX errors.........");
+  WriteFileHandleAdvice(s);
+  s.VARLIST_SAVED = false;
+  s.EXPECTED = "format type";
+  s.FORMAT_TYPE.clear();
+  TakeUpScratchFile(s, ScratchName::VarList);
+  return ContinueInputFormat(s);
 }
 
 Flow ContinueInputFormat(ConversionState& s) {
-  EchoCurrentLine(s);
+  s.SCAN_POS = kSpecificationColumn;
+  if (!s.FORMAT_TYPE.empty()) {
+    CopyRestOfLine(s);
+    return Flow::Go;
+  }
+  RETURN_IF_LINE_DONE(NextToken(s));
+  if (s.LEN_VAR_NAME == -1 || (s.LEN_VAR_NAME == -2 && s.TOKEN == "FIXED")) {
+    s.FORMAT_TYPE = "fixed";
+  } else if (s.LEN_VAR_NAME == -2 && s.TOKEN == "FREEFIELD") {
+    s.FORMAT_TYPE = "free";
+  } else if (s.LEN_VAR_NAME == -2 && s.TOKEN == "BINARY") {
+    return RefuseInputFormat(s, " *** BINARY INPUT FORMAT not supported by SPSSX ***");
+  } else {
+    return RefuseInputFormat(s, " *** specified INPUT FORMAT " + s.TOKEN + " not supported by SPSSX ***");
+  }
+  WriteFixedLine(s, "data list file=" + s.HANDLE_NAME + " " + s.FORMAT_TYPE + " /");
+  CopyOpenScratchFile(s);
+  CopyRestOfLine(s);
   return Flow::Go;
 }
 
 Flow StartDataList(ConversionState& s) {
-  EchoCurrentLine(s);
-  return Flow::Go;
+  s.LEN_VAR_NAME = 0;
+  s.PHASE = kFormatSought;
+  s.EXPECTED = "format type";
+  s.FORMAT_TYPE.clear();
+  s.RECORDS_SPEC.clear();
+  WriteFileHandleAdvice(s);
+  return ContinueDataList(s);
 }
 
 Flow ContinueDataList(ConversionState& s) {
-  EchoCurrentLine(s);
+  s.SCAN_POS = kSpecificationColumn;
+  if (s.FORMAT_TYPE.empty()) return ReadDataListFormat(s);
+  if (s.PHASE == kGroupOrSlashSought) return SeekGroupOrSlash(s);
+  CopyRestOfLine(s);
   return Flow::Go;
 }

@@ -34,13 +34,22 @@ void CreateScratchFile(ConversionState& s, ScratchName name) {
 
 void CopyScratchFileToOutput(ConversionState& s, ScratchName name) {
   s.scratch.OpenForReading(ScratchPath(s, name));
+  CopyOpenScratchFile(s);
+  DeleteScratchFile(s, name);
+}
+
+void TakeUpScratchFile(ConversionState& s, ScratchName name) {
+  s.scratch.OpenForReading(ScratchPath(s, name));
+  DeleteScratchFile(s, name);
+}
+
+void CopyOpenScratchFile(ConversionState& s) {
   std::string line;
   while (s.scratch.ReadLine(line)) {
     s.OUT_LINE = line;
     WriteOutLine(s);
   }
   s.scratch.Close();
-  DeleteScratchFile(s, name);
 }
 
 void DeleteScratchFile(ConversionState& s, ScratchName name) {

@@ -19,5 +19,13 @@ void CreateScratchFile(ConversionState& s, ScratchName name);
 // Reads the file back line by line into file 2 (each line through OUT_LINE
 // and WriteOutLine), then closes and deletes it.
 void CopyScratchFileToOutput(ConversionState& s, ScratchName name);
+// Opens the file for reading as file 3 (the file open before is closed) and
+// removes its name at once: the open file stays readable, and a list that
+// its consumer never reads to the end leaves nothing behind. A failure ends
+// the run (FatalError).
+void TakeUpScratchFile(ConversionState& s, ScratchName name);
+// Copies what is left of file 3, open for reading, into file 2 line by line
+// (each through OUT_LINE and WriteOutLine), then closes it.
+void CopyOpenScratchFile(ConversionState& s);
 // Deletes the file; a file that is not there is no failure.
 void DeleteScratchFile(ConversionState& s, ScratchName name);

@@ -106,7 +106,7 @@ void FinishCommand(ConversionState& s) {
   s.DEFERRED_NOTE.clear();
   s.VALUE_TERM.clear();
   s.PIECE.clear();
-  s.OUT_PREFIX += s.OUT_SUFFIX;
+  s.OUT_PREFIX.count += s.OUT_SUFFIX.count;
   s.OUT_SUFFIX.clear();
   s.OPEN_QUOTE.clear();
   s.PENDING.clear();
@@ -127,6 +127,8 @@ void FinishInput(ConversionState& s) {
   ReportListNotTakenUp(s, s.REORDER_SAVED, " *** REORDER VARS without SAVE FILE specified ***",
                        ScratchName::Reorder);
   s.scratch.Close();
+  s.input->Close();
+  s.output->Close();
 
   Console& con = *s.console;
   con.FinishProgressRow();

@@ -19,5 +19,6 @@ Flow ReportSyntaxError(ConversionState& s, std::string_view message, std::string
 // Closes the construct named by PENDING and resets the per-command state.
 void FinishCommand(ConversionState& s);
 // After the last line: the last closing, the reports of lists never taken
-// up, and the summary on the screen. Files are closed by the caller.
+// up, the closing of all files (a failure throws FatalError before the
+// summary is shown), and the summary on the screen.
 void FinishInput(ConversionState& s);

@@ -7,6 +7,7 @@
 #include "commands/variable_selection.h"
 #include "driver/line_loop.h"
 #include "expressions/arithmetic.h"
+#include "output/output_writer.h"
 #include "expressions/conditions.h"
 #include "values/labels.h"
 #include "values/missing_formats.h"
@@ -27,8 +28,10 @@ const char* const kCommandNames[kCommandCount + 1] = {
 };
 
 // READ INPUT DATA takes no continuation lines of its own: after it every
-// line is inline data or a new command (its converter resets CMD_NO).
-Flow NoContinuation(ConversionState&) {
+// line is inline data or a new command (its converter resets CMD_NO). Should
+// one arrive all the same, it is copied rather than lost.
+Flow NoContinuation(ConversionState& s) {
+  EchoCurrentLine(s);
   return Flow::Go;
 }
 

@@ -2,10 +2,18 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 #include "driver/line_loop.h"
 #include "output/output_writer.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
 
 std::string NormaliseBlanksAnswer(std::string_view answer) {
   std::size_t first = answer.find_first_not_of(' ');
@@ -50,8 +58,6 @@ void RunConversion(ConversionState& s) {
   s.console->NewLine();
   WriteHeaderLines(s);
   RunLineLoop(s);
-  s.input->Close();
-  s.output->Close();
 }
 
 void ConvertFile(const std::string& input_path, const std::string& output_path, const std::string& scratch_dir,
@@ -59,6 +65,10 @@ void ConvertFile(const std::string& input_path, const std::string& output_path, 
   LineReader input;
   LineWriter output;
   if (!input.Open(input_path)) throw FatalError(FileFailureMessage("cannot open input file", input_path, errno));
+  // Creating the output empties it: never when it is the setup itself.
+  if (IsSameFile(input_path, output_path)) {
+    throw FatalError("*** output file " + output_path + " is the input file " + input_path + " ***");
+  }
   if (!output.Open(output_path)) throw FatalError(FileFailureMessage("cannot create output file", output_path, errno));
   ConversionState s;
   InitialiseState(s);

@@ -18,6 +18,9 @@ struct ConversionAnswers {
   std::string missing_mode = "Missing";    // "Missing" or "Ignore"
 };
 
+// True when both names lead to one file (the same device and inode).
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // The blanks answer as the run keeps it: an empty or all-blank answer is
 // "sysmis"; any other is trimmed of leading and trailing blanks.
 std::string NormaliseBlanksAnswer(std::string_view answer);
@@ -31,7 +34,7 @@ void WriteHeaderLines(ConversionState& s);
 // Runs the conversion on the open files of `s` (input, output, console,
 // scratch directory and answers set): resets the counters, shows the
 // processing line, writes the header lines, runs the line loop and the end
-// of input, and closes both files. A file failure throws FatalError.
+// of input, which closes both files. A file failure throws FatalError.
 void RunConversion(ConversionState& s);
 
 // Converts the setup at `input_path` into `output_path` without a dialogue:

@@ -18,6 +18,16 @@ constexpr int kCommandCount = 32;
 constexpr int kUnknownCommand = 33;
 constexpr int kReservedWordCount = 48;
 
+// Line ends (CR LF pairs) waiting to be written in front of or behind the
+// next line. Kept as a count, so that any number of blank setup lines costs
+// no memory.
+struct PendingLineEnds {
+  std::int64_t count = 0;
+
+  bool empty() const { return count == 0; }
+  void clear() { count = 0; }
+};
+
 // Every field of a run, grouped by the unit that owns it. One instance per
 // run, passed by reference to every routine. Flags are bool (true where the
 // setup's own record holds -1).
@@ -53,8 +63,8 @@ struct ConversionState {
 
   // --- Output writer -----------------------------------------------------
   std::string OUT_LINE;
-  std::string OUT_PREFIX;  // whole CRLF pairs
-  std::string OUT_SUFFIX;  // whole CRLF pairs
+  PendingLineEnds OUT_PREFIX;
+  PendingLineEnds OUT_SUFFIX;
   std::string CRLF = "\r\n";
   std::int64_t LINES_OUT = 0;
   std::string PIECE;

@@ -65,3 +65,32 @@ TEST(ConversionTest, SummaryCountsTheErrorsOfTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConversionFailureTest, OutputNamingTheInputByAnotherPathIsRefused) {
+  const std::string setup = "RUN NAME       KEEP ME\n";
+  fs::path in = WriteSetup("conversion_same.sps", setup);
+  fs::path link = fs::path(::testing::TempDir()) / "conversion_same_link.sps";
+  fs::remove(link);
+  fs::create_symlink(in, link);
+  for (const fs::path& out : {fs::path(::testing::TempDir()) / "." / "conversion_same.sps", link}) {
+    std::string message = FailureOf(in.string(), out.string());
+    EXPECT_NE(std::string::npos, message.find("is the input file")) << out;
+    std::ifstream f(in, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(setup, kept) << "the setup was overwritten through " << out;
+  }
+}
+
+TEST(ConversionTest, SetupBytesCannotActOnTheTerminal) {
+  fs::path in = WriteSetup("conversion_escape.sps", "\x1b[2J\x07RUN\r NAME\n");
+  fs::path out = fs::path(::testing::TempDir()) / "conversion_escape.spx";
+  ScriptedConsole console;
+  ConvertFile(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
+  const std::string& screen = console.Transcript();
+  EXPECT_EQ(std::string::npos, screen.find_first_of("\x1b\x07\r")) << screen;
+  EXPECT_NE(std::string::npos, screen.find(".[2J.RUN. NAME")) << screen;
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "output/output_writer.h"
 
+#include "driver/numbers.h"
 #include "platform/console.h"
 
 namespace {
@@ -54,6 +55,21 @@ void AppendTokenTo(ConversionState& s, const Target& t) {
   line += s.TOKEN;
 }
 
+// Writes the pending line ends in slices of a fixed run of CR LF pairs.
+template <typename File>
+void WriteLineEnds(File& file, const PendingLineEnds& ends) {
+  static const std::string kRun = [] {
+    std::string run;
+    for (int i = 0; i < 2048; ++i) run += "\r\n";
+    return run;
+  }();
+  constexpr std::int64_t kPairsPerRun = 2048;
+  for (std::int64_t left = ends.count; left > 0; left -= kPairsPerRun) {
+    std::int64_t pairs = MinOf(left, kPairsPerRun);
+    file.Write(std::string_view(kRun).substr(0, static_cast<std::size_t>(pairs) * 2));
+  }
+}
+
 bool BuildsLineAcrossLines(const std::string& pending) {
   return pending == "VarLabels" || pending == "ValueLabels" || pending == "LogicalExpression" ||
          pending == "ArithmeticExpression" || pending == "RecodeCountMissingValues";
@@ -65,10 +81,10 @@ void WriteOutLine(ConversionState& s) {
   LineWriter& out = *s.output;
   ++s.LINES_OUT;
   if (!s.OUT_PREFIX.empty() || !s.OUT_SUFFIX.empty()) {
-    s.LINES_OUT += static_cast<std::int64_t>((s.OUT_PREFIX.size() + s.OUT_SUFFIX.size()) / 2);
-    out.Write(s.OUT_PREFIX);
+    s.LINES_OUT += s.OUT_PREFIX.count + s.OUT_SUFFIX.count;
+    WriteLineEnds(out, s.OUT_PREFIX);
     out.Write(s.OUT_LINE);
-    out.Write(s.OUT_SUFFIX);
+    WriteLineEnds(out, s.OUT_SUFFIX);
     out.Write(s.CRLF);
     s.OUT_PREFIX.clear();
     s.OUT_SUFFIX.clear();
@@ -106,17 +122,17 @@ void AppendToken(ConversionState& s) {
 
 void MarkCommandBreak(ConversionState& s) {
   if (BuildsLineAcrossLines(s.PENDING)) {
-    s.OUT_SUFFIX += s.CRLF;
+    ++s.OUT_SUFFIX.count;
   } else {
-    s.OUT_PREFIX += s.CRLF;
+    ++s.OUT_PREFIX.count;
   }
 }
 
 void WriteAuxLine(ConversionState& s) {
   ScratchFile& aux = s.scratch;
-  aux.Write(s.OUT_PREFIX);
+  WriteLineEnds(aux, s.OUT_PREFIX);
   aux.Write(s.AUX_LINE);
-  aux.Write(s.OUT_SUFFIX);
+  WriteLineEnds(aux, s.OUT_SUFFIX);
   aux.Write(s.CRLF);
   s.AUX_LINE.clear();
   s.OUT_PREFIX.clear();

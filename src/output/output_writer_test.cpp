@@ -100,15 +100,15 @@ TEST(PlacingTest, ConvenientStylePutsEachPlacedPieceOnItsOwnLine) {
 }
 
 TEST_F(OutputWriterTest, PendingLineEndsAreWrittenAndCounted) {
-  s.OUT_PREFIX = "\r\n\r\n";
+  s.OUT_PREFIX.count = 2;
   s.OUT_LINE = "title X";
   WriteOutLine(s);
   EXPECT_EQ(3, s.LINES_OUT);
   EXPECT_TRUE(s.OUT_PREFIX.empty());
   // FlushOutLine of an empty line leaves pending line ends in place.
-  s.OUT_SUFFIX = "\r\n";
+  s.OUT_SUFFIX.count = 1;
   FlushOutLine(s);
-  EXPECT_EQ("\r\n", s.OUT_SUFFIX);
+  EXPECT_EQ(1, s.OUT_SUFFIX.count);
   // WriteOutLine of an empty line writes it, the pending one behind it.
   WriteOutLine(s);
   EXPECT_EQ(5, s.LINES_OUT);
@@ -127,8 +127,8 @@ TEST_F(OutputWriterTest, CommandBreakGoesBehindALineUnderConstruction) {
     s.OUT_SUFFIX.clear();
     s.PENDING = pending;
     MarkCommandBreak(s);
-    EXPECT_EQ(behind ? "" : "\r\n", s.OUT_PREFIX) << pending;
-    EXPECT_EQ(behind ? "\r\n" : "", s.OUT_SUFFIX) << pending;
+    EXPECT_EQ(behind ? 0 : 1, s.OUT_PREFIX.count) << pending;
+    EXPECT_EQ(behind ? 1 : 0, s.OUT_SUFFIX.count) << pending;
   }
 }
 
@@ -147,7 +147,7 @@ TEST_F(OutputWriterTest, AppendTokenWritesUntilTheTokenFitsAndKeepsIt) {
 TEST_F(OutputWriterTest, TwinsWriteTheScratchFileWithoutCounting) {
   std::string aux_path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "output_writer_test.aux");
   s.scratch.OpenForWriting(aux_path);
-  s.OUT_PREFIX = "\r\n";
+  s.OUT_PREFIX.count = 1;
   s.AUX_LINE = "missing values";
   s.PIECE = "AGE (9)";
   AppendAuxPiece(s);

@@ -24,7 +24,16 @@ std::string ProgressRow::Render() const {
   if (has_line) PlaceAt(row, 1, "=== Processing line" + ScreenNumber(line_no));
   // The name field is cleared to its full width, so that a shorter name
   // does not leave letters of the previous one behind.
-  if (has_name) PlaceAt(row, 33, name + std::string(15 - std::min<std::size_t>(15, name.size()), ' '));
+  if (has_name) {
+    // Setup bytes are shown, control characters as a dot, so that no byte
+    // of a setup can act on the terminal.
+    std::string shown = name.substr(0, 15);
+    for (char& c : shown) {
+      if (static_cast<unsigned char>(c) < 32 || c == 127) c = '.';
+    }
+    shown.resize(15, ' ');
+    PlaceAt(row, 33, shown);
+  }
   if (has_count) PlaceAt(row, 55, ScreenNumber(count) + "lines written.");
   while (!row.empty() && row.back() == ' ') row.pop_back();
   return row;

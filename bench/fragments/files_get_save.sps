@@ -1,0 +1,9 @@
+GET FILE       SURVEY
+KEEP VARS      ID AGE TO INCOME
+               SEX
+DELETE VARS    TEMP1 TEMP2
+SAVE FILE      COMPRESSED NEWSURV Survey 1990
+               second label line / ignored
+SAVE ARCHIVE   (BAD)
+GET FILE       FIXED
+SAVE FILE      NEWSURV

@@ -1,0 +1,150 @@
+#include "commands/scratch_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "driver/command_closing.h"
+#include "driver/conversion.h"
+#include "driver/line_loop.h"
+#include "platform/fatal_error.h"
+#include "platform/scripted_console.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh directory for one test, removed afterwards.
+class ScratchDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           (std::string("korvanel-scratch-") + info->name() + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string WriteSetup(const std::vector<std::string>& lines) {
+    std::ofstream out(dir_ / "setup.sps", std::ios::binary);
+    for (const auto& l : lines) out << l << "\n";
+    return (dir_ / "setup.sps").string();
+  }
+
+  // Converts the setup with `scratch_dir` as the scratch directory and
+  // returns the message of the FatalError it must end with.
+  std::string FailureOf(const std::vector<std::string>& setup, const std::string& scratch_dir) {
+    ScriptedConsole console;
+    std::string in = WriteSetup(setup);
+    try {
+      ConvertFile(in, (dir_ / "output.spx").string(), scratch_dir, console, ConversionAnswers{});
+    } catch (const FatalError& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "the run did not fail: " << setup[0];
+    return "";
+  }
+
+  fs::path dir_;
+};
+
+TEST(ScratchFileNameTest, BaseNameFullStopAndBacktickTildeApostrophe) {
+  EXPECT_EQ("VARLIST.\x60\x7e\x27", ScratchFileName(ScratchName::VarList));
+  EXPECT_EQ("MISVALS.`~'", ScratchFileName(ScratchName::MisVals));
+  EXPECT_EQ("KEEPVARS.`~'", ScratchFileName(ScratchName::KeepVars));
+  EXPECT_EQ("DROPVARS.`~'", ScratchFileName(ScratchName::DropVars));
+  EXPECT_EQ("REORDER.`~'", ScratchFileName(ScratchName::Reorder));
+}
+
+// Every command that fills a list ends the run when its file cannot be made:
+// the scratch directory is missing, or a plain file stands in its place.
+// (Permission bits would not stop a test that runs as root.)
+TEST_F(ScratchDirTest, ListThatCannotBeCreatedEndsTheRun) {
+  struct Case {
+    std::string line;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"VARIABLE LIST  A B", "VARLIST.`~'"},
+      {"KEEP VARS      A", "KEEPVARS.`~'"},
+      {"DELETE VARS    A", "DROPVARS.`~'"},
+      {"REORDER VARS   B A", "REORDER.`~'"},
+  };
+  std::ofstream(dir_ / "plain-file") << "not a directory\n";
+  for (const Case& c : cases) {
+    std::string missing = (dir_ / "no-such-dir").string();
+    std::string message = FailureOf({c.line}, missing);
+    EXPECT_NE(std::string::npos, message.find(missing + "/" + c.file)) << c.line << ": " << message;
+    EXPECT_NE(std::string::npos, message.find("No such file or directory")) << c.line << ": " << message;
+
+    std::string plain = (dir_ / "plain-file").string();
+    message = FailureOf({c.line}, plain);
+    EXPECT_NE(std::string::npos, message.find(plain + "/" + c.file)) << c.line << ": " << message;
+    EXPECT_NE(std::string::npos, message.find("Not a directory")) << c.line << ": " << message;
+  }
+}
+
+// A full disk: the list's file opens, but its lines cannot be written.
+TEST_F(ScratchDirTest, ListThatCannotBeWrittenEndsTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  fs::create_symlink("/dev/full", dir_ / "KEEPVARS.`~'");
+  std::string message = FailureOf({"KEEP VARS      A B C", "SAVE FILE      NEW"}, dir_.string());
+  EXPECT_NE(std::string::npos, message.find("No space left on device")) << message;
+}
+
+// Runs the setup line by line in the test directory, calling `between`
+// after line `after` (1-based), then the end of input.
+void RunWithHook(const fs::path& dir, const std::vector<std::string>& setup, std::size_t after,
+                 const std::function<void()>& between) {
+  ScriptedConsole console;
+  LineWriter output;
+  ASSERT_TRUE(output.Open((dir / "output.spx").string()));
+  ConversionState s;
+  InitialiseState(s);
+  ApplyAnswers(s, ConversionAnswers{});
+  s.console = &console;
+  s.output = &output;
+  s.scratch_dir = dir.string();
+  for (std::size_t i = 0; i < setup.size(); ++i) {
+    s.CUR_LINE = setup[i];
+    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
+    ++s.LINE_NO;
+    HandleLine(s);
+    if (i + 1 == after) between();
+  }
+  FinishInput(s);
+}
+
+// A list whose file has gone before its consumer reads it ends the run
+// rather than dropping the list without a word.
+TEST_F(ScratchDirTest, ListThatCannotBeReadEndsTheRun) {
+  struct Case {
+    std::vector<std::string> setup;
+    std::size_t after;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"VARIABLE LIST  A B", "INPUT FORMAT   FREEFIELD"}, 1, "VARLIST.`~'"},
+      {{"KEEP VARS      A", "N OF CASES     5", "SAVE FILE      NEW"}, 2, "KEEPVARS.`~'"},
+      {{"DELETE VARS    A", "N OF CASES     5", "SAVE FILE      NEW"}, 2, "DROPVARS.`~'"},
+      {{"REORDER VARS   B A", "N OF CASES     5", "SAVE FILE      NEW"}, 2, "REORDER.`~'"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = dir_ / c.file;
+    try {
+      RunWithHook(dir_, c.setup, c.after, [&] { ASSERT_TRUE(fs::remove(file)) << c.setup[0]; });
+      ADD_FAILURE() << "the run did not fail: " << c.setup[0];
+    } catch (const FatalError& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(file.string())) << e.what();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+KEEP VARS      A
+
+               B
+SAVE FILE      X
+
+INPUT MEDIUM   CARD
+READ INPUT DATA
+1
+
+2
+END INPUT DATA

@@ -1,0 +1,19 @@
+INPUT MEDIUM   CARD
+DATA LIST      /ID 1-3
+READ INPUT DATA
+001 23 5
+COMPUTE        X = 1
+ x
+
+               continued
+END INPUT DATAX
+END INPUT DATA extra text
+               after
+READ INPUT DATA ignored
+ EOF1
+READ INPUT DATA
+1 2 3
+12EOF
+READ INPUT DATA
+9 9 9
+END INPUT DAT

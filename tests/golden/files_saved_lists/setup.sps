@@ -1,0 +1,10 @@
+DELETE VARS    X1 X2
+REORDER VARS   C B
+               A
+               D
+KEEP VARS      OLD
+KEEP VARS      ID AGE
+               INCOME
+SAVE FILE      COMPRESSED NEW
+KEEP VARS
+SAVE FILE      NEW2

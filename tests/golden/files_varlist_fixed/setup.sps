@@ -1,0 +1,5 @@
+VARIABLE LIST  OLD
+VARIABLE LIST  ID AGE
+               SEX
+INPUT FORMAT   FIXED (F3.0,1X,F2.0,
+               F1.0)
