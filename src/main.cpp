@@ -1,19 +1,54 @@
 // KORVANEL: converts an SPSS-9 command setup into SPSS-X syntax.
-#include <cstdio>
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <string>
 
-#include "driver/conversion.h"
+#include <unistd.h>
+
+#include "dialogue/dialogue.h"
+#include "driver/conversion_state.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
+#include "platform/terminal_console.h"
+
+namespace {
+
+// Ends a run that a failure stopped: the message on the screen, unless the
+// screen is where standard error goes anyway, then the terminal given back,
+// then the message on standard error.
+int EndWithFailure(Console& console, bool on_terminal, const std::string& message) {
+  if (!on_terminal || !::isatty(STDERR_FILENO)) {
+    try {
+      console.WriteAtColumn(1, message);  // on a row of its own
+      console.NewLine();
+    } catch (const FatalError&) {
+      // The console itself failed; standard error still gets the message.
+    }
+  }
+  console.Restore();
+  std::cerr << message << std::endl;
+  return 2;
+}
+
+}  // namespace
 
 int main() {
-  std::unique_ptr<Console> console = MakePlainConsole();
+  const bool on_terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+  std::unique_ptr<Console> console = on_terminal ? MakeTerminalConsole() : MakePlainConsole();
+  LineReader input;
+  LineWriter output;
+  ConversionState s;
+  s.console = console.get();
+  s.input = &input;
+  s.output = &output;
   try {
-    ConvertFile("SAMPLE.SPS", "SAMPLE.SPX", "", *console, ConversionAnswers{});
+    RunDialogue(s);
+    StartConversion(s);
   } catch (const FatalError& e) {
-    console->Restore();
-    std::cerr << e.what() << "\n";
-    return 2;
+    return EndWithFailure(*console, on_terminal, e.what());
+  } catch (const std::exception& e) {
+    return EndWithFailure(*console, on_terminal, std::string("*** ") + e.what() + " ***");
   }
   console->Restore();
   return 0;

@@ -136,6 +136,7 @@ struct ConversionState {
   int DOT_AT = 0;
   int PART_LEN = 0;
   int ERR_CODE = 0;
+  bool NAME_LAST_CHECKED = false;  // the latest name check reached its last component
 };
 
 // Fills the command and reserved-word tables and gives every field its

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ class Console {
   virtual void NewLine() = 0;
   // Writes text from `column` of the current row on.
   virtual void WriteAtColumn(int column, std::string_view text) = 0;
+  // The number of the current row, counted from 1 at the start of the run
+  // (a line read with echo ends its row).
+  virtual int CurrentRow() const = 0;
+  // Writes text from `column` of an earlier `row` on (or of the current one)
+  // and leaves the cursor where it was.
+  virtual void WriteAt(int row, int column, std::string_view text) = 0;
   // Reads one line with echo; the line end is not part of it. False when the
   // input has ended.
   virtual bool ReadLine(std::string& line) = 0;
@@ -58,5 +65,7 @@ struct ProgressRow {
 // the digits, one blank.
 std::string ScreenNumber(std::int64_t n);
 
-// The plain console over standard input and standard output.
+// The plain console over standard input and standard output, or over the
+// two streams given (which it does not close).
 std::unique_ptr<Console> MakePlainConsole();
+std::unique_ptr<Console> MakePlainConsole(std::FILE* in, std::FILE* out);

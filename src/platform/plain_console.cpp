@@ -1,79 +1,127 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 #include "platform/fatal_error.h"
 
 namespace {
 
-// Standard input and output as a plain console: every answer is a line, the
-// output reads as the screen would, the progress row is printed once at the
-// end of the line loop. Writing at a column pads the current row with blanks.
+// Two streams as a plain console: every answer is a line, the output reads as
+// the screen would, the progress row is printed once at the end of the line
+// loop. Writing at a column pads the current row with blanks.
+//
+// The echo of a line read is held back until the next output, so that text
+// placed behind an answer on its row (the blanks question does so) still
+// lands on that row, as it would on a screen.
 class PlainConsole : public Console {
  public:
+  PlainConsole(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
+  ~PlainConsole() override { Restore(); }
+
   void Write(std::string_view text) override {
+    ReleaseEcho();
     Put(text);
     column_ += static_cast<int>(text.size());
   }
   void NewLine() override {
+    ReleaseEcho();
     Put("\n");
     column_ = 1;
-    std::fflush(stdout);
+    ++row_;
+    Flush();
   }
   void WriteAtColumn(int column, std::string_view text) override {
-    if (column > column_) Put(std::string(static_cast<std::size_t>(column - column_), ' '));
-    else if (column < column_) {
-      // A plain stream cannot move back: start a fresh row at that column.
+    ReleaseEcho();
+    if (column > column_) {
+      Put(std::string(static_cast<std::size_t>(column - column_), ' '));
+    } else if (column < column_) {
+      // A stream cannot move back: start a fresh row at that column.
       Put("\n");
-      column_ = 1;
+      ++row_;
       if (column > 1) Put(std::string(static_cast<std::size_t>(column - 1), ' '));
     }
     column_ = column;
     Write(text);
   }
+  int CurrentRow() const override { return row_; }
+  void WriteAt(int row, int column, std::string_view text) override {
+    if (!echo_held_ || row != row_ - 1) {
+      WriteAtColumn(column, text);
+      return;
+    }
+    std::size_t at = static_cast<std::size_t>(std::max(0, column - echo_column_));
+    if (held_echo_.size() < at + text.size()) held_echo_.resize(at + text.size(), ' ');
+    std::copy(text.begin(), text.end(), held_echo_.begin() + static_cast<std::ptrdiff_t>(at));
+  }
   bool ReadLine(std::string& line) override {
-    std::fflush(stdout);
+    ReleaseEcho();
+    Flush();
     if (!ReadInputLine(line)) return false;
-    Write(line);  // the echo a terminal would show
-    NewLine();
+    held_echo_ = line;  // the echo a terminal would show
+    echo_column_ = column_;
+    echo_held_ = true;
+    column_ = 1;
+    ++row_;
     return true;
   }
   bool ReadKey(std::string& key) override {
-    std::fflush(stdout);
+    ReleaseEcho();
+    Flush();
     std::string line;
     if (!ReadInputLine(line)) return false;
     key = line.empty() ? std::string(1, '\r') : line.substr(0, 1);
     return true;
   }
-  void Beep() override { Put("\a"); }
+  void Beep() override {
+    ReleaseEcho();
+    Put("\a");
+  }
   void Clear() override {}
   void SetColours(int, int) override {}
 
   void ShowLineNumber(std::int64_t line_no) override {
-    row_.has_line = true;
-    row_.line_no = line_no;
+    row_items_.has_line = true;
+    row_items_.line_no = line_no;
   }
   void ShowCommandName(std::string_view name) override {
-    row_.has_name = true;
-    row_.name.assign(name);
+    row_items_.has_name = true;
+    row_items_.name.assign(name);
   }
   void ShowLinesWritten(std::int64_t count) override {
-    row_.has_count = true;
-    row_.count = count;
+    row_items_.has_count = true;
+    row_items_.count = count;
   }
-  void FinishProgressRow() override { Write(row_.Render()); }
+  void FinishProgressRow() override { Write(row_items_.Render()); }
+
+  void Restore() override {
+    if (echo_held_) {
+      echo_held_ = false;
+      held_echo_ += '\n';
+      std::fwrite(held_echo_.data(), 1, held_echo_.size(), out_);
+    }
+    std::fflush(out_);
+  }
 
  private:
+  void ReleaseEcho() {
+    if (!echo_held_) return;
+    echo_held_ = false;
+    Put(held_echo_);
+    Put("\n");
+  }
   void Put(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size())
       throw FatalError("*** cannot write to the console ***");
   }
-  static bool ReadInputLine(std::string& line) {
+  void Flush() {
+    if (std::fflush(out_) != 0) throw FatalError("*** cannot write to the console ***");
+  }
+  bool ReadInputLine(std::string& line) {
     line.clear();
     int c;
     bool any = false;
-    while ((c = std::getchar()) != EOF) {
+    while ((c = std::getc(in_)) != EOF) {
       any = true;
       if (c == '\n') break;
       line.push_back(static_cast<char>(c));
@@ -83,12 +131,22 @@ class PlainConsole : public Console {
     return true;
   }
 
+  std::FILE* in_;
+  std::FILE* out_;
   int column_ = 1;
-  ProgressRow row_;
+  int row_ = 1;
+  bool echo_held_ = false;
+  std::string held_echo_;
+  int echo_column_ = 1;  // where the held echo starts on its row
+  ProgressRow row_items_;
 };
 
 }  // namespace
 
 std::unique_ptr<Console> MakePlainConsole() {
-  return std::make_unique<PlainConsole>();
+  return MakePlainConsole(stdin, stdout);
+}
+
+std::unique_ptr<Console> MakePlainConsole(std::FILE* in, std::FILE* out) {
+  return std::make_unique<PlainConsole>(in, out);
 }

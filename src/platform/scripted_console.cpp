@@ -10,12 +10,29 @@ void ScriptedConsole::NewLine() {
   transcript_ += row_text_;
   transcript_ += '\n';
   row_text_.clear();
+  ++row_number_;
 }
 
 void ScriptedConsole::WriteAtColumn(int column, std::string_view text) {
   std::size_t at = static_cast<std::size_t>(column - 1);
   if (row_text_.size() < at + text.size()) row_text_.resize(at + text.size(), ' ');
   std::copy(text.begin(), text.end(), row_text_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void ScriptedConsole::WriteAt(int row, int column, std::string_view text) {
+  if (row >= row_number_) {
+    WriteAtColumn(column, text);
+    return;
+  }
+  // Find the earlier row in the transcript and overwrite it in place.
+  std::size_t begin = 0;
+  for (int r = 1; r < row; ++r) begin = transcript_.find('\n', begin) + 1;
+  std::size_t end = transcript_.find('\n', begin);
+  std::size_t at = begin + static_cast<std::size_t>(column - 1);
+  if (end < at + text.size()) {
+    transcript_.insert(end, at + text.size() - end, ' ');
+  }
+  std::copy(text.begin(), text.end(), transcript_.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 bool ScriptedConsole::ReadLine(std::string& line) {

@@ -22,9 +22,11 @@ class ScriptedConsole : public Console {
   void Write(std::string_view text) override;
   void NewLine() override;
   void WriteAtColumn(int column, std::string_view text) override;
+  int CurrentRow() const override { return row_number_; }
+  void WriteAt(int row, int column, std::string_view text) override;
   bool ReadLine(std::string& line) override;
   bool ReadKey(std::string& key) override;
-  void Beep() override { transcript_ += '\a'; }
+  void Beep() override { row_text_ += '\a'; }
   void Clear() override {}
   void SetColours(int, int) override {}
   void ShowLineNumber(std::int64_t line_no) override;
@@ -36,5 +38,6 @@ class ScriptedConsole : public Console {
   std::deque<std::string> lines_;
   std::string transcript_;
   std::string row_text_;  // the current row as placed so far
+  int row_number_ = 1;  // the current row, counted from 1
   ProgressRow row_;
 };

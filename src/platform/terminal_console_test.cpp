@@ -1,0 +1,182 @@
+#include "platform/terminal_console.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// A pseudo-terminal: the program's side (slave) and the typist's (master).
+struct Pty {
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+      slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    }
+  }
+  ~Pty() {
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+  }
+  // What the terminal has shown so far.
+  std::string Drain() const {
+    std::string text;
+    char buf[512];
+    while (::poll(std::array<pollfd, 1>{{{master, POLLIN, 0}}}.data(), 1, 100) > 0) {
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+  void Type(const std::string& keys) const { ASSERT_EQ(static_cast<ssize_t>(keys.size()), ::write(master, keys.data(), keys.size())); }
+  tcflag_t LocalModes() const {
+    termios t;
+    ::tcgetattr(slave, &t);
+    return t.c_lflag;
+  }
+  // Waits until the program has switched echo on or off.
+  bool WaitForEcho(bool on) const {
+    for (int i = 0; i < 400; ++i) {
+      if (((LocalModes() & ECHO) != 0) == on) return true;
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    return false;
+  }
+
+  int master = -1;
+  int slave = -1;
+};
+
+std::string FileText(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+  return text;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(TerminalConsoleTest, ProgressRowRedrawnAtMostEvery50msAndAtTheEnd) {
+  std::FILE* screen = std::tmpfile();
+  ASSERT_NE(nullptr, screen);
+  std::chrono::steady_clock::time_point now{};
+  auto console = MakeTerminalConsole(-1, ::fileno(screen), [&] { return now; });
+  // One second of conversion: 10000 lines, 0.1 ms each.
+  for (int i = 1; i <= 10000; ++i) {
+    console->ShowLineNumber(i);
+    console->ShowCommandName(i % 2 ? "COMPUTE        " : "IF");
+    console->ShowLinesWritten(i / 2);
+    now += std::chrono::microseconds(100);
+  }
+  std::size_t drawn_while_running = 0;
+  {
+    console->ShowLineNumber(10001);  // within 50 ms of the latest drawing
+    console->ShowCommandName("COMPUTE        ");
+    console->FinishProgressRow();
+    std::string text = FileText(screen);
+    drawn_while_running = Count(text, "=== Processing line") - 1;
+  }
+  console.reset();
+  std::string text = FileText(screen);
+  std::fclose(screen);
+
+  EXPECT_LE(drawn_while_running, 21u) << "more often than every 50 ms";
+  EXPECT_GE(drawn_while_running, 15u) << "the row falls behind";
+  EXPECT_EQ(text.find("=== Processing line"), text.find("\r=== Processing line 1\x1b[K") + 1)
+      << "the first item is drawn at once";
+  std::string last = "\r=== Processing line 10001 " + std::string(6, ' ') + "COMPUTE" + std::string(15, ' ') +
+                     " 5000 lines written.\x1b[K";
+  std::size_t last_at = text.find(last);
+  EXPECT_NE(std::string::npos, last_at) << "the final values are drawn";
+  EXPECT_EQ(std::string::npos, text.substr(0, last_at).find('\n')) << "the row is redrawn in place";
+}
+
+TEST(TerminalConsoleTest, KeysWithoutEchoLinesWithEchoModesGivenBack) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  termios original;
+  ASSERT_EQ(0, ::tcgetattr(pty.slave, &original));
+  original.c_lflag &= static_cast<tcflag_t>(~ECHO);  // a user who had switched echo off
+  ASSERT_EQ(0, ::tcsetattr(pty.slave, TCSANOW, &original));
+
+  std::FILE* screen = std::tmpfile();
+  auto console = MakeTerminalConsole(pty.slave, ::fileno(screen));
+  EXPECT_NE(0u, pty.LocalModes() & ECHO) << "lines are read with echo";
+
+  struct KeyCase {
+    std::string typed, key;
+  };
+  for (const KeyCase& c : {KeyCase{"x", "x"}, KeyCase{"\r", "\r"}, KeyCase{"\x1b[A", "\x1b[A"}, KeyCase{"\x04", ""}}) {
+    std::thread typist([&] {
+      if (pty.WaitForEcho(false)) pty.Type(c.typed);
+    });
+    std::string key;
+    bool got = console->ReadKey(key);
+    typist.join();
+    EXPECT_EQ(!c.key.empty(), got) << "typed [" << c.typed << "]";
+    if (got) {
+      EXPECT_EQ(c.key, key) << "typed [" << c.typed << "]";
+    }
+  }
+  EXPECT_EQ("", pty.Drain()) << "keys are not echoed";
+
+  pty.Type("survey.sps\n");
+  std::string line;
+  ASSERT_TRUE(console->ReadLine(line));
+  EXPECT_EQ("survey.sps", line);
+  EXPECT_NE(std::string::npos, pty.Drain().find("survey.sps")) << "a line is echoed";
+
+  console->Restore();
+  EXPECT_EQ(original.c_lflag, pty.LocalModes());
+  std::string text = FileText(screen);
+  std::fclose(screen);
+  EXPECT_EQ("\x1b[0m\x1b[?25h", text.substr(text.size() - 10)) << "colours and cursor given back";
+}
+
+TEST(TerminalConsoleTest, SignalsGiveTheTerminalBackAndEndWithTheirStatus) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    tcflag_t original = pty.LocalModes();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto console = MakeTerminalConsole(pty.slave, pty.slave);
+      console->SetColours(7, 1);
+      std::string key;
+      console->ReadKey(key);  // waits without echo until the signal comes
+      std::_Exit(0);
+    }
+    bool waiting = pty.WaitForEcho(false);
+    ::kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(waiting) << "the program never waited for a key";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal_number;
+    EXPECT_EQ(signal_number, WTERMSIG(status));
+    EXPECT_EQ(original, pty.LocalModes()) << "signal " << signal_number;
+    std::string shown = pty.Drain();
+    EXPECT_NE(std::string::npos, shown.find("\x1b[37;44m")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("\x1b[0m", shown.find("\x1b[37;44m"))) << shown;
+  }
+}
+
+}  // namespace
