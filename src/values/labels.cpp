@@ -40,20 +40,17 @@ void TrimValueSpec(ConversionState& s) {
 void QuoteLabel(ConversionState& s) {
   TrimLabelText(s);
   std::string& t = s.TEXT_ACC;
-  bool apostrophe = t.find('\'') != std::string::npos;
-  bool double_quote = t.find('"') != std::string::npos;
-  if (!apostrophe) {
-    t = "'" + t + "'";
-  } else if (!double_quote) {
-    t = "\"" + t + "\"";
-  } else {
-    std::string doubled = "'";
-    for (char c : t) {
-      doubled += c;
-      if (c == '\'') doubled += c;
+  char quote = '\'';
+  if (t.find('\'') != std::string::npos) {
+    if (t.find('"') == std::string::npos) {
+      quote = '"';
+    } else {
+      for (std::size_t i = t.find('\''); i != std::string::npos; i = t.find('\'', i + 2)) t.insert(i, 1, '\'');
     }
-    t = doubled + "'";
   }
+  // In place: the label is quoted once per pair, on the hot path.
+  t.insert(t.begin(), quote);
+  t.push_back(quote);
 }
 
 Flow StartVarLabels(ConversionState& s) {
@@ -174,7 +171,7 @@ Flow TakeValueLabelText(ConversionState& s) {
 
 void WriteValueLabel(ConversionState& s) {
   QuoteLabel(s);
-  s.PIECE = s.VALUE_SPEC + " " + s.TEXT_ACC;
+  s.PIECE.assign(s.VALUE_SPEC).append(1, ' ').append(s.TEXT_ACC);
   PlacePiece(s);
   s.VALUE_SPEC.clear();
   s.TEXT_ACC.clear();

@@ -1,14 +1,97 @@
 #include "values/value_lists.h"
 
+#include "driver/command_closing.h"
+#include "expressions/operands.h"
 #include "output/output_writer.h"
+#include "scanner/token_reader.h"
+#include "values/line_text.h"
 
-// Not converted yet: the line is copied unchanged.
+namespace {
+
+constexpr int kSpecificationColumn = 16;
+
+const char* FirstOutputText(const std::string& command) {
+  if (command == "RECODE") return "recode";
+  if (command == "COUNT") return "count";
+  return "missing values";
+}
+
+const std::string& CurrentCommand(const ConversionState& s) {
+  static const std::string kNone;
+  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount ? s.COMMAND_TABLE[s.CMD_NO] : kNone;
+}
+
+Flow ReportIllegalCharacter(ConversionState& s) {
+  return ReportSyntaxError(s, " *** illegal character '" + std::string(CharacterAt(s, s.SCAN_POS)) +
+                                  "' after initial variable name(s), '(' expected ***");
+}
+
+}  // namespace
+
 Flow StartValueList(ConversionState& s) {
-  EchoCurrentLine(s);
-  return Flow::Go;
+  s.OUT_LINE = FirstOutputText(CurrentCommand(s));
+  FlushIfConvenient(s);
+  s.PHASE = 0;
+  s.OPERAND.clear();
+  s.OPEN_QUOTE.clear();
+  return ContinueValueList(s);
 }
 
 Flow ContinueValueList(ConversionState& s) {
-  EchoCurrentLine(s);
-  return Flow::Go;
+  s.SCAN_POS = kSpecificationColumn;
+  return ConvertValueList(s);
+}
+
+Flow ConvertValueList(ConversionState& s) {
+  for (;;) {
+    if (!s.OPEN_QUOTE.empty()) {
+      RETURN_IF_LINE_DONE(CopyQuotedText(s));
+      continue;
+    }
+    s.PENDING = "RecodeCountMissingValues";
+    s.LEN_VAR_NAME = 0;
+    RETURN_IF_LINE_DONE(NextToken(s));
+    const int kind = s.LEN_VAR_NAME;
+
+    if (s.PHASE == 0) {
+      // NextToken has refused everything but names and reserved words.
+      if (kind == -2) return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
+      s.PIECE = s.TOKEN;
+      AppendPiece(s);
+      s.PHASE = 1;
+      continue;
+    }
+    if (kind >= 1 || (kind == -2 && s.TOKEN == "TO")) {
+      // A name after a value specification starts a new variable list.
+      FlushOperand(s);
+      s.PIECE = s.TOKEN;
+      s.PHASE = 1;
+      AppendPiece(s);
+      continue;
+    }
+    if (kind == -3) {
+      --s.SCAN_POS;  // back onto the "="
+      if (CurrentCommand(s) != "COUNT" && s.PHASE != 2) return ReportIllegalCharacter(s);
+      AddSpecialChar(s);
+      continue;
+    }
+    // A value specification must open with "("; after a reserved word the
+    // character right behind the word is the one checked.
+    if (s.PHASE == 1 && CharacterAt(s, s.SCAN_POS) != "(") return ReportIllegalCharacter(s);
+    s.PHASE = 2;
+    if (kind == -1) {
+      NoteQuote(s);
+      AddSpecialChar(s);
+      continue;
+    }
+    if (s.WORD_CLASS == "Function" || s.WORD_CLASS == "Relational" || s.WORD_CLASS == "Logical") {
+      return ReportSyntaxError(s, " *** illegal reserved word specified in variable or value specification ***");
+    }
+    FlushOperand(s);
+    s.PIECE = s.TOKEN == "BLANK" ? s.BLANKS_AS : s.TOKEN;
+    if (s.TOKEN == "CONVERT") {
+      s.DEFERRED_NOTE = "%$#@!&? KORVANEL *** recoding alpha- into numeric values must be done by hand!";
+    }
+    AppendPiece(s);
+  }
 }

@@ -9,3 +9,6 @@ VALUE LABELS   A B
 VALUE LABELS   X (1)ONE (A) (2)TWO
 VALUE LABELS   X (9)
 VALUE LABELS   X=(1)EQUAL/ Y (  -0  ) NONE /
+VALUE LABELS   Y (1) ONE,  
+                 TWO   
+               THREE /Z (2)X

@@ -1,0 +1,123 @@
+#include "values/value_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/command_closing.h"
+#include "platform/scripted_console.h"
+
+namespace {
+
+constexpr int kRecode = 17;
+constexpr int kCount = 18;
+
+// Converts one first line of a value-list command and closes it, writing
+// file 2 into a temporary file of the test's own; Written() reads it back
+// with each CR LF shown as "\n".
+struct ValueListHarness {
+  explicit ValueListHarness(int command) {
+    InitialiseState(s);
+    s.console = &console;
+    s.OUTPUT_STYLE = "Condensed";
+    s.BLANKS_AS = "sysmis";
+    EXPECT_TRUE(out.Open(path));
+    s.output = &out;
+    s.CMD_NO = command;
+  }
+  std::string Convert(const std::string& spec) {
+    s.CUR_LINE = std::string(15, ' ') + spec;
+    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
+    (void)StartValueList(s);
+    FinishCommand(s);
+    out.Close();
+    LineReader in;
+    EXPECT_TRUE(in.Open(path));
+    std::string all, line;
+    while (in.ReadLine(line, 1000)) all += line + "\n";
+    return all;
+  }
+
+  ConversionState s;
+  ScriptedConsole console;
+  LineWriter out;
+  std::string path = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                     "_value_lists_test.out";
+};
+
+std::string Report(const std::string& message, const std::string& spec) {
+  return "%$#@!&? *** KORVANEL *** SPSS-9 syntax error in line below ***\n" + message +
+         "\n *** rest of this command NOT CONVERTED, error scan continues........ ***\n" + std::string(16, ' ') +
+         spec + "\n";
+}
+
+std::string IllegalCharacter(const std::string& c) {
+  return " *** illegal character '" + c + "' after initial variable name(s), '(' expected ***";
+}
+
+const std::string kReservedName = " *** reserved word used for variable name in assignment ***";
+const std::string kIllegalReserved = " *** illegal reserved word specified in variable or value specification ***";
+
+// Each cell of the phase table: a token kind met in PHASE 0 (first token),
+// 1 (after a name) and 2 (inside a value specification).
+TEST(ValueListTest, FollowsThePhaseTable) {
+  struct Case {
+    int command;
+    std::string spec;
+    std::string output;  // the whole output, or a report made by Report()
+  };
+  const std::vector<Case> cases = {
+      // PHASE 0
+      {kRecode, "TO (1)", Report(kReservedName, "TO (1)")},
+      {kRecode, "ABS (1)", Report(kReservedName, "ABS (1)")},
+      {kRecode, "THRU (1)", Report(kReservedName, "THRU (1)")},
+      {kCount, "=A (1)", Report(" *** illegal or no variable name, line 0, position 17 ***", "=A (1)")},
+      {kRecode, "(1)", Report(" *** illegal or no variable name, line 0, position 16 ***", "(1)")},
+      // PHASE 1
+      {kRecode, "A B (1)", "recode A B (1)\n"},
+      {kRecode, "A TO B (1)", "recode A TO B (1)\n"},
+      {kRecode, "A ABS (1)", Report(IllegalCharacter(" "), "A ABS (1)")},
+      {kRecode, "A ABS(1)", Report(kIllegalReserved, "A ABS(1)")},
+      {kRecode, "A LO", Report(IllegalCharacter(""), "A LO")},
+      {kRecode, "A HI(1)", "recode A HI (1)\n"},
+      {kCount, "N=A (1)", "count N = A (1)\n"},
+      {kRecode, "N=A (1)", Report(IllegalCharacter("="), "N=A (1)")},
+      {kRecode, "A 'X'", Report(IllegalCharacter("'"), "A 'X'")},
+      // PHASE 2
+      {kRecode, "A (1) B (2)", "recode A (1) B (2)\n"},
+      {kRecode, "A (1) TO B (2)", "recode A (1) TO B (2)\n"},
+      {kRecode, "A (1 AND 2)", Report(kIllegalReserved, "A (1 AND 2)")},
+      {kRecode, "A (1 GT 2)", Report(kIllegalReserved, "A (1 GT 2)")},
+      {kRecode, "A (1 WITH BY ELSE=2)", "recode A (1 WITH BY ELSE =2)\n"},
+      {kRecode, "A (1==2)", "recode A (1 = =2)\n"},
+      {kRecode, "A ((1)+-2)", "recode A ((1)+-2)\n"},
+      {kRecode, "A (\"X\"\"Y\"=1)", "recode A ( \"X\"\"Y\" =1)\n"},
+  };
+  for (const Case& c : cases) {
+    ValueListHarness h(c.command);
+    EXPECT_EQ(c.output, h.Convert(c.spec)) << "spec [" << c.spec << "]";
+  }
+}
+
+// What a line leaves for the next one: the tag even without a token, the
+// item in hand, a quoted value still open.
+TEST(ValueListTest, KeepsItsStateForTheNextLine) {
+  ValueListHarness h(kRecode);
+  ConversionState& s = h.s;
+  s.CUR_LINE = std::string(15, ' ');
+  s.LINE_LEN = 15;
+  EXPECT_EQ(Flow::LineDone, StartValueList(s));
+  EXPECT_EQ("RecodeCountMissingValues", s.PENDING);
+  EXPECT_EQ(0, s.PHASE);
+
+  s.CUR_LINE = std::string(15, ' ') + "A (1=2)('OPEN  ";
+  s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
+  EXPECT_EQ(Flow::LineDone, ContinueValueList(s));
+  EXPECT_EQ(2, s.PHASE);
+  EXPECT_EQ("'", s.OPEN_QUOTE);
+  EXPECT_EQ("'OPEN  ", s.OPERAND);
+  EXPECT_EQ("recode A (1 =2)(", s.OUT_LINE);
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+COUNT          X=A (1)
+COUNT          X=(1)
+COUNT          N = A B (1,2) C (3)
+RECODE         S ('A''B'=1)
+RECODE         A (NOT=1)(ELSE=9)
+RECODE         A (1 THRU 5=1)/B ('it''s'=2)
+RECODE         A BLANK(1)
+RECODE         A (-0=1)
