@@ -1,7 +1,5 @@
 #include "commands/scratch_files.h"
 
-#include <unistd.h>
-
 #include "output/output_writer.h"
 
 namespace {
@@ -53,5 +51,5 @@ void CopyOpenScratchFile(ConversionState& s) {
 }
 
 void DeleteScratchFile(ConversionState& s, ScratchName name) {
-  ::unlink(ScratchPath(s, name).c_str());
+  s.scratch.Delete(ScratchPath(s, name));
 }

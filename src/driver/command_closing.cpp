@@ -126,7 +126,7 @@ void FinishInput(ConversionState& s) {
                        ScratchName::DropVars);
   ReportListNotTakenUp(s, s.REORDER_SAVED, " *** REORDER VARS without SAVE FILE specified ***",
                        ScratchName::Reorder);
-  s.scratch.Close();
+  s.scratch.RemoveDeleted();
   s.input->Close();
   s.output->Close();
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fatal_error.h"
@@ -42,9 +43,15 @@ void LineReader::Adopt(int fd, const std::string& name) {
   at_end_ = false;
 }
 
+void LineReader::Attach(int fd, const std::string& name) {
+  Adopt(fd, name);
+  owns_fd_ = false;
+}
+
 void LineReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && owns_fd_) ::close(fd_);
   fd_ = -1;
+  owns_fd_ = true;
   delete[] buffer_;
   buffer_ = nullptr;
   begin_ = end_ = 0;
@@ -132,6 +139,14 @@ bool LineWriter::Open(const std::string& path) {
   return true;
 }
 
+void LineWriter::Attach(int fd, const std::string& name) {
+  Discard();
+  fd_ = fd;
+  owns_fd_ = false;
+  name_ = name;
+  buffer_.clear();
+}
+
 void LineWriter::Flush() {
   const char* p = buffer_.data();
   std::size_t left = buffer_.size();
@@ -154,23 +169,81 @@ void LineWriter::Close() {
   Flush();
   int fd = fd_;
   fd_ = -1;
+  if (!owns_fd_) {
+    owns_fd_ = true;
+    return;
+  }
   if (::close(fd) != 0) throw FatalError(FileFailureMessage("cannot close", name_, errno));
 }
 
 void LineWriter::Discard() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && owns_fd_) ::close(fd_);
   fd_ = -1;
+  owns_fd_ = true;
   buffer_.clear();
+}
+
+ScratchFile::~ScratchFile() {
+  writer_.Discard();
+  reader_.Close();
+  RemoveDeleted();
+}
+
+ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
+  for (KeptFile& k : kept_) {
+    if (k.path == path) return &k;
+  }
+  return nullptr;
 }
 
 void ScratchFile::OpenForWriting(const std::string& path) {
   Close();
-  if (!writer_.Open(path)) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
+  if (KeptFile* k = Find(path)) {
+    if (::ftruncate(k->fd, 0) != 0 || ::lseek(k->fd, 0, SEEK_SET) != 0) {
+      throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
+    }
+    k->deleted = false;
+    writer_.Attach(k->fd, path);
+    return;
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
+  kept_.push_back({path, fd, false});
+  writer_.Attach(fd, path);
 }
 
 void ScratchFile::OpenForReading(const std::string& path) {
   Close();
-  if (!reader_.Open(path)) throw FatalError(FileFailureMessage("cannot open scratch file", path, errno));
+  KeptFile* k = Find(path);
+  if (k == nullptr) {
+    if (!reader_.Open(path)) throw FatalError(FileFailureMessage("cannot open scratch file", path, errno));
+    return;
+  }
+  // What is read is what the directory holds: a file deleted, by this run
+  // or from outside, cannot be read back.
+  struct stat on_disk;
+  if (k->deleted) errno = ENOENT;
+  if (k->deleted || ::stat(path.c_str(), &on_disk) != 0 || ::lseek(k->fd, 0, SEEK_SET) != 0) {
+    throw FatalError(FileFailureMessage("cannot open scratch file", path, errno));
+  }
+  reader_.Attach(k->fd, path);
+}
+
+void ScratchFile::Delete(const std::string& path) {
+  if (KeptFile* k = Find(path)) {
+    k->deleted = true;
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
+void ScratchFile::RemoveDeleted() {
+  Close();
+  for (const KeptFile& k : kept_) {
+    ::close(k.fd);
+    if (k.deleted) ::unlink(k.path.c_str());
+  }
+  kept_.clear();
 }
 
 bool ScratchFile::ReadLine(std::string& line) {

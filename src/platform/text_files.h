@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reads DOS text lines: LF ends a line, a CR right before the LF is removed, a
 // Ctrl-Z (code 26) ends the input. Every other byte, NUL included, passes
@@ -20,6 +21,8 @@ class LineReader {
   bool Open(const std::string& path);
   // Takes over an open descriptor (tests, standard input).
   void Adopt(int fd, const std::string& name);
+  // Reads through a descriptor that stays open after Close.
+  void Attach(int fd, const std::string& name);
   bool IsOpen() const { return fd_ >= 0; }
   // Reads the next line into `line` (at most `keep` bytes of it); false at
   // the end of the input. A read failure throws FatalError.
@@ -30,6 +33,7 @@ class LineReader {
   bool Fill();
 
   int fd_ = -1;
+  bool owns_fd_ = true;
   std::string name_;
   char* buffer_ = nullptr;
   std::size_t begin_ = 0;
@@ -48,6 +52,8 @@ class LineWriter {
 
   // Creates or empties `path`; on failure returns false and leaves errno set.
   bool Open(const std::string& path);
+  // Writes through a descriptor that stays open after Close.
+  void Attach(int fd, const std::string& name);
   bool IsOpen() const { return fd_ >= 0; }
   void Write(std::string_view text) {
     buffer_.append(text);
@@ -69,13 +75,27 @@ class LineWriter {
   static constexpr std::size_t kFlushAt = 1 << 16;
 
   int fd_ = -1;
+  bool owns_fd_ = true;
   std::string name_;
   std::string buffer_;
 };
 
 // File 3: the one scratch file that may be open, for writing or for reading.
+//
+// Creating and deleting a file costs tens of microseconds on a journalling
+// file system, more than converting many lines, and a setup may fill and
+// empty its scratch files thousands of times. So each scratch file, once
+// created, keeps its descriptor for the rest of the run: creating it again
+// empties it in place, reading it back rereads it from the start, and a
+// deleted one is only marked as such and removed from the directory when
+// the run ends (RemoveDeleted, or the destructor after a failure).
 class ScratchFile {
  public:
+  ScratchFile() = default;
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
   // Creates or empties `path` for writing; a failure throws FatalError.
   void OpenForWriting(const std::string& path);
   // Opens `path` for reading; a failure throws FatalError.
@@ -90,8 +110,22 @@ class ScratchFile {
   bool ReadLine(std::string& line);
   // Closing a file that is not open does nothing.
   void Close();
+  // The file counts as deleted from now on: reading it fails, creating it
+  // starts it afresh; it leaves the directory when the run ends. A file this
+  // run never made is deleted at once.
+  void Delete(const std::string& path);
+  // Closes every kept file and removes the deleted ones from the directory.
+  void RemoveDeleted();
 
  private:
+  struct KeptFile {
+    std::string path;
+    int fd;
+    bool deleted;
+  };
+  KeptFile* Find(const std::string& path);
+
   LineWriter writer_;
   LineReader reader_;
+  std::vector<KeptFile> kept_;  // one per scratch name used, at most five
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,57 @@ TEST(LineWriterTest, WritesDosLineEnds) {
   std::ifstream f(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ("A\r\n\r\n", bytes);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ScratchFileTest, KeptFilesBehaveAsCreatedReadAndDeleted) {
+  fs::path dir = fs::path(::testing::TempDir()) / "scratch_file_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string keep = (dir / "KEEPVARS.`~'").string();
+  const std::string drop = (dir / "DROPVARS.`~'").string();
+  std::string line;
+  {
+    ScratchFile f;
+    f.OpenForWriting(keep);
+    f.WriteLine("FIRST LIST LONGER");
+    f.Close();
+    f.OpenForReading(keep);
+    ASSERT_TRUE(f.ReadLine(line));
+    EXPECT_EQ("FIRST LIST LONGER", line);
+    f.Delete(keep);
+    EXPECT_THROW(f.OpenForReading(keep), FatalError) << "a deleted file was read back";
+    f.OpenForWriting(keep);  // made afresh: nothing of the first list is left
+    f.WriteLine("SECOND");
+    f.OpenForWriting(drop);  // the file before is closed
+    f.WriteLine("DROPPED");
+    f.Close();
+    f.OpenForReading(keep);
+    ASSERT_TRUE(f.ReadLine(line));
+    EXPECT_EQ("SECOND", line);
+    EXPECT_FALSE(f.ReadLine(line));
+    f.Delete(drop);
+    f.RemoveDeleted();
+    EXPECT_TRUE(fs::exists(keep)) << "a list still waiting must stay";
+    EXPECT_FALSE(fs::exists(drop));
+  }
+  {
+    // After a failure the destructor tidies up the deleted files too.
+    ScratchFile f;
+    f.OpenForWriting(drop);
+    f.Delete(drop);
+    f.OpenForReading(keep);  // made by the run before: read from the disk
+    ASSERT_TRUE(f.ReadLine(line));
+    EXPECT_EQ("SECOND", line);
+  }
+  EXPECT_FALSE(fs::exists(drop));
+  EXPECT_TRUE(fs::exists(keep));
+  fs::remove_all(dir);
 }
 
 }  // namespace
