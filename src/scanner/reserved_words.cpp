@@ -19,6 +19,24 @@ const char* ClassOf(int index) {
   return nullptr;  // NOT and 29..48: the word itself
 }
 
+// The table's indexes grouped by the first letter of their word, in table
+// order, so that a name is compared only with the words it could be.
+struct FirstLetterIndex {
+  unsigned char count[256] = {};
+  unsigned char index[256][8] = {};
+  FirstLetterIndex() {
+    for (int i = 1; i <= kReservedWordCount; ++i) {
+      unsigned char first = static_cast<unsigned char>(kReservedWords[i][0]);
+      index[first][count[first]++] = static_cast<unsigned char>(i);
+    }
+  }
+};
+
+const FirstLetterIndex& ByFirstLetter() {
+  static const FirstLetterIndex table;
+  return table;
+}
+
 }  // namespace
 
 void FillReservedWordTable(ConversionState& s) {
@@ -27,7 +45,11 @@ void FillReservedWordTable(ConversionState& s) {
 
 void LookupReservedWord(ConversionState& s) {
   s.WORD_CLASS.clear();
-  for (int i = 1; i <= kReservedWordCount; ++i) {
+  if (s.TOKEN.empty()) return;
+  const FirstLetterIndex& by_first = ByFirstLetter();
+  const unsigned char first = static_cast<unsigned char>(s.TOKEN[0]);
+  for (int k = 0; k < by_first.count[first]; ++k) {
+    const int i = by_first.index[first][k];
     if (s.TOKEN != s.RESERVED_WORDS[i]) continue;
     s.LEN_VAR_NAME = -2;
     const char* word_class = ClassOf(i);

@@ -1,5 +1,8 @@
 #include "scanner/token_reader.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "driver/command_closing.h"
 #include "driver/numbers.h"
 #include "scanner/reserved_words.h"
@@ -34,56 +37,78 @@ void PresetSeparator(ConversionState& s) {
   }
 }
 
+bool NameIs(const char* start, int len, std::string_view word) {
+  return static_cast<std::size_t>(len) == word.size() && std::memcmp(start, word.data(), word.size()) == 0;
+}
+
+// The scan runs on locals and leaves the fields as the character-by-
+// character rules would: TOKEN, LEN_VAR_NAME, SCAN_POS, SEP_SEEN, and the
+// code and class of the last character examined.
 void ScanToken(ConversionState& s) {
   s.TOKEN.clear();
   PresetSeparator(s);
   s.LEN_VAR_NAME = 0;
   s.SCAN_END = s.LINE_LEN;
-  for (s.I = s.SCAN_POS < 1 ? 1 : s.SCAN_POS; s.I <= s.SCAN_END; ++s.I) {
-    ClassifyChar(s);
-    char c = static_cast<char>(s.CHAR_CODE);
-    if (s.LEN_VAR_NAME == 0) {
-      switch (s.CHAR_CLASS) {
-        case CharClass::Delimiter:
-          s.SEP_SEEN = " ";
-          s.SCAN_POS = s.I;
-          continue;
-        case CharClass::Alpha:
-          s.LEN_VAR_NAME = 1;
-          s.TOKEN.assign(1, c);
-          s.SCAN_POS = s.I + 1;
-          continue;
-        case CharClass::EqualSign:
-          s.SEP_SEEN = " ";
-          s.LEN_VAR_NAME = -3;
-          s.TOKEN = "=";
-          s.WORD_CLASS = "Relational";
-          s.SCAN_POS = s.I + 1;
-          return;
-        default:
-          s.LEN_VAR_NAME = -1;
-          s.SCAN_POS = s.I;
-          return;
-      }
-    }
-    bool extends = s.CHAR_CLASS == CharClass::Alpha || s.CHAR_CLASS == CharClass::Digit;
-    if (!extends && s.CHAR_CLASS == CharClass::Period) {
-      if (s.TOKEN == "REPORT") {
-        extends = true;
-        s.REPORT_FLAG = true;
-      } else if (s.TOKEN == "STOP") {
-        extends = true;
-        s.STOP_FLAG = true;
-      }
-    }
-    if (!extends) {
-      s.SCAN_POS = s.I;
-      return;
-    }
-    ++s.LEN_VAR_NAME;
-    s.TOKEN.push_back(c);
-    s.SCAN_POS = s.I + 1;
+  const char* line = s.CUR_LINE.data();
+  const int end = s.SCAN_END;
+  int col = s.SCAN_POS < 1 ? 1 : s.SCAN_POS;
+  if (col > end) {
+    s.I = col;
+    return;
   }
+  int last = col;  // the column examined last
+  // Before a name: separators are skipped, anything else is the token.
+  for (; col <= end; ++col) {
+    last = col;
+    CharClass c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
+    if (c == CharClass::Delimiter) {
+      s.SEP_SEEN = " ";
+      s.SCAN_POS = col;
+      continue;
+    }
+    if (c == CharClass::EqualSign) {
+      s.SEP_SEEN = " ";
+      s.LEN_VAR_NAME = -3;
+      s.TOKEN = "=";
+      s.WORD_CLASS = "Relational";
+      s.SCAN_POS = col + 1;
+    } else if (c != CharClass::Alpha) {
+      s.LEN_VAR_NAME = -1;
+      s.SCAN_POS = col;
+    }
+    break;
+  }
+  if (col <= end && s.LEN_VAR_NAME == 0) {
+    // A name: letters and digits, and the period of REPORT. and STOP.
+    const char* start = line + col - 1;
+    int len = 1;
+    for (++col; col <= end; ++col) {
+      last = col;
+      CharClass c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
+      if (c == CharClass::Alpha || c == CharClass::Digit) {
+        ++len;
+        continue;
+      }
+      if (c == CharClass::Period && NameIs(start, len, "REPORT")) {
+        s.REPORT_FLAG = true;
+        ++len;
+        continue;
+      }
+      if (c == CharClass::Period && NameIs(start, len, "STOP")) {
+        s.STOP_FLAG = true;
+        ++len;
+        continue;
+      }
+      break;
+    }
+    s.TOKEN.assign(start, static_cast<std::size_t>(len));
+    s.LEN_VAR_NAME = len;
+    s.SCAN_POS = col;
+  }
+  s.I = last;
+  unsigned char code = static_cast<unsigned char>(line[last - 1]);
+  s.CHAR_CODE = code;
+  s.CHAR_CLASS = kClasses.of[code];
 }
 
 }  // namespace
