@@ -90,10 +90,13 @@ struct ConversionState {
   std::string RECORDS_SPEC;
 
   // --- Expression converters ---------------------------------------------
-  int LPAREN_AT = 0;
-  int RPAREN_AT = 0;
-  int LPARENS = 0;
-  int RPARENS = 0;
+  // In a condition, counts of parentheses over any number of lines (64 bits,
+  // so that no input can make them overflow); LPAREN_AT and RPAREN_AT are
+  // columns in a value specification.
+  std::int64_t LPAREN_AT = 0;
+  std::int64_t RPAREN_AT = 0;
+  std::int64_t LPARENS = 0;
+  std::int64_t RPARENS = 0;
   std::string LEFT_OPERAND;
   std::string REL_OP;
   std::string OPERAND;
