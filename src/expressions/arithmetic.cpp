@@ -1,5 +1,7 @@
 #include "expressions/arithmetic.h"
 
+#include <string_view>
+
 #include "driver/command_closing.h"
 #include "expressions/conditions.h"
 #include "expressions/operands.h"
@@ -7,6 +9,8 @@
 #include "scanner/token_reader.h"
 
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr const char* kArithmeticExpression = "ArithmeticExpression";
 
@@ -22,7 +26,7 @@ Flow ConvertExpressionToken(ConversionState& s) {
       AddSpecialChar(s);
       return Flow::Go;
     case -2:
-      if (s.WORD_CLASS != "Function") {
+      if (s.WORD_CLASS != "Function"sv) {
         return ReportSyntaxError(s, " *** illegal reserved word specified in arithmetic expression ***");
       }
       FlushOperand(s);
@@ -82,7 +86,8 @@ Flow ConvertArithmetic(ConversionState& s) {
     }
     s.LEN_VAR_NAME = 0;
     RETURN_IF_LINE_DONE(NextToken(s));
-    s.PENDING = kArithmeticExpression;
+    // While an assignment is read PENDING is empty or already names it.
+    if (s.PENDING.empty()) s.PENDING = kArithmeticExpression;
     if (s.PHASE < kExpressionPhase) ++s.PHASE;
     if (s.PHASE == 1) {
       // NextToken has refused anything but a name or a reserved word.

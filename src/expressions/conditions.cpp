@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr const char* kLogicalExpression = "LogicalExpression";
 
 // CONNECTOR between a relational operator and the next logical one; it is
@@ -14,7 +16,7 @@ constexpr const char* kLogicalExpression = "LogicalExpression";
 constexpr const char* kRelationMarker = "should be empty after print and next relational one";
 
 bool IsIfCommand(const ConversionState& s) {
-  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "IF";
+  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "IF"sv;
 }
 
 std::string_view CommandWord(const ConversionState& s) {
@@ -41,7 +43,7 @@ void CountParenthesis(ConversionState& s) {
 }
 
 void SubstituteBlank(ConversionState& s) {
-  if (s.OPERAND == "BLANK" || s.OPERAND == "-0") s.OPERAND = s.BLANK_VALUE;
+  if (s.OPERAND == "BLANK"sv || s.OPERAND == "-0"sv) s.OPERAND = s.BLANK_VALUE;
 }
 
 void WriteLeadParens(ConversionState& s) {
@@ -121,11 +123,11 @@ void HandleNot(ConversionState& s) {
 // A reserved word or the equals sign, by its class.
 Flow HandleConditionWord(ConversionState& s) {
   const std::string& word_class = s.WORD_CLASS;
-  if (word_class == "Relational") return HandleRelationalOperator(s);
-  if (word_class == "Logical") return HandleLogicalOperator(s);
-  if (word_class == "NOT") {
+  if (word_class == "Relational"sv) return HandleRelationalOperator(s);
+  if (word_class == "Logical"sv) return HandleLogicalOperator(s);
+  if (word_class == "NOT"sv) {
     HandleNot(s);
-  } else if (s.TOKEN == "BLANK") {
+  } else if (s.TOKEN == "BLANK"sv) {
     s.OPERAND += s.BLANK_VALUE;
   } else {
     // Function names, TO, THRU, LO, HI and the rest pass into the operand.
@@ -137,11 +139,11 @@ Flow HandleConditionWord(ConversionState& s) {
 // A variable: wrapped by the missing-value treatment, and in the four
 // condition commands always read through value().
 void AppendConditionName(ConversionState& s) {
-  const bool always_value = s.MISSING_MODE == "Missing" && !IsIfCommand(s);
+  const bool always_value = s.MISSING_MODE == "Missing"sv && !IsIfCommand(s);
   if (always_value) s.OPERAND += "value(";
-  s.OPERAND += s.WRAP_OPEN;
+  if (!s.WRAP_OPEN.empty()) s.OPERAND += s.WRAP_OPEN;
   s.OPERAND += s.TOKEN;
-  s.OPERAND += s.WRAP_CLOSE;
+  if (!s.WRAP_CLOSE.empty()) s.OPERAND += s.WRAP_CLOSE;
   if (always_value) s.OPERAND += ')';
 }
 
@@ -191,7 +193,8 @@ Flow ConvertCondition(ConversionState& s) {
     }
     s.LEN_VAR_NAME = 0;
     RETURN_IF_LINE_DONE(NextToken(s));
-    s.PENDING = kLogicalExpression;
+    // While a condition is read PENDING is empty or already names it.
+    if (s.PENDING.empty()) s.PENDING = kLogicalExpression;
     if (s.LEN_VAR_NAME == -1) {
       CountParenthesis(s);
       s.OPERAND += s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
