@@ -73,7 +73,7 @@ Flow StartIf(ConversionState& s) {
 
 Flow ContinueIf(ConversionState& s) {
   s.SCAN_POS = 16;
-  if (s.RPAREN_AT < s.LPAREN_AT || s.LPAREN_AT == 0) RETURN_IF_LINE_DONE(ConvertCondition(s));
+  if (ConditionIsOpen(s)) RETURN_IF_LINE_DONE(ConvertCondition(s));
   return ConvertArithmetic(s);
 }
 

@@ -165,7 +165,7 @@ Flow StartCondition(ConversionState& s) {
 
 Flow ContinueCondition(ConversionState& s) {
   s.SCAN_POS = 16;
-  if (s.RPAREN_AT < s.LPAREN_AT || s.LPAREN_AT == 0) RETURN_IF_LINE_DONE(ConvertCondition(s));
+  if (ConditionIsOpen(s)) RETURN_IF_LINE_DONE(ConvertCondition(s));
   return CheckNothingAfterCondition(s);
 }
 

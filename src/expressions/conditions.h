@@ -22,6 +22,12 @@ Flow ContinueCondition(ConversionState& s);
 // CONNECTOR and OPEN_QUOTE are emptied.
 void ResetExpressionState(ConversionState& s);
 
+// The condition is open until a ")" has balanced every "(" read, at least
+// one: RPAREN_AT below LPAREN_AT, or LPAREN_AT 0.
+inline bool ConditionIsOpen(const ConversionState& s) {
+  return s.RPAREN_AT < s.LPAREN_AT || s.LPAREN_AT == 0;
+}
+
 // Reads the condition from SCAN_POS on. Returns Go only when the condition
 // was completed on this line, by the ")" that balances every "(" read: the
 // last relation is then written, PHASE is 0 and SCAN_POS stands after that
