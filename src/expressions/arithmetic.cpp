@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr const char* kArithmeticExpression = "ArithmeticExpression";
+constexpr std::string_view kArithmeticExpression = "ArithmeticExpression";
 
 // PHASE only has to tell the target, the equals sign and the expression
 // apart; it stops counting there, so that no expression can overflow it.

@@ -9,11 +9,11 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr const char* kLogicalExpression = "LogicalExpression";
+constexpr std::string_view kLogicalExpression = "LogicalExpression";
 
 // CONNECTOR between a relational operator and the next logical one; it is
 // never written.
-constexpr const char* kRelationMarker = "should be empty after print and next relational one";
+constexpr std::string_view kRelationMarker = "should be empty after print and next relational one";
 
 bool IsIfCommand(const ConversionState& s) {
   return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "IF"sv;
@@ -238,8 +238,8 @@ void MoveOuterParentheses(ConversionState& s) {
     ++lead;
     --s.LPARENS;
   }
-  op.erase(0, front);
-  s.LEAD_PARENS.append(lead, '(');
+  if (front > 0) op.erase(0, front);
+  if (lead > 0) s.LEAD_PARENS.append(lead, '(');
 
   std::size_t back = op.size();
   std::size_t trail = 0;
@@ -250,8 +250,8 @@ void MoveOuterParentheses(ConversionState& s) {
     ++trail;
     --s.RPARENS;
   }
-  op.erase(back);
-  s.TRAIL_PARENS.insert(0, trail, ')');
+  if (back < op.size()) op.erase(back);
+  if (trail > 0) s.TRAIL_PARENS.insert(0, trail, ')');
   SubstituteBlank(s);
 }
 
