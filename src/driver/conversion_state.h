@@ -91,8 +91,8 @@ struct ConversionState {
 
   // --- Expression converters ---------------------------------------------
   // In a condition, counts of parentheses over any number of lines (64 bits,
-  // so that no input can make them overflow); LPAREN_AT and RPAREN_AT are
-  // columns in a value specification.
+  // so that no input can make them overflow). The value converters use
+  // LPAREN_AT and RPAREN_AT for the columns of "(" and ")" of a value.
   std::int64_t LPAREN_AT = 0;
   std::int64_t RPAREN_AT = 0;
   std::int64_t LPARENS = 0;
