@@ -100,10 +100,13 @@ struct ConversionState {
   std::string RECORDS_SPEC;
 
   // --- Expression converters ---------------------------------------------
-  int LPAREN_AT = 0;
-  int RPAREN_AT = 0;
-  int LPARENS = 0;
-  int RPARENS = 0;
+  // In a condition, counts of parentheses over any number of lines (64 bits,
+  // so that no input can make them overflow). The value converters use
+  // LPAREN_AT and RPAREN_AT for the columns of "(" and ")" of a value.
+  std::int64_t LPAREN_AT = 0;
+  std::int64_t RPAREN_AT = 0;
+  std::int64_t LPARENS = 0;
+  std::int64_t RPARENS = 0;
   std::string LEFT_OPERAND;
   std::string REL_OP;
   std::string OPERAND;

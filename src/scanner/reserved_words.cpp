@@ -1,8 +1,10 @@
 #include "scanner/reserved_words.h"
 
+#include <array>
+
 namespace {
 
-const char* const kReservedWords[kReservedWordCount + 1] = {
+constexpr const char* kReservedWords[kReservedWordCount + 1] = {
     "",
     "ABS",   "ACCUM",  "ARCSIN",    "ATAN",       "COS",    "EXP",      "JULIAN", "LAG",
     "LG10",  "LN",     "MOD10",     "NORMAL",     "POISSON", "RND",     "SIN",    "SQRT",
@@ -19,23 +21,21 @@ const char* ClassOf(int index) {
   return nullptr;  // NOT and 29..48: the word itself
 }
 
-// The table's indexes grouped by the first letter of their word, in table
-// order, so that a name is compared only with the words it could be.
+// Every reserved word begins with a capital letter. For each letter, the
+// indexes of the words that begin with it, in table order: only those can
+// equal a token that begins with it, and the first of them that does is the
+// first in the whole table.
 struct FirstLetterIndex {
-  unsigned char count[256] = {};
-  unsigned char index[256][8] = {};
-  FirstLetterIndex() {
+  std::array<std::array<unsigned char, kReservedWordCount>, 26> words{};
+  std::array<int, 26> count{};
+  constexpr FirstLetterIndex() {
     for (int i = 1; i <= kReservedWordCount; ++i) {
-      unsigned char first = static_cast<unsigned char>(kReservedWords[i][0]);
-      index[first][count[first]++] = static_cast<unsigned char>(i);
+      const int letter = kReservedWords[i][0] - 'A';
+      words[letter][count[letter]++] = static_cast<unsigned char>(i);
     }
   }
 };
-
-const FirstLetterIndex& ByFirstLetter() {
-  static const FirstLetterIndex table;
-  return table;
-}
+constexpr FirstLetterIndex kByFirstLetter;
 
 }  // namespace
 
@@ -45,12 +45,14 @@ void FillReservedWordTable(ConversionState& s) {
 
 void LookupReservedWord(ConversionState& s) {
   s.WORD_CLASS.clear();
-  if (s.TOKEN.empty()) return;
-  const FirstLetterIndex& by_first = ByFirstLetter();
-  const unsigned char first = static_cast<unsigned char>(s.TOKEN[0]);
-  for (int k = 0; k < by_first.count[first]; ++k) {
-    const int i = by_first.index[first][k];
-    if (s.TOKEN != s.RESERVED_WORDS[i]) continue;
+  if (s.TOKEN.empty() || s.TOKEN[0] < 'A' || s.TOKEN[0] > 'Z') return;
+  const int letter = s.TOKEN[0] - 'A';
+  for (int k = 0; k < kByFirstLetter.count[letter]; ++k) {
+    const int i = kByFirstLetter.words[letter][k];
+    const std::string& word = s.RESERVED_WORDS[i];
+    // Every word has two letters or more; the second is compared before
+    // the whole word.
+    if (word.size() != s.TOKEN.size() || word[1] != s.TOKEN[1] || word != s.TOKEN) continue;
     s.LEN_VAR_NAME = -2;
     const char* word_class = ClassOf(i);
     s.WORD_CLASS = word_class ? word_class : s.RESERVED_WORDS[i];

@@ -1,0 +1,4 @@
+COMPUTE        TOTAL = VAR1 + VAR2 + VAR3 + VAR4 + VAR5 + VAR6 + VAR7 + VAR8
+               + VAR9 + 2 + VAR10 + VAR11*3
+DO IF          (AGE GE 18 AND INCOME GT 1000 AND REGION EQ 3 AND
+               SEX EQ 1 OR STATUS NE 9)
