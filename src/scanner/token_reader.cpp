@@ -18,10 +18,10 @@ struct ClassTable {
     for (int c = '0'; c <= '9'; ++c) of[c] = CharClass::Digit;
     for (int c = 'A'; c <= 'Z'; ++c) of[c] = CharClass::Alpha;
     for (int c = 'a'; c <= 'z'; ++c) of[c] = CharClass::Alpha;
-    of[' '] = CharClass::Delimiter;
-    of[','] = CharClass::Delimiter;
-    of['.'] = CharClass::Period;
-    of['='] = CharClass::EqualSign;
+    of[static_cast<unsigned char>(' ')] = CharClass::Delimiter;
+    of[static_cast<unsigned char>(',')] = CharClass::Delimiter;
+    of[static_cast<unsigned char>('.')] = CharClass::Period;
+    of[static_cast<unsigned char>('=')] = CharClass::EqualSign;
   }
 };
 constexpr ClassTable kClasses;
