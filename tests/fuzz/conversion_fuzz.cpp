@@ -1,12 +1,24 @@
-// Fuzz target over the whole conversion engine: the input bytes are a
-// setup; the first byte chooses the three answers. Each run converts in a
-// private scratch directory and empties it afterwards.
+// Fuzz target over the whole conversion engine. The first byte chooses the
+// three answers:
+//   bit 0     output style: Condensed (0) or Convenient (1)
+//   bit 1     missing values: Missing (0) or Ignore (1)
+//   bits 2-3  blanks answer: sysmis, 0, -9 or SYSMIS
+//   bit 4     the blanks answer is instead the first line of what follows,
+//             as a user could type it (the dialogue refuses quotes)
+// and the rest is the setup. Each run converts in a private scratch
+// directory and empties it afterwards. Besides the sanitizers, a run fails
+// on what no input may cause: a file failure, a setup that is changed, an
+// output without its header lines or with a line end other than CR LF.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -25,34 +37,71 @@ const std::filesystem::path& WorkDirectory() {
   return dir;
 }
 
-ConversionAnswers AnswersFrom(std::uint8_t choice) {
+// Takes the answers from the front of `input` and leaves the setup in it.
+ConversionAnswers TakeAnswers(std::string_view& input) {
   static const char* const kBlanks[] = {"sysmis", "0", "-9", "SYSMIS"};
+  const auto choice = static_cast<std::uint8_t>(input.front());
+  input.remove_prefix(1);
   ConversionAnswers a;
   a.output_style = (choice & 1) ? "Convenient" : "Condensed";
   a.missing_mode = (choice & 2) ? "Ignore" : "Missing";
   a.blanks_as = kBlanks[(choice >> 2) & 3];
+  if (choice & 16) {
+    std::size_t end = std::min(input.find('\n'), input.size());
+    std::string typed(input.substr(0, end));
+    input.remove_prefix(std::min(end + 1, input.size()));
+    if (!typed.empty() && typed.back() == '\r') typed.pop_back();
+    std::erase_if(typed, [](char c) { return c == '\'' || c == '"'; });
+    a.blanks_as = typed;
+  }
   return a;
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+// Every line of the output ends with CR LF; the header comes first.
+void CheckOutput(const std::string& out) {
+  Check(out.starts_with("edit /* remove this line if no syntax errors found by SPSSX\r\nunnumbered\r\n"),
+        "the output begins with the header lines");
+  Check(out.ends_with("\r\n"), "the output ends with a line end");
+  for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
+    Check(at > 0 && out[at - 1] == '\r', "every line end is CR LF");
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  const ConversionAnswers answers = TakeAnswers(input);
   const std::filesystem::path& dir = WorkDirectory();
   const std::filesystem::path in = dir / "SETUP.SPS";
   const std::filesystem::path out = dir / "SETUP.SPX";
   std::FILE* f = std::fopen(in.c_str(), "wb");
   if (f == nullptr) std::abort();
-  if (size > 1 && std::fwrite(data + 1, 1, size - 1, f) != size - 1) std::abort();
+  if (!input.empty() && std::fwrite(input.data(), 1, input.size(), f) != input.size()) std::abort();
   std::fclose(f);
 
   ScriptedConsole console;
   try {
-    ConvertFile(in.string(), out.string(), dir.string(), console, AnswersFrom(data[0]));
-  } catch (const FatalError&) {
-    // A file failure is a finding only when nothing on disk caused it.
+    ConvertFile(in.string(), out.string(), dir.string(), console, answers);
+  } catch (const FatalError& e) {
+    // Nothing on disk can cause a file failure here.
+    std::fprintf(stderr, "%s\n", e.what());
     std::abort();
   }
+  Check(ReadWhole(in) == input, "the setup is left as it was");
+  CheckOutput(ReadWhole(out));
   for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
   return 0;
 }
