@@ -14,6 +14,34 @@ namespace {
 constexpr int kCommandField = 15;
 constexpr std::size_t kSpecificationLength = 65;
 
+// A construct that gathers text over its continuation lines (a label with no
+// slash, a value with no ")", a literal left open, a condition with no
+// relation) holds that text until it closes. No realistic setup comes near
+// this length; past it the command is reported and the rest of it copied,
+// so that a run's memory stays bounded whatever the setup.
+constexpr std::size_t kHeldTextLimit = 32768;
+
+// The fields in which converters gather text across lines.
+constexpr std::string ConversionState::*kGatheringFields[] = {
+    &ConversionState::TEXT_ACC,    &ConversionState::VALUE_SPEC,  &ConversionState::OPERAND,
+    &ConversionState::LEFT_OPERAND, &ConversionState::LEAD_PARENS, &ConversionState::TRAIL_PARENS,
+    &ConversionState::PIECE,       &ConversionState::OUT_LINE,    &ConversionState::AUX_LINE,
+};
+
+// After a converter has taken a line of a command not yet in error: a
+// command that holds too much text is reported, and what it gathered is let
+// go. A line adds at most a few hundred characters, so the check on every
+// line keeps each field near the limit.
+void RefuseTooMuchText(ConversionState& s) {
+  if (s.CMD_ERRORS > 0) return;
+  bool too_much = false;
+  for (auto field : kGatheringFields) too_much = too_much || (s.*field).size() > kHeldTextLimit;
+  if (!too_much) return;
+  (void)ReportSyntaxError(s, " *** label, value or expression longer than" +
+                                 MessageNumber(static_cast<std::int64_t>(kHeldTextLimit)) + " characters ***");
+  for (auto field : kGatheringFields) (s.*field).clear();
+}
+
 bool AllBlanks(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
@@ -62,6 +90,7 @@ void HandleCommandLine(ConversionState& s) {
   }
   TakeSpecification(s);
   (void)kFirstLineConverters[s.CMD_NO](s);
+  RefuseTooMuchText(s);
 }
 
 void HandleContinuationLine(ConversionState& s) {
@@ -77,6 +106,7 @@ void HandleContinuationLine(ConversionState& s) {
   }
   TakeSpecification(s);
   (void)kContinuationConverters[s.CMD_NO](s);
+  RefuseTooMuchText(s);
 }
 
 }  // namespace
