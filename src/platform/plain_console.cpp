@@ -7,6 +7,11 @@
 
 namespace {
 
+// The longest answer kept, as many characters as a terminal takes in one
+// line; the rest of a longer line is read and passed over, so that an answer
+// costs bounded memory.
+constexpr std::size_t kAnswerKeep = 4096;
+
 // Two streams as a plain console: every answer is a line, the output reads as
 // the screen would, the progress row is printed once at the end of the line
 // loop. Writing at a column pads the current row with blanks.
@@ -124,7 +129,7 @@ class PlainConsole : public Console {
     while ((c = std::getc(in_)) != EOF) {
       any = true;
       if (c == '\n') break;
-      line.push_back(static_cast<char>(c));
+      if (line.size() < kAnswerKeep) line.push_back(static_cast<char>(c));
     }
     if (!any) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -50,6 +50,21 @@ TEST_F(PlainConsoleTest, LinesAndKeysFromStandardInput) {
   EXPECT_FALSE(console_->ReadKey(key));
 }
 
+// An answer line of any length costs bounded memory: its first 4096
+// characters are the answer (as many as a terminal takes in a line), the
+// rest of the line is passed over.
+TEST_F(PlainConsoleTest, AnswerLineOfAnyLengthKeepsItsFirstCharacters) {
+  const std::string long_line = std::string(4096, 'a') + std::string(1 << 20, 'b');
+  Open(long_line + "\r\n" + long_line + "\nnext\n");
+  std::string line, key;
+  ASSERT_TRUE(console_->ReadLine(line));
+  EXPECT_EQ(std::string(4096, 'a'), line);
+  ASSERT_TRUE(console_->ReadKey(key));
+  EXPECT_EQ("a", key);
+  ASSERT_TRUE(console_->ReadLine(line));
+  EXPECT_EQ("next", line);
+}
+
 TEST_F(PlainConsoleTest, ScreenAsATerminalWouldShowIt) {
   Open("answer\n   \n");
   console_->Write("prompt: ");
