@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/fatal_error.h"
 #include "platform/scripted_console.h"
@@ -81,6 +82,46 @@ TEST(ConversionFailureTest, OutputNamingTheInputByAnotherPathIsRefused) {
     std::string kept((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_EQ(setup, kept) << "the setup was overwritten through " << out;
   }
+}
+
+// Binary input: every byte value but the line feed and Ctrl-Z (which ends
+// the input) passes through inline data and unknown command lines
+// unchanged, NUL included; nothing after the Ctrl-Z is read.
+TEST(ConversionTest, EveryByteValuePassesThrough) {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) {
+    if (c != '\n' && c != 26) bytes.push_back(static_cast<char>(c));
+  }
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size(); at += 64) lines.push_back(bytes.substr(at, 64));
+  std::string setup = "INPUT MEDIUM   CARD\nREAD INPUT DATA\n";
+  std::string want =
+      "edit /* remove this line if no syntax errors found by SPSSX\r\nunnumbered\r\n"
+      "comment Program KORVANEL version 0.1, 13 May 1991.\r\n"
+      "comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)\r\n"
+      " specification will be used to interpret a subsequent READ INPUT DATA correctly\r\n"
+      " INPUT MEDIUM  CARD\r\n"
+      "begin data /* KORVANEL ::: delete eventual FILE= specification from DATA LIST\r\n";
+  for (const std::string& line : lines) {
+    setup += line + "\n";
+    want += line + "\r\n";
+  }
+  setup += "END INPUT DATA\n";
+  want += "end data\r\n";
+  for (const std::string& line : lines) {
+    for (const std::string& lead : {std::string(1, '\x80'), std::string(1, '\0')}) {
+      setup += lead + line + "\n";
+      want += lead + line + "\r\n";
+    }
+  }
+  setup += "\x1aRUN NAME       NEVER READ\n";
+  fs::path in = WriteSetup("conversion_bytes.sps", setup);
+  fs::path out = fs::path(::testing::TempDir()) / "conversion_bytes.spx";
+  ScriptedConsole console;
+  ConvertFile(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
+  std::ifstream f(out, std::ios::binary);
+  std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(want, got);
 }
 
 TEST(ConversionTest, SetupBytesCannotActOnTheTerminal) {
