@@ -56,8 +56,13 @@ void RunConversion(ConversionState& s) {
   s.CMD_ERRORS = 0;
   s.console->Write("=== Processing input file " + s.IN_FILE + "......please wait and see......");
   s.console->NewLine();
-  WriteHeaderLines(s);
-  RunLineLoop(s);
+  try {
+    WriteHeaderLines(s);
+    RunLineLoop(s);
+  } catch (const FatalError&) {
+    s.output->DiscardUnfinished();
+    throw;
+  }
 }
 
 void ConvertFile(const std::string& input_path, const std::string& output_path, const std::string& scratch_dir,

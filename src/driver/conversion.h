@@ -34,11 +34,13 @@ void WriteHeaderLines(ConversionState& s);
 // Runs the conversion on the open files of `s` (input, output, console,
 // scratch directory and answers set): resets the counters, shows the
 // processing line, writes the header lines, runs the line loop and the end
-// of input, which closes both files. A file failure throws FatalError.
+// of input, which closes both files. A file failure throws FatalError, with
+// an output file that the run did not finish removed.
 void RunConversion(ConversionState& s);
 
 // Converts the setup at `input_path` into `output_path` without a dialogue:
 // opens both files and runs the conversion. A file failure throws
-// FatalError, with the output left closed.
+// FatalError, with the output left closed (and removed when the conversion
+// had begun).
 void ConvertFile(const std::string& input_path, const std::string& output_path, const std::string& scratch_dir,
                  Console& console, const ConversionAnswers& answers);

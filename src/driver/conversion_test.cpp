@@ -38,6 +38,23 @@ TEST(ConversionFailureTest, FullDiskEndsTheRunNamingTheError) {
   EXPECT_NE(std::string::npos, message.find("/dev/full")) << message;
 }
 
+// A run that a failure ends leaves no output that could pass for a whole
+// conversion: an output file it made is removed; a device is left alone.
+TEST(ConversionFailureTest, OutputCutShortIsRemoved) {
+  std::string setup = "RUN NAME       X\n";
+  for (int i = 0; i < 5000; ++i) setup += "COMPUTE        X = Y + 1\n";
+  setup += "VARIABLE LIST  A B\n";
+  fs::path in = WriteSetup("conversion_cut.sps", setup);
+  fs::path out = fs::path(::testing::TempDir()) / "conversion_cut.spx";
+  std::string message = FailureOf(in.string(), out.string(), "/no-such-scratch-directory");
+  EXPECT_NE(std::string::npos, message.find("cannot create scratch file")) << message;
+  EXPECT_FALSE(fs::exists(out)) << "an incomplete output is left";
+  if (fs::exists("/dev/full")) {
+    FailureOf(in.string(), "/dev/full");
+    EXPECT_TRUE(fs::exists("/dev/full"));
+  }
+}
+
 TEST(ConversionFailureTest, UnreadableInputEndsTheRun) {
   fs::path out = fs::path(::testing::TempDir()) / "conversion_dir.spx";
   std::string message = FailureOf(::testing::TempDir(), out.string());

@@ -136,6 +136,10 @@ bool LineWriter::Open(const std::string& path) {
   name_ = path;
   buffer_.clear();
   buffer_.reserve(kFlushAt + 1024);
+  struct stat made;
+  unfinished_ = ::fstat(fd, &made) == 0 && S_ISREG(made.st_mode);
+  device_ = made.st_dev;
+  inode_ = made.st_ino;
   return true;
 }
 
@@ -174,6 +178,7 @@ void LineWriter::Close() {
     return;
   }
   if (::close(fd) != 0) throw FatalError(FileFailureMessage("cannot close", name_, errno));
+  unfinished_ = false;
 }
 
 void LineWriter::Discard() {
@@ -181,6 +186,16 @@ void LineWriter::Discard() {
   fd_ = -1;
   owns_fd_ = true;
   buffer_.clear();
+}
+
+void LineWriter::DiscardUnfinished() {
+  Discard();
+  if (!unfinished_) return;
+  unfinished_ = false;
+  struct stat now;
+  if (::lstat(name_.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == device_ && now.st_ino == inode_) {
+    ::unlink(name_.c_str());
+  }
 }
 
 ScratchFile::~ScratchFile() {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 // Reads DOS text lines: LF ends a line, a CR right before the LF is removed, a
 // Ctrl-Z (code 26) ends the input. Every other byte, NUL included, passes
 // through. A line of any length is read in bounded memory: only its first
@@ -70,6 +72,11 @@ class LineWriter {
   void Close();
   // Closes without reporting anything: for the way out after a failure.
   void Discard();
+  // Discards, and removes the file unless it was closed whole: only a
+  // regular file that Open made or emptied, and only while its name still
+  // leads to it. For the way out after a failure, so that an output cut
+  // short is not left to pass for a whole one.
+  void DiscardUnfinished();
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
@@ -78,6 +85,10 @@ class LineWriter {
   bool owns_fd_ = true;
   std::string name_;
   std::string buffer_;
+  // The regular file that Open made or emptied, until Close finishes it.
+  bool unfinished_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 // File 3: the one scratch file that may be open, for writing or for reading.
