@@ -66,6 +66,40 @@ TEST_F(ProgramTest, OutputThatCannotBeCreatedIsStatusTwo) {
   EXPECT_EQ("*** cannot create output file \\PROC\\OUT.SPX: No such file or directory ***\n", Text("errors"));
 }
 
+// File failures during the conversion: the message names the file and the
+// error, on the screen and on standard error; the status is 2; the setup is
+// as it was and no output cut short is left.
+TEST_F(ProgramTest, FileFailureDuringTheConversionIsStatusTwo) {
+  const std::string setup = "RUN NAME       SURVEY\nVARIABLE LIST  A B\nINPUT FORMAT   FREEFIELD\n";
+  struct Case {
+    const char* name;
+    const char* answers;
+    const char* message;
+    const char* output;  // the output file that must not remain, if any
+  };
+  const Case cases[] = {
+      {"full disk", "setup.sps\n\\dev\\full\ny\n\n\n\n", "*** cannot write /dev/full: No space left on device ***",
+       nullptr},
+      {"scratch file", "setup.sps\nsetup.spx\n\n\n\n",
+       "*** cannot create scratch file VARLIST.`~': Is a directory ***", "SETUP.SPX"},
+      {"unreadable input", "\\proc\\self\\mem\nsetup.spx\n\n\n\n",
+       "*** cannot read /proc/self/mem: Input/output error ***", "SETUP.SPX"},
+  };
+  if (!fs::exists("/dev/full") || !fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /dev/full or /proc";
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "setup.sps", std::ios::binary) << setup;
+    fs::remove_all(dir_ / "VARLIST.`~'");
+    if (std::string(c.name) == "scratch file") fs::create_directory(dir_ / "VARLIST.`~'");
+    EXPECT_EQ(2, Run(c.answers)) << c.name;
+    EXPECT_EQ(std::string(c.message) + "\n", Text("errors")) << c.name;
+    EXPECT_NE(std::string::npos, Text("screen").find(std::string("\n") + c.message + "\n")) << c.name;
+    EXPECT_EQ(setup, Text("setup.sps")) << c.name;
+    if (c.output != nullptr) {
+      EXPECT_FALSE(fs::exists(dir_ / c.output)) << c.name;
+    }
+  }
+}
+
 TEST_F(ProgramTest, FullScreenIsStatusTwo) {
   std::ofstream(dir_ / "answers", std::ios::binary) << "setup.sps\nsetup.spx\n\n\n\n";
   std::string command = "cd '" + dir_.string() + "' && '" KORVANEL_BINARY "' <answers >/dev/full 2>errors";
