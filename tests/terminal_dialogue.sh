@@ -14,7 +14,9 @@ fi
 work=$(mktemp -d)
 socket="$work/tmux.sock"
 tm() { tmux -S "$socket" "$@"; }
+writer=""  # the process that holds the slow setup open
 cleanup() {
+  if [ -n "$writer" ]; then kill "$writer" 2>/dev/null || true; fi
   tm kill-server 2>/dev/null || true
   rm -rf "$work"
 }
@@ -157,6 +159,44 @@ for signal in INT TERM HUP; do
   fi
   wait_for "status-"
   expect_row "status-$((128 + $(kill -l "$signal"))) icanon echo"
+  wait_for_prompt
+done
+
+# --- Signals during a conversion ----------------------------------------------
+# The setup is a named pipe whose writer stops after the first lines, so the
+# conversion is still running, waiting for the next line, when the signal
+# comes.
+mkfifo "$work/run/slow.sps"
+for signal in INT TERM HUP; do
+  (cat "$work/run/survey.sps"; exec sleep 60) >"$work/run/slow.sps" &
+  writer=$!
+  type_line "clear; rm -f SLOW.SPX; sh '$work/once.sh' '$program'"
+  wait_for "--- Enter INPUT [drive:][path\\]filename :"
+  type_line "slow.sps"
+  wait_for "--- Enter OUTPUT [drive:][path\\]filename:"
+  type_line "slow.spx"
+  wait_for "    [1]/2:"
+  tm send-keys -t e2e -l 1
+  wait_for "nothing for SYSMIS:"
+  tm send-keys -t e2e Enter
+  wait_for "[M]/I:"
+  tm send-keys -t e2e -l m
+  wait_for "=== Processing input file SLOW.SPS......please wait and see......"
+  if [ "$signal" = INT ]; then
+    tm send-keys -t e2e C-c
+  else
+    shell_pid=$(tm display-message -p -t e2e '#{pane_pid}')
+    sh_pid=$(pgrep -P "$shell_pid" -x sh || true)
+    program_pid=$(pgrep -P "${sh_pid:-0}" -x "$(basename "$program")" || true)
+    [ -n "$program_pid" ] || fail "the program is not running"
+    kill -s "$signal" "$program_pid"
+  fi
+  wait_for "status-"
+  expect_row "status-$((128 + $(kill -l "$signal"))) icanon echo"
+  screen | grep -qF "=== End of program ===" && fail "the conversion ended before the $signal"
+  kill "$writer" 2>/dev/null || true
+  wait "$writer" 2>/dev/null || true
+  writer=""
   wait_for_prompt
 done
 
