@@ -56,6 +56,8 @@ void RunConversion(ConversionState& s) {
   s.CMD_ERRORS = 0;
   s.console->Write("=== Processing input file " + s.IN_FILE + "......please wait and see......");
   s.console->NewLine();
+  s.scratch.Spare(s.input->Descriptor());
+  s.scratch.Spare(s.output->Descriptor());
   try {
     WriteHeaderLines(s);
     RunLineLoop(s);

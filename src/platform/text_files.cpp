@@ -211,6 +211,11 @@ ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
   return nullptr;
 }
 
+void ScratchFile::Spare(int fd) {
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0) spared_.push_back({st.st_dev, st.st_ino});
+}
+
 void ScratchFile::OpenForWriting(const std::string& path) {
   Close();
   if (KeptFile* k = Find(path)) {
@@ -221,8 +226,28 @@ void ScratchFile::OpenForWriting(const std::string& path) {
     writer_.Attach(k->fd, path);
     return;
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Opened before it is emptied, so that a spared file is known by what it
+  // is, not by its name.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw FatalError(FileFailureMessage("cannot create scratch file", path, err));
+  }
+  for (const FileId& id : spared_) {
+    if (id.device == opened.st_dev && id.inode == opened.st_ino) {
+      ::close(fd);
+      throw FatalError("*** cannot create scratch file " + path + ": it is the setup or the output ***");
+    }
+  }
+  // Emptied as O_TRUNC would: only a regular file has a length to cut.
+  if (S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw FatalError(FileFailureMessage("cannot create scratch file", path, err));
+  }
   kept_.push_back({path, fd, false});
   writer_.Attach(fd, path);
 }

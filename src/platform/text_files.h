@@ -26,6 +26,7 @@ class LineReader {
   // Reads through a descriptor that stays open after Close.
   void Attach(int fd, const std::string& name);
   bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
   // Reads the next line into `line` (at most `keep` bytes of it); false at
   // the end of the input. A read failure throws FatalError.
   bool ReadLine(std::string& line, std::size_t keep);
@@ -57,6 +58,7 @@ class LineWriter {
   // Writes through a descriptor that stays open after Close.
   void Attach(int fd, const std::string& name);
   bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
   void Write(std::string_view text) {
     buffer_.append(text);
     if (buffer_.size() >= kFlushAt) Flush();
@@ -107,6 +109,9 @@ class ScratchFile {
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
 
+  // The file open on `fd` (the setup, the output) is never made a scratch
+  // file, whatever its name: creating a scratch file there throws.
+  void Spare(int fd);
   // Creates or empties `path` for writing; a failure throws FatalError.
   void OpenForWriting(const std::string& path);
   // Opens `path` for reading; a failure throws FatalError.
@@ -134,9 +139,14 @@ class ScratchFile {
     int fd;
     bool deleted;
   };
+  struct FileId {
+    dev_t device;
+    ino_t inode;
+  };
   KeptFile* Find(const std::string& path);
 
   LineWriter writer_;
   LineReader reader_;
   std::vector<KeptFile> kept_;  // one per scratch name used, at most five
+  std::vector<FileId> spared_;
 };
