@@ -141,6 +141,20 @@ trap true INT
 "$1"
 echo "status-$? $(stty -a | tr ' ;' '\n\n' | grep -x -e -icanon -e icanon -e -echo -e echo | tr '\n' ' ')"
 EOF
+# Sends the signal to the program that runs under once.sh: SIGINT as a
+# Ctrl-C typed, the others by kill.
+signal_program() {
+  if [ "$1" = INT ]; then
+    tm send-keys -t e2e C-c
+    return
+  fi
+  local shell_pid sh_pid program_pid
+  shell_pid=$(tm display-message -p -t e2e '#{pane_pid}')
+  sh_pid=$(pgrep -P "$shell_pid" -x sh || true)
+  program_pid=$(pgrep -P "${sh_pid:-0}" -x "$(basename "$program")" || true)
+  [ -n "$program_pid" ] || fail "the program is not running"
+  kill -s "$1" "$program_pid"
+}
 for signal in INT TERM HUP; do
   type_line "clear; rm -f SURVEY.SPX; sh '$work/once.sh' '$program'"
   wait_for "--- Enter INPUT [drive:][path\\]filename :"
@@ -148,15 +162,7 @@ for signal in INT TERM HUP; do
   wait_for "--- Enter OUTPUT [drive:][path\\]filename:"
   type_line "survey.spx"
   wait_for "    [1]/2:"
-  if [ "$signal" = INT ]; then
-    tm send-keys -t e2e C-c
-  else
-    shell_pid=$(tm display-message -p -t e2e '#{pane_pid}')
-    sh_pid=$(pgrep -P "$shell_pid" -x sh || true)
-    program_pid=$(pgrep -P "${sh_pid:-0}" -x "$(basename "$program")" || true)
-    [ -n "$program_pid" ] || fail "the program is not running"
-    kill -s "$signal" "$program_pid"
-  fi
+  signal_program "$signal"
   wait_for "status-"
   expect_row "status-$((128 + $(kill -l "$signal"))) icanon echo"
   wait_for_prompt
@@ -182,15 +188,7 @@ for signal in INT TERM HUP; do
   wait_for "[M]/I:"
   tm send-keys -t e2e -l m
   wait_for "=== Processing input file SLOW.SPS......please wait and see......"
-  if [ "$signal" = INT ]; then
-    tm send-keys -t e2e C-c
-  else
-    shell_pid=$(tm display-message -p -t e2e '#{pane_pid}')
-    sh_pid=$(pgrep -P "$shell_pid" -x sh || true)
-    program_pid=$(pgrep -P "${sh_pid:-0}" -x "$(basename "$program")" || true)
-    [ -n "$program_pid" ] || fail "the program is not running"
-    kill -s "$signal" "$program_pid"
-  fi
+  signal_program "$signal"
   wait_for "status-"
   expect_row "status-$((128 + $(kill -l "$signal"))) icanon echo"
   screen | grep -qF "=== End of program ===" && fail "the conversion ended before the $signal"
