@@ -94,3 +94,32 @@ TEST(ConversionTest, SetupBytesCannotActOnTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A setup or an output that carries a scratch file's name must survive the
+// commands that fill and delete that scratch file.
+TEST(ConversionFailureTest, ScratchFileNeverOverwritesTheSetupOrTheOutput) {
+  fs::path dir = fs::path(::testing::TempDir()) / "conversion_scratch_names";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string setup = "VARIABLE LIST  A B\nINPUT FORMAT   FREEFIELD\nKEEP VARS      A\nSAVE FILE      X\n";
+  struct Case {
+    fs::path in, out;
+  };
+  const Case cases[] = {
+      {dir / "VARLIST.`~'", dir / "out.spx"},
+      {dir / "setup.sps", dir / "KEEPVARS.`~'"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(c.in, std::ios::binary) << setup;
+    std::string message = FailureOf(c.in.string(), c.out.string(), dir.string());
+    EXPECT_NE(std::string::npos, message.find("would overwrite the setup or the output file")) << c.in << " " << c.out;
+    std::ifstream f(c.in, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(setup, kept) << c.in;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -206,6 +206,14 @@ void ScratchFile::OpenForWriting(const std::string& path) {
     writer_.Attach(k->fd, path);
     return;
   }
+  struct stat existing;
+  if (::stat(path.c_str(), &existing) == 0) {
+    for (const auto& [dev, ino] : protected_) {
+      if (existing.st_dev == dev && existing.st_ino == ino) {
+        throw FatalError("*** scratch file " + path + " would overwrite the setup or the output file ***");
+      }
+    }
+  }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
   kept_.push_back({path, fd, false});
@@ -229,12 +237,13 @@ void ScratchFile::OpenForReading(const std::string& path) {
   reader_.Attach(k->fd, path);
 }
 
+void ScratchFile::Protect(int fd) {
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0) protected_.emplace_back(st.st_dev, st.st_ino);
+}
+
 void ScratchFile::Delete(const std::string& path) {
-  if (KeptFile* k = Find(path)) {
-    k->deleted = true;
-  } else {
-    ::unlink(path.c_str());
-  }
+  if (KeptFile* k = Find(path)) k->deleted = true;
 }
 
 void ScratchFile::RemoveDeleted() {

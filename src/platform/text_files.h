@@ -24,6 +24,7 @@ class LineReader {
   // Reads through a descriptor that stays open after Close.
   void Attach(int fd, const std::string& name);
   bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
   // Reads the next line into `line` (at most `keep` bytes of it); false at
   // the end of the input. A read failure throws FatalError.
   bool ReadLine(std::string& line, std::size_t keep);
@@ -55,6 +56,7 @@ class LineWriter {
   // Writes through a descriptor that stays open after Close.
   void Attach(int fd, const std::string& name);
   bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
   void Write(std::string_view text) {
     buffer_.append(text);
     if (buffer_.size() >= kFlushAt) Flush();
@@ -96,7 +98,11 @@ class ScratchFile {
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
 
-  // Creates or empties `path` for writing; a failure throws FatalError.
+  // The file open on `fd` (the setup, the output) must never be emptied or
+  // deleted as a scratch file, whatever name or link leads to it.
+  void Protect(int fd);
+  // Creates or empties `path` for writing; a failure throws FatalError, and
+  // so does a path that leads to a protected file.
   void OpenForWriting(const std::string& path);
   // Opens `path` for reading; a failure throws FatalError.
   void OpenForReading(const std::string& path);
@@ -112,7 +118,7 @@ class ScratchFile {
   void Close();
   // The file counts as deleted from now on: reading it fails, creating it
   // starts it afresh; it leaves the directory when the run ends. A file this
-  // run never made is deleted at once.
+  // run never made is left alone.
   void Delete(const std::string& path);
   // Closes every kept file and removes the deleted ones from the directory.
   void RemoveDeleted();
@@ -128,4 +134,5 @@ class ScratchFile {
   LineWriter writer_;
   LineReader reader_;
   std::vector<KeptFile> kept_;  // one per scratch name used, at most five
+  std::vector<std::pair<unsigned long, unsigned long>> protected_;  // device, inode
 };
