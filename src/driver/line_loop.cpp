@@ -19,8 +19,7 @@ bool AllBlanks(std::string_view text) {
 }
 
 bool IsInlineData(const ConversionState& s) {
-  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "READ INPUT DATA" &&
-         s.INPUT_MEDIUM == "CARD";
+  return s.CMD_NO == kReadInputData && s.INPUT_MEDIUM == "CARD";
 }
 
 // A temporary command: "temporary" is written and the name moves one column

@@ -160,6 +160,14 @@ void AppendAuxToken(ConversionState& s) {
 }
 
 void WriteFixedLine(ConversionState& s, std::string_view text) {
-  s.OUT_LINE.assign(text);
-  WriteOutLine(s);
+  if (!s.OUT_PREFIX.empty() || !s.OUT_SUFFIX.empty()) {
+    s.OUT_LINE.assign(text);
+    WriteOutLine(s);
+    return;
+  }
+  // The same record WriteOutLine writes, without the copy into OUT_LINE.
+  s.output->WriteLine(text);
+  ++s.LINES_OUT;
+  s.console->ShowLinesWritten(s.LINES_OUT);
+  s.OUT_LINE.clear();
 }

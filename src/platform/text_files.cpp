@@ -58,7 +58,8 @@ void LineReader::Close() {
   at_end_ = true;
 }
 
-// Refills the empty buffer; false at the end of the file.
+// Refills the empty buffer; false at the end of the input. A Ctrl-Z ends
+// the input: the buffer is cut there and nothing more is read.
 bool LineReader::Fill() {
   begin_ = end_ = 0;
   if (at_end_) return false;
@@ -66,7 +67,11 @@ bool LineReader::Fill() {
     ssize_t n = ::read(fd_, buffer_, kReadBufferSize);
     if (n > 0) {
       end_ = static_cast<std::size_t>(n);
-      return true;
+      if (const void* z = std::memchr(buffer_, kCtrlZ, end_)) {
+        end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_);
+        at_end_ = true;
+      }
+      return end_ > 0;
     }
     if (n == 0) {
       at_end_ = true;
@@ -88,10 +93,6 @@ bool LineReader::ReadLine(std::string& line, std::size_t keep) {
     std::size_t avail = end_ - begin_;
     const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
     std::size_t len = nl ? static_cast<std::size_t>(nl - start) : avail;
-    const char* z = static_cast<const char*>(std::memchr(start, kCtrlZ, len));
-    bool ends_input = z != nullptr;
-    if (z) len = static_cast<std::size_t>(z - start);
-    if (z) nl = nullptr;  // what follows the Ctrl-Z is not read
     if (len > 0 || nl) got_any = true;
     // A CR is only a line end when the LF follows it; hold a trailing CR back
     // until the next byte is known.
@@ -104,20 +105,14 @@ bool LineReader::ReadLine(std::string& line, std::size_t keep) {
     if (last_is_cr) --take;
     if (line.size() < keep) line.append(start, std::min(take, keep - line.size()));
     if (last_is_cr) cr_dropped = true;
-    if (ends_input) {
-      // A CR right before the Ctrl-Z is no line end: it stays in the line.
-      if (cr_dropped && line.size() < keep) line.push_back('\r');
-      at_end_ = true;
-      begin_ = end_ = 0;
-      return got_any;
-    }
     if (nl) {
       begin_ += len + 1;
       return true;
     }
     begin_ = end_;
     if (!Fill()) {
-      // The last line has no line end; a CR at its very end stays part of it.
+      // The last line has no line end (or a Ctrl-Z ended it); a CR at its
+      // very end stays part of it.
       if (cr_dropped && line.size() < keep) line.push_back('\r');
       return got_any;
     }
