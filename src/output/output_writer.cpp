@@ -96,8 +96,7 @@ void WriteOutLine(ConversionState& s) {
 }
 
 void EchoCurrentLine(ConversionState& s) {
-  s.OUT_LINE = s.CUR_LINE;
-  WriteOutLine(s);
+  WriteFixedLine(s, s.CUR_LINE);
 }
 
 void FlushOutLine(ConversionState& s) {
