@@ -3,6 +3,8 @@
 # `sed -e 's/$/\r/'` on the same file, and reports the peak memory.
 #
 #   bench/run.sh [LINES]      (default 1000000)
+#   MIX=even bench/run.sh     every fragment at the same weight: the dense
+#                             worst case of scratch files and errors
 #
 # The program is driven through its plain console, the dialogue answered
 # from standard input as a user would type it. hyperfine is used where it
@@ -20,7 +22,8 @@ trap 'rm -rf "$work"' EXIT
 # The mix: every fragment, at the weight bench/weights gives it (default 10).
 fragments=()
 for f in bench/fragments/*.sps; do
-  w=$(awk -v n="$(basename "$f")" '$1 == n { print $2 }' bench/weights)
+  w=
+  [ "${MIX:-}" = even ] || w=$(awk -v n="$(basename "$f")" '$1 == n { print $2 }' bench/weights)
   fragments+=("$f@${w:-10}")
 done
 build/korvanel_make_setup "$lines" "$work/BENCH.SPS" "${fragments[@]}"

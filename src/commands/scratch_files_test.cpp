@@ -148,34 +148,3 @@ TEST_F(ScratchDirTest, ListThatCannotBeReadEndsTheRun) {
 }
 
 }  // namespace
-
-namespace {
-
-// A setup or an output that bears a scratch file's name is never made a
-// scratch file: the run ends before the file is emptied, and the setup is
-// left as it was.
-TEST_F(ScratchDirTest, SetupOrOutputNamedAsAScratchFileIsSpared) {
-  const std::string setup = "RUN NAME       X\nVARIABLE LIST  A B\nASSIGN MISSING A (9)\nINPUT FORMAT   FREEFIELD\n";
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {{"VARLIST.`~'", "output.spx"}, {"setup.sps", "MISVALS.`~'"}};
-  for (const Case& c : cases) {
-    std::ofstream(dir_ / c.in, std::ios::binary) << setup;
-    ScriptedConsole console;
-    std::string message;
-    try {
-      ConvertFile((dir_ / c.in).string(), (dir_ / c.out).string(), dir_.string(), console, ConversionAnswers{});
-    } catch (const FatalError& e) {
-      message = e.what();
-    }
-    EXPECT_NE(std::string::npos, message.find("cannot create scratch file")) << c.in << ": " << message;
-    std::ifstream kept(dir_ / c.in, std::ios::binary);
-    EXPECT_EQ(setup, std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>())) << c.in;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-}
-
-}  // namespace

@@ -54,10 +54,10 @@ void RunConversion(ConversionState& s) {
   s.LINES_OUT = 0;
   s.CMD_NO = 0;
   s.CMD_ERRORS = 0;
+  s.scratch.Protect(s.input->Descriptor());
+  s.scratch.Protect(s.output->Descriptor());
   s.console->Write("=== Processing input file " + s.IN_FILE + "......please wait and see......");
   s.console->NewLine();
-  s.scratch.Spare(s.input->Descriptor());
-  s.scratch.Spare(s.output->Descriptor());
   try {
     WriteHeaderLines(s);
     RunLineLoop(s);

@@ -152,3 +152,54 @@ TEST(ConversionTest, SetupBytesCannotActOnTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A setup or an output that carries a scratch file's name must survive the
+// commands that fill and delete that scratch file.
+TEST(ConversionFailureTest, ScratchFileNeverOverwritesTheSetupOrTheOutput) {
+  fs::path dir = fs::path(::testing::TempDir()) / "conversion_scratch_names";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string setup = "VARIABLE LIST  A B\nINPUT FORMAT   FREEFIELD\nKEEP VARS      A\nSAVE FILE      X\n";
+  struct Case {
+    fs::path in, out;
+  };
+  const Case cases[] = {
+      {dir / "VARLIST.`~'", dir / "out.spx"},
+      {dir / "setup.sps", dir / "KEEPVARS.`~'"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(c.in, std::ios::binary) << setup;
+    std::string message = FailureOf(c.in.string(), c.out.string(), dir.string());
+    EXPECT_NE(std::string::npos, message.find("would overwrite the setup or the output file")) << c.in << " " << c.out;
+    std::ifstream f(c.in, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(setup, kept) << c.in;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A line gathered in a scratch file over many setup lines comes back whole.
+TEST(ConversionTest, LongMissingValuesLineIsCopiedWhole) {
+  std::string setup = "ASSIGN MISSING X (1\n";
+  for (int i = 0; i < 1100; ++i) setup += std::string(15, ' ') + std::string(65, '2') + "\n";
+  setup += std::string(15, ' ') + ")\nRUN NAME       END\n";
+  fs::path in = WriteSetup("conversion_long_misvals.sps", setup);
+  fs::path out = fs::path(::testing::TempDir()) / "conversion_long_misvals.spx";
+  ScriptedConsole console;
+  ConvertFile(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
+  std::ifstream f(out, std::ios::binary);
+  std::string line, values_line;
+  while (std::getline(f, line)) {
+    if (line.starts_with(" (1 ")) values_line = line;
+  }
+  ASSERT_GT(values_line.size(), 65536u);
+  EXPECT_TRUE(values_line.ends_with("2222)\r")) << values_line.substr(values_line.size() - 20);
+}
+
+}  // namespace

@@ -19,7 +19,7 @@ constexpr std::size_t kSpecificationLength = 65;
 // relation) holds that text until it closes. No realistic setup comes near
 // this length; past it the command is reported and the rest of it copied,
 // so that a run's memory stays bounded whatever the setup.
-constexpr std::size_t kHeldTextLimit = 32768;
+constexpr std::size_t kHeldTextLimit = 131072;
 
 // The fields in which converters gather text across lines.
 constexpr std::string ConversionState::*kGatheringFields[] = {

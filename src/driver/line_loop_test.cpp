@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kTooLong[] = " *** label, value or expression longer than 32768 characters ***\r\n";
+const char kTooLong[] = " *** label, value or expression longer than 131072 characters ***\r\n";
 
 std::string Convert(const std::string& name, const std::string& setup, const std::string& style) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("line_loop_" + name);
@@ -72,12 +72,12 @@ TEST(HeldTextTest, ConstructGatheringWithoutEndIsReportedAndCopied) {
     for (const std::string style : {"Condensed", "Convenient"}) {
       const std::string more = std::string(15, ' ') + c.more;
       std::string setup = std::string(c.first) + "\n";
-      for (int i = 0; i < 4000; ++i) setup += more + "\n";
+      for (int i = 0; i < 12000; ++i) setup += more + "\n";
       setup += "RUN NAME       NEXT\n";
       const std::string out = Convert(c.name, setup, style);
       const std::string where = std::string(c.name) + " " + style;
       EXPECT_EQ(1u, Count(out, kTooLong)) << where;
-      EXPECT_GT(40000u, LongestLine(out)) << where;
+      EXPECT_GT(140000u, LongestLine(out)) << where;
       EXPECT_TRUE(out.ends_with("\r\n" + more + "\r\n" + more + "\r\ntitle NEXT\r\n")) << where;
     }
   }

@@ -5,37 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_console.h"
+#include "output/output_harness.h"
 
 namespace {
 
-// A state whose current line holds `spec` from column 16 on, writing file 2
-// into a temporary file that Written() reads back, CR LF shown as "\n".
-struct OperandHarness {
-  explicit OperandHarness(const std::string& spec) {
-    InitialiseState(s);
-    s.console = &console;
-    s.OUTPUT_STYLE = "Condensed";
-    EXPECT_TRUE(out.Open(path));
-    s.output = &out;
-    s.CUR_LINE = std::string(15, ' ') + spec;
-    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
-    s.SCAN_POS = 16;
-  }
-  std::string Written() {
-    out.Close();
-    LineReader in;
-    EXPECT_TRUE(in.Open(path));
-    std::string all, line;
-    while (in.ReadLine(line, 1000)) all += line + "\n";
-    return all;
-  }
-
-  ConversionState s;
-  ScriptedConsole console;
-  LineWriter out;
-  std::string path = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                     "_operands_test.out";
+// A state whose current line holds `spec` from column 16 on.
+struct OperandHarness : OutputHarness {
+  explicit OperandHarness(const std::string& spec) { SetSpecification(spec); }
 };
 
 TEST(NoteQuoteTest, OnlyQuotesOpenALiteral) {

@@ -96,8 +96,7 @@ void WriteOutLine(ConversionState& s) {
 }
 
 void EchoCurrentLine(ConversionState& s) {
-  s.OUT_LINE = s.CUR_LINE;
-  WriteOutLine(s);
+  WriteFixedLine(s, s.CUR_LINE);
 }
 
 void FlushOutLine(ConversionState& s) {
@@ -160,6 +159,14 @@ void AppendAuxToken(ConversionState& s) {
 }
 
 void WriteFixedLine(ConversionState& s, std::string_view text) {
-  s.OUT_LINE.assign(text);
-  WriteOutLine(s);
+  if (!s.OUT_PREFIX.empty() || !s.OUT_SUFFIX.empty()) {
+    s.OUT_LINE.assign(text);
+    WriteOutLine(s);
+    return;
+  }
+  // The same record WriteOutLine writes, without the copy into OUT_LINE.
+  s.output->WriteLine(text);
+  ++s.LINES_OUT;
+  s.console->ShowLinesWritten(s.LINES_OUT);
+  s.OUT_LINE.clear();
 }

@@ -5,34 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_console.h"
+#include "output/output_harness.h"
 
 namespace {
-
-// A state writing file 2 into a temporary file; Written() reads it back
-// with each CR LF shown as "\n".
-struct OutputHarness {
-  OutputHarness() {
-    InitialiseState(s);
-    s.console = &console;
-    s.OUTPUT_STYLE = "Condensed";
-    EXPECT_TRUE(out.Open(path));
-    s.output = &out;
-  }
-  std::string Written() {
-    out.Close();
-    LineReader in;
-    EXPECT_TRUE(in.Open(path));
-    std::string all, line;
-    while (in.ReadLine(line, 1000)) all += line + "\n";
-    return all;
-  }
-
-  ConversionState s;
-  ScriptedConsole console;
-  LineWriter out;
-  std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "output_writer_test.out");
-};
 
 class OutputWriterTest : public ::testing::Test, protected OutputHarness {};
 

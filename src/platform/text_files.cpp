@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::size_t kReadBufferSize = 1 << 16;
 constexpr char kCtrlZ = 26;
-// Scratch lines are built by this program and stay short; the limit only
-// guards the memory.
-constexpr std::size_t kScratchLineKeep = 1 << 16;
+// Scratch lines are built by this program and come back whole: a
+// missing-values line may have been gathered over many setup lines.
+constexpr std::size_t kScratchLineKeep = std::string::npos;
 
 }  // namespace
 
@@ -58,7 +58,8 @@ void LineReader::Close() {
   at_end_ = true;
 }
 
-// Refills the empty buffer; false at the end of the file.
+// Refills the empty buffer; false at the end of the input. A Ctrl-Z ends
+// the input: the buffer is cut there and nothing more is read.
 bool LineReader::Fill() {
   begin_ = end_ = 0;
   if (at_end_) return false;
@@ -66,7 +67,11 @@ bool LineReader::Fill() {
     ssize_t n = ::read(fd_, buffer_, kReadBufferSize);
     if (n > 0) {
       end_ = static_cast<std::size_t>(n);
-      return true;
+      if (const void* z = std::memchr(buffer_, kCtrlZ, end_)) {
+        end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_);
+        at_end_ = true;
+      }
+      return end_ > 0;
     }
     if (n == 0) {
       at_end_ = true;
@@ -88,10 +93,6 @@ bool LineReader::ReadLine(std::string& line, std::size_t keep) {
     std::size_t avail = end_ - begin_;
     const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
     std::size_t len = nl ? static_cast<std::size_t>(nl - start) : avail;
-    const char* z = static_cast<const char*>(std::memchr(start, kCtrlZ, len));
-    bool ends_input = z != nullptr;
-    if (z) len = static_cast<std::size_t>(z - start);
-    if (z) nl = nullptr;  // what follows the Ctrl-Z is not read
     if (len > 0 || nl) got_any = true;
     // A CR is only a line end when the LF follows it; hold a trailing CR back
     // until the next byte is known.
@@ -104,20 +105,14 @@ bool LineReader::ReadLine(std::string& line, std::size_t keep) {
     if (last_is_cr) --take;
     if (line.size() < keep) line.append(start, std::min(take, keep - line.size()));
     if (last_is_cr) cr_dropped = true;
-    if (ends_input) {
-      // A CR right before the Ctrl-Z is no line end: it stays in the line.
-      if (cr_dropped && line.size() < keep) line.push_back('\r');
-      at_end_ = true;
-      begin_ = end_ = 0;
-      return got_any;
-    }
     if (nl) {
       begin_ += len + 1;
       return true;
     }
     begin_ = end_;
     if (!Fill()) {
-      // The last line has no line end; a CR at its very end stays part of it.
+      // The last line has no line end (or a Ctrl-Z ended it); a CR at its
+      // very end stays part of it.
       if (cr_dropped && line.size() < keep) line.push_back('\r');
       return got_any;
     }
@@ -211,11 +206,6 @@ ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
   return nullptr;
 }
 
-void ScratchFile::Spare(int fd) {
-  struct stat st;
-  if (fd >= 0 && ::fstat(fd, &st) == 0) spared_.push_back({st.st_dev, st.st_ino});
-}
-
 void ScratchFile::OpenForWriting(const std::string& path) {
   Close();
   if (KeptFile* k = Find(path)) {
@@ -226,28 +216,16 @@ void ScratchFile::OpenForWriting(const std::string& path) {
     writer_.Attach(k->fd, path);
     return;
   }
-  // Opened before it is emptied, so that a spared file is known by what it
-  // is, not by its name.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
-  struct stat opened;
-  if (::fstat(fd, &opened) != 0) {
-    int err = errno;
-    ::close(fd);
-    throw FatalError(FileFailureMessage("cannot create scratch file", path, err));
-  }
-  for (const FileId& id : spared_) {
-    if (id.device == opened.st_dev && id.inode == opened.st_ino) {
-      ::close(fd);
-      throw FatalError("*** cannot create scratch file " + path + ": it is the setup or the output ***");
+  struct stat existing;
+  if (::stat(path.c_str(), &existing) == 0) {
+    for (const auto& [dev, ino] : protected_) {
+      if (existing.st_dev == dev && existing.st_ino == ino) {
+        throw FatalError("*** scratch file " + path + " would overwrite the setup or the output file ***");
+      }
     }
   }
-  // Emptied as O_TRUNC would: only a regular file has a length to cut.
-  if (S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) {
-    int err = errno;
-    ::close(fd);
-    throw FatalError(FileFailureMessage("cannot create scratch file", path, err));
-  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
   kept_.push_back({path, fd, false});
   writer_.Attach(fd, path);
 }
@@ -269,12 +247,13 @@ void ScratchFile::OpenForReading(const std::string& path) {
   reader_.Attach(k->fd, path);
 }
 
+void ScratchFile::Protect(int fd) {
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0) protected_.emplace_back(st.st_dev, st.st_ino);
+}
+
 void ScratchFile::Delete(const std::string& path) {
-  if (KeptFile* k = Find(path)) {
-    k->deleted = true;
-  } else {
-    ::unlink(path.c_str());
-  }
+  if (KeptFile* k = Find(path)) k->deleted = true;
 }
 
 void ScratchFile::RemoveDeleted() {

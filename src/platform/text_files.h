@@ -109,10 +109,11 @@ class ScratchFile {
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
 
-  // The file open on `fd` (the setup, the output) is never made a scratch
-  // file, whatever its name: creating a scratch file there throws.
-  void Spare(int fd);
-  // Creates or empties `path` for writing; a failure throws FatalError.
+  // The file open on `fd` (the setup, the output) must never be emptied or
+  // deleted as a scratch file, whatever name or link leads to it.
+  void Protect(int fd);
+  // Creates or empties `path` for writing; a failure throws FatalError, and
+  // so does a path that leads to a protected file.
   void OpenForWriting(const std::string& path);
   // Opens `path` for reading; a failure throws FatalError.
   void OpenForReading(const std::string& path);
@@ -128,7 +129,7 @@ class ScratchFile {
   void Close();
   // The file counts as deleted from now on: reading it fails, creating it
   // starts it afresh; it leaves the directory when the run ends. A file this
-  // run never made is deleted at once.
+  // run never made is left alone.
   void Delete(const std::string& path);
   // Closes every kept file and removes the deleted ones from the directory.
   void RemoveDeleted();
@@ -139,14 +140,10 @@ class ScratchFile {
     int fd;
     bool deleted;
   };
-  struct FileId {
-    dev_t device;
-    ino_t inode;
-  };
   KeptFile* Find(const std::string& path);
 
   LineWriter writer_;
   LineReader reader_;
   std::vector<KeptFile> kept_;  // one per scratch name used, at most five
-  std::vector<FileId> spared_;
+  std::vector<std::pair<unsigned long, unsigned long>> protected_;  // device, inode
 };

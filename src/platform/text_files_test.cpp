@@ -43,6 +43,7 @@ TEST(LineReaderTest, SplitsDosAndUnixLines) {
       {"A\nB\x1a" "C\nD\n", {"A", "B"}},       // Ctrl-Z ends the input
       {"A\n\x1a", {"A"}},
       {"\x1a" "A\n", {}},
+      {"A\r\x1a", {"A\r"}},                  // a CR before the Ctrl-Z is no line end
       {std::string("N\0L\n", 4), {std::string("N\0L", 3)}},
       {"\xff\x80\t\n", {"\xff\x80\t"}},
   };
@@ -67,6 +68,10 @@ TEST(LineReaderTest, LineEndSplitAcrossTheReadBuffer) {
   got = ReadLines(first + "\rX\n", 70000);
   ASSERT_EQ(1u, got.size());
   EXPECT_EQ(first + "\rX", got[0]);
+  // A Ctrl-Z in the second fill of the buffer still ends the input.
+  got = ReadLines(first + "\nB\x1a" "C\n", 70000);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ("B", got[1]);
 }
 
 TEST(LineWriterTest, FullDiskEndsTheRunWithTheError) {

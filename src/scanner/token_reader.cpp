@@ -28,10 +28,16 @@ constexpr ClassTable kClasses;
 
 // SEP_SEEN starts as a blank at the start of the specification field and
 // right after a string literal that an expression converter completed.
-void PresetSeparator(ConversionState& s) {
+bool PresetSeparator(const ConversionState& s) {
   bool after_literal = !s.OPERAND.empty() && (s.OPERAND.back() == '\'' || s.OPERAND.back() == '"');
-  if (s.SCAN_POS == kSpecificationColumn || after_literal) {
-    s.SEP_SEEN = " ";
+  return s.SCAN_POS == kSpecificationColumn || after_literal;
+}
+
+// SEP_SEEN is " " or empty; it is only touched when it changes.
+void SetSeparatorSeen(ConversionState& s, bool seen) {
+  if (seen == !s.SEP_SEEN.empty()) return;
+  if (seen) {
+    s.SEP_SEEN.assign(1, ' ');
   } else {
     s.SEP_SEEN.clear();
   }
@@ -46,13 +52,14 @@ bool NameIs(const char* start, int len, std::string_view word) {
 // code and class of the last character examined.
 void ScanToken(ConversionState& s) {
   s.TOKEN.clear();
-  PresetSeparator(s);
+  bool separated = PresetSeparator(s);
   s.LEN_VAR_NAME = 0;
   s.SCAN_END = s.LINE_LEN;
   const char* line = s.CUR_LINE.data();
   const int end = s.SCAN_END;
   int col = s.SCAN_POS < 1 ? 1 : s.SCAN_POS;
   if (col > end) {
+    SetSeparatorSeen(s, separated);
     s.I = col;
     return;
   }
@@ -62,12 +69,12 @@ void ScanToken(ConversionState& s) {
     last = col;
     CharClass c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
     if (c == CharClass::Delimiter) {
-      s.SEP_SEEN = " ";
+      separated = true;
       s.SCAN_POS = col;
       continue;
     }
     if (c == CharClass::EqualSign) {
-      s.SEP_SEEN = " ";
+      separated = true;
       s.LEN_VAR_NAME = -3;
       s.TOKEN = "=";
       s.WORD_CLASS = "Relational";
@@ -78,6 +85,7 @@ void ScanToken(ConversionState& s) {
     }
     break;
   }
+  SetSeparatorSeen(s, separated);
   if (col <= end && s.LEN_VAR_NAME == 0) {
     // A name: letters and digits, and the period of REPORT. and STOP.
     const char* start = line + col - 1;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/command_closing.h"
-#include "platform/scripted_console.h"
+#include "output/output_harness.h"
 
 namespace {
 
@@ -16,14 +16,9 @@ constexpr int kCount = 18;
 // Converts one first line of a value-list command and closes it, writing
 // file 2 into a temporary file of the test's own; Written() reads it back
 // with each CR LF shown as "\n".
-struct ValueListHarness {
+struct ValueListHarness : OutputHarness {
   explicit ValueListHarness(int command) {
-    InitialiseState(s);
-    s.console = &console;
-    s.OUTPUT_STYLE = "Condensed";
     s.BLANKS_AS = "sysmis";
-    EXPECT_TRUE(out.Open(path));
-    s.output = &out;
     s.CMD_NO = command;
   }
   std::string Convert(const std::string& spec) {
@@ -31,19 +26,8 @@ struct ValueListHarness {
     s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
     (void)StartValueList(s);
     FinishCommand(s);
-    out.Close();
-    LineReader in;
-    EXPECT_TRUE(in.Open(path));
-    std::string all, line;
-    while (in.ReadLine(line, 1000)) all += line + "\n";
-    return all;
+    return Written();
   }
-
-  ConversionState s;
-  ScriptedConsole console;
-  LineWriter out;
-  std::string path = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                     "_value_lists_test.out";
 };
 
 std::string Report(const std::string& message, const std::string& spec) {
