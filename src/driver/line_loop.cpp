@@ -21,11 +21,13 @@ constexpr std::size_t kSpecificationLength = 65;
 // so that a run's memory stays bounded whatever the setup.
 constexpr std::size_t kHeldTextLimit = 131072;
 
-// The fields in which converters gather text across lines.
+// The fields in which converters gather text across lines. The lines they
+// build from it (OUT_LINE, AUX_LINE) are bounded through them: a label
+// within the limit may come out twice as long once its apostrophes are
+// doubled, and is still converted.
 constexpr std::string ConversionState::*kGatheringFields[] = {
-    &ConversionState::TEXT_ACC,    &ConversionState::VALUE_SPEC,  &ConversionState::OPERAND,
+    &ConversionState::TEXT_ACC,     &ConversionState::VALUE_SPEC,  &ConversionState::OPERAND,
     &ConversionState::LEFT_OPERAND, &ConversionState::LEAD_PARENS, &ConversionState::TRAIL_PARENS,
-    &ConversionState::PIECE,       &ConversionState::OUT_LINE,    &ConversionState::AUX_LINE,
 };
 
 // After a converter has taken a line of a command not yet in error: a
@@ -47,8 +49,7 @@ bool AllBlanks(std::string_view text) {
 }
 
 bool IsInlineData(const ConversionState& s) {
-  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "READ INPUT DATA" &&
-         s.INPUT_MEDIUM == "CARD";
+  return s.CMD_NO == kReadInputData && s.INPUT_MEDIUM == "CARD";
 }
 
 // A temporary command: "temporary" is written and the name moves one column

@@ -83,18 +83,24 @@ TEST(HeldTextTest, ConstructGatheringWithoutEndIsReportedAndCopied) {
   }
 }
 
-// A long label that stays below the limit is converted whole.
-TEST(HeldTextTest, LongLabelBelowTheLimitIsKept) {
+// A label that stays just below the limit is converted whole, also when
+// doubling its apostrophes makes it longer than the limit.
+TEST(HeldTextTest, LabelBelowTheLimitIsKept) {
+  std::string quotes;
+  for (int i = 0; i < 32; ++i) quotes += "'\"";
+  quotes += "'";  // 65 characters, columns 16 to 80
   std::string setup = "VAR LABELS     X start\n";
   std::string label = "start";
-  for (int i = 0; i < 400; ++i) {
-    setup += std::string(15, ' ') + "more text of the label " + std::to_string(i) + "\n";
-    label += "more text of the label " + std::to_string(i);  // each from column 16
+  for (int i = 0; i < 2000; ++i) {
+    setup += std::string(15, ' ') + quotes + "\n";
+    label += quotes;  // each from column 16
   }
   setup += "RUN NAME       NEXT\n";
+  std::string doubled;
+  for (char c : label) doubled += c == '\'' ? "''" : std::string(1, c);
   const std::string out = Convert("below_limit", setup, "Condensed");
   EXPECT_EQ(0u, Count(out, kTooLong));
-  EXPECT_NE(std::string::npos, out.find("var labels X\r\n '" + label + "'\r\n")) << out.substr(0, 400);
+  EXPECT_NE(std::string::npos, out.find("var labels X\r\n '" + doubled + "'\r\ntitle NEXT\r\n")) << out.substr(0, 400);
 }
 
 }  // namespace
