@@ -8,8 +8,8 @@
 # The cases: one line of BYTES bytes; the benchmark's command mix over LINES
 # lines; and constructs that gather text over LINES continuation lines (a
 # label with no slash, a value with no ")", a quoted literal left open, a
-# condition with no relation, a file label), and a dialogue answer line of
-# BYTES bytes. Peak memory under 10 MiB (10240 KiB) is the promise.
+# condition with no relation, a file label); labels that stay just below the
+# limit of such text; and a dialogue answer line of BYTES bytes. Peak memory under 10 MiB (10240 KiB) is the promise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=${1:-10000000}
@@ -83,6 +83,15 @@ gathering 'SELECT IF      (A' '               B C D E F G H' >"$work/IN.SPS"
 convert "condition, no relation"
 gathering 'SAVE FILE      NAME a file label' '               and it goes on' >"$work/IN.SPS"
 convert "save file label"
+
+# Labels just below the limit, closed, each with its apostrophes doubled:
+# the most a run ever holds at once.
+for _ in $(seq 50); do
+  printf 'VAR LABELS     X "\n'
+  yes -- "               '\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'\"'" | head -n 2000 || true
+  printf '               /\n'
+done >"$work/IN.SPS"
+convert "labels below the limit"
 
 printf 'RUN NAME       SHORT\n' >"$work/IN.SPS"
 { long_run N; printf '\nIN.SPS\nOUT.SPX\n1\n\nM\n'; } >"$work/answers"
