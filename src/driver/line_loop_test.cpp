@@ -95,7 +95,9 @@ TEST(HeldTextTest, LabelBelowTheLimitIsKept) {
     setup += std::string(15, ' ') + quotes + "\n";
     label += quotes;  // each from column 16
   }
-  setup += "RUN NAME       NEXT\n";
+  // The slash on a continuation line: the label is converted while that
+  // line is, and its output line is still being built when the line ends.
+  setup += std::string(15, ' ') + "/\nRUN NAME       NEXT\n";
   std::string doubled;
   for (char c : label) doubled += c == '\'' ? "''" : std::string(1, c);
   const std::string out = Convert("below_limit", setup, "Condensed");
