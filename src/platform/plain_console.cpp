@@ -126,13 +126,14 @@ class PlainConsole : public Console {
     line.clear();
     int c;
     bool any = false;
+    std::size_t length = 0;  // of the whole line, kept or not
     while ((c = std::getc(in_)) != EOF) {
       any = true;
       if (c == '\n') break;
-      if (line.size() < kAnswerKeep) line.push_back(static_cast<char>(c));
+      if (++length <= kAnswerKeep) line.push_back(static_cast<char>(c));
     }
     if (!any) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (length <= kAnswerKeep && !line.empty() && line.back() == '\r') line.pop_back();
     return true;
   }
 

@@ -55,12 +55,15 @@ TEST_F(PlainConsoleTest, LinesAndKeysFromStandardInput) {
 // rest of the line is passed over.
 TEST_F(PlainConsoleTest, AnswerLineOfAnyLengthKeepsItsFirstCharacters) {
   const std::string long_line = std::string(4096, 'a') + std::string(1 << 20, 'b');
-  Open(long_line + "\r\n" + long_line + "\nnext\n");
+  const std::string cr_kept = std::string(4095, 'c') + "\rc";  // the CR is not before the LF
+  Open(long_line + "\r\n" + long_line + "\n" + cr_kept + "\nnext\n");
   std::string line, key;
   ASSERT_TRUE(console_->ReadLine(line));
   EXPECT_EQ(std::string(4096, 'a'), line);
   ASSERT_TRUE(console_->ReadKey(key));
   EXPECT_EQ("a", key);
+  ASSERT_TRUE(console_->ReadLine(line));
+  EXPECT_EQ(std::string(4095, 'c') + "\r", line);
   ASSERT_TRUE(console_->ReadLine(line));
   EXPECT_EQ("next", line);
 }
