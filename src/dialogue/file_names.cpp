@@ -162,8 +162,10 @@ void ListDirectory(ConversionState& s) {
   s.FILE_STATUS = "WILDCARD";
   std::vector<std::string> rows;
   if (!ListDosDirectory(s.scratch_dir, s.NAME_WORK, rows)) rows = {"No files " + s.NAME_WORK};
+  // Host names may hold any byte but "/"; a line end or an escape sequence
+  // in one must not break the listing or act on the terminal.
   for (const std::string& row : rows) {
-    s.console->Write(row);
+    s.console->Write(ScreenSafeText(row));
     s.console->NewLine();
   }
 }

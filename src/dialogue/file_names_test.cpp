@@ -211,6 +211,20 @@ TEST_F(ListDirectoryTest, NoMatchOrNoDirectoryShowsNoFiles) {
   EXPECT_EQ("No files *.XYZ\nNo files NODIR\\*.*\n", console_.Transcript());
 }
 
+TEST_F(ListDirectoryTest, ControlCharactersInNamesAreShownAsDots) {
+  for (const char* name : {"\x1b[2Jwipe", "new\nrow", "del\x7f", "csi\x9b" "x"}) std::ofstream(dir_ / name) << "x";
+  Enter("*.*");
+  Enter("*.\x9b");  // passes the check, matches nothing
+  const std::string& screen = console_.Transcript();
+  for (const char* shown : {".[2Jwipe", "new.row", "del.", "csi.x", "\nNo files *..\n"}) {
+    EXPECT_NE(std::string::npos, screen.find(shown)) << shown << " in " << screen;
+  }
+  for (char c : screen) {
+    unsigned char code = static_cast<unsigned char>(c);
+    EXPECT_FALSE((code < 32 && c != '\n') || (code >= 127 && code <= 159)) << "code " << int(code) << " shown";
+  }
+}
+
 TEST_F(ListDirectoryTest, NameWithoutWildcardIsNotListed) {
   Enter("survey.sps");
   EXPECT_EQ("OK", s_.FILE_STATUS);

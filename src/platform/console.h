@@ -65,6 +65,12 @@ struct ProgressRow {
 // the digits, one blank.
 std::string ScreenNumber(std::int64_t n);
 
+// Bytes from outside the program (setup lines, host file names, answers) as
+// the screen shows them: control characters (codes below 32, 127, and 128
+// to 159) as ".", so that none of them can act on the terminal or break a
+// row. Every other byte is kept.
+std::string ScreenSafeText(std::string_view text);
+
 // The plain console over standard input and standard output, or over the
 // two streams given (which it does not close).
 std::unique_ptr<Console> MakePlainConsole();

@@ -58,7 +58,7 @@ class PlainConsole : public Console {
     ReleaseEcho();
     Flush();
     if (!ReadInputLine(line)) return false;
-    held_echo_ = line;  // the echo a terminal would show
+    held_echo_ = ScreenSafeText(line);  // the echo a terminal would show
     echo_column_ = column_;
     echo_held_ = true;
     column_ = 1;

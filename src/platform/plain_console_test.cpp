@@ -69,6 +69,17 @@ TEST_F(PlainConsoleTest, ScreenAsATerminalWouldShowIt) {
   EXPECT_EQ("prompt: answer\nnext\n12345:  behind\n\a    x\n  y\n", Screen());
 }
 
+TEST_F(PlainConsoleTest, AnswerIsEchoedWithControlCharactersAsDots) {
+  Open("a\x1b[2Jb\x9b\x7f\n");
+  console_->Write("prompt: ");
+  std::string line;
+  ASSERT_TRUE(console_->ReadLine(line));
+  EXPECT_EQ("a\x1b[2Jb\x9b\x7f", line);  // the answer itself is kept
+  console_->Write("next");
+  console_->NewLine();
+  EXPECT_EQ("prompt: a.[2Jb..\nnext\n", Screen());
+}
+
 TEST_F(PlainConsoleTest, ProgressRowOnlyInItsFinalState) {
   Open("");
   console_->ShowLineNumber(1);
