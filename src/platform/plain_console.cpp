@@ -7,6 +7,11 @@
 
 namespace {
 
+// An answer is cut after this many bytes, the rest of its line read and
+// dropped, so that any input is read in bounded memory. A file name that
+// passes the check is far shorter; so is any sensible blanks value.
+constexpr std::size_t kAnswerKeep = 4096;
+
 // Two streams as a plain console: every answer is a line, the output reads as
 // the screen would, the progress row is printed once at the end of the line
 // loop. Writing at a column pads the current row with blanks.
@@ -57,7 +62,7 @@ class PlainConsole : public Console {
   bool ReadLine(std::string& line) override {
     ReleaseEcho();
     Flush();
-    if (!ReadInputLine(line)) return false;
+    if (!ReadInputLine(line, kAnswerKeep)) return false;
     held_echo_ = ScreenSafeText(line);  // the echo a terminal would show
     echo_column_ = column_;
     echo_held_ = true;
@@ -69,8 +74,8 @@ class PlainConsole : public Console {
     ReleaseEcho();
     Flush();
     std::string line;
-    if (!ReadInputLine(line)) return false;
-    key = line.empty() ? std::string(1, '\r') : line.substr(0, 1);
+    if (!ReadInputLine(line, 1)) return false;
+    key = line.empty() ? std::string(1, '\r') : line;
     return true;
   }
   void Beep() override {
@@ -117,17 +122,24 @@ class PlainConsole : public Console {
   void Flush() {
     if (std::fflush(out_) != 0) throw FatalError("*** cannot write to the console ***");
   }
-  bool ReadInputLine(std::string& line) {
+  // Reads one line and keeps its first `keep` bytes; a CR right before the
+  // LF is removed.
+  bool ReadInputLine(std::string& line, std::size_t keep) {
     line.clear();
     int c;
     bool any = false;
+    bool cut = false;
     while ((c = std::getc(in_)) != EOF) {
       any = true;
       if (c == '\n') break;
-      line.push_back(static_cast<char>(c));
+      if (line.size() < keep) {
+        line.push_back(static_cast<char>(c));
+      } else {
+        cut = true;
+      }
     }
     if (!any) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
     return true;
   }
 

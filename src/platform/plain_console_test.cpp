@@ -50,6 +50,24 @@ TEST_F(PlainConsoleTest, LinesAndKeysFromStandardInput) {
   EXPECT_FALSE(console_->ReadKey(key));
 }
 
+TEST_F(PlainConsoleTest, VeryLongAnswersAreCutAndTheRestOfTheLineDropped) {
+  const std::string huge(1 << 20, 'a');
+  Open(huge + "\n" + huge + "\n" + std::string(4095, 'b') + "\r\n" + std::string(4096, 'c') + "\r\nlast\n");
+  std::string line, key;
+  ASSERT_TRUE(console_->ReadLine(line));
+  EXPECT_EQ(4096u, line.size());  // the first bytes of the line
+  EXPECT_EQ(std::string::npos, line.find_first_not_of('a'));
+  ASSERT_TRUE(console_->ReadKey(key));
+  EXPECT_EQ("a", key);
+  ASSERT_TRUE(console_->ReadLine(line));
+  EXPECT_EQ(std::string(4095, 'b'), line) << "the CR before the LF is removed";
+  ASSERT_TRUE(console_->ReadLine(line));
+  EXPECT_EQ(std::string(4096, 'c'), line);
+  ASSERT_TRUE(console_->ReadLine(line));
+  EXPECT_EQ("last", line);
+  EXPECT_LT(Screen().size(), 20000u) << "the echo holds the whole answer";
+}
+
 TEST_F(PlainConsoleTest, ScreenAsATerminalWouldShowIt) {
   Open("answer\n   \n");
   console_->Write("prompt: ");
