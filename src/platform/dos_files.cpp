@@ -112,7 +112,13 @@ int WalkDirectories(const std::string& current_dir, std::string_view name, std::
     }
     dir = Join(dir, found);
   }
-  if (!IsDirectory(DirectoryPath(dir))) {
+  struct stat st;
+  if (::stat(DirectoryPath(dir), &st) != 0) {
+    // A path too long for the host or one not to be searched is not a
+    // missing one.
+    return (errno == ENOENT || errno == ENOTDIR) ? kDosPathNotFound : DosErrorNumber(errno);
+  }
+  if (!S_ISDIR(st.st_mode)) {
     errno = ENOTDIR;
     return kDosPathNotFound;
   }

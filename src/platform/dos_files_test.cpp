@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +72,32 @@ TEST_F(DosFilesTest, OpensWithoutRegardToCase) {
       {std::string(300, 'A'), "error 64"},
   };
   for (const auto& [name, want] : cases) EXPECT_EQ(want, FirstLine(name)) << name;
+}
+
+// The error number of opening `name` for reading, as a user without
+// privileges gets it (root may search any directory).
+int ErrorAsUnprivilegedUser(const std::string& cur, const std::string& name) {
+  LineReader in;
+  if (::geteuid() != 0) return OpenDosFileForReading(cur, name, in);
+  pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(255);
+    ::_exit(OpenDosFileForReading(cur, name, in));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DosFilesTest, DirectoryOnTheWayThatCannotBeUsed) {
+  std::string deep;
+  for (int i = 0; i < 3000; ++i) deep += ".\\";
+  EXPECT_EQ("error 64", FirstLine(deep + "PLAIN")) << "a path too long for the host";
+  fs::create_directory(dir_ / "locked");
+  fs::permissions(dir_ / "locked", fs::perms::none);
+  EXPECT_EQ(70, ErrorAsUnprivilegedUser(cur_, "LOCKED\\.\\PLAIN")) << "a directory not to be searched";
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
 }
 
 TEST_F(DosFilesTest, NameFromTheRoot) {
