@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -114,6 +115,28 @@ TEST(CheckFileNameTest, LastComponentAndPartialCapitals) {
   EXPECT_EQ(kSpaceOrControl, s.FILE_STATUS);
   EXPECT_EQ("AB\x01" "cd", s.NAME_PART);
   EXPECT_EQ("ab\x01" "cd", s.NAME_WORK);
+}
+
+TEST(CheckFileNameTest, VeryManyComponentsInLinearTime) {
+  std::string dots;
+  for (int i = 0; i < 200000; ++i) dots += ".\\";
+  ConversionState s;
+  s.NAME_WORK = dots + "x";
+  auto start = std::chrono::steady_clock::now();
+  CheckFileName(s);
+  auto taken = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ("OK", s.FILE_STATUS);
+  EXPECT_TRUE(s.NAME_WORK == dots + "X") << "the name is kept whole";
+  EXPECT_LT(taken, std::chrono::milliseconds(500));
+
+  // A check that stops in a directory component leaves the rest from there.
+  s.NAME_WORK = dots + "a b\\x";
+  start = std::chrono::steady_clock::now();
+  CheckFileName(s);
+  taken = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(kSpaceOrControl, s.FILE_STATUS);
+  EXPECT_EQ("a b\\x", s.NAME_REST);
+  EXPECT_LT(taken, std::chrono::milliseconds(500));
 }
 
 TEST(CheckNamePartTest, WildcardsOnlyWhereAllowed) {

@@ -46,10 +46,16 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// Adds `name` to the host path `dir` in place.
+void AppendComponent(std::string& dir, std::string_view name) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  dir += name;
+}
+
 std::string Join(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  if (dir.back() == '/') return dir + std::string(name);
-  return dir + "/" + std::string(name);
+  std::string path = dir;
+  AppendComponent(path, name);
+  return path;
 }
 
 const char* DirectoryPath(const std::string& dir) {
@@ -101,8 +107,10 @@ int WalkDirectories(const std::string& current_dir, std::string_view name, std::
       errno = EINVAL;
       return kDosBadFileName;
     }
+    // The path grows in place: a copy for each component would take time in
+    // the square of the name's length.
     if (component == "." || component == "..") {
-      dir = Join(dir, component);
+      AppendComponent(dir, component);
       continue;
     }
     std::string found;
@@ -110,7 +118,7 @@ int WalkDirectories(const std::string& current_dir, std::string_view name, std::
       errno = err;
       return err == ENOENT ? kDosPathNotFound : DosErrorNumber(err);
     }
-    dir = Join(dir, found);
+    AppendComponent(dir, found);
   }
   struct stat st;
   if (::stat(DirectoryPath(dir), &st) != 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,16 @@ TEST_F(DosFilesTest, DirectoryOnTheWayThatCannotBeUsed) {
   fs::permissions(dir_ / "locked", fs::perms::none);
   EXPECT_EQ(70, ErrorAsUnprivilegedUser(cur_, "LOCKED\\.\\PLAIN")) << "a directory not to be searched";
   fs::permissions(dir_ / "locked", fs::perms::owner_all);
+}
+
+TEST_F(DosFilesTest, VeryManyComponentsInLinearTime) {
+  std::string dots;
+  for (int i = 0; i < 200000; ++i) dots += ".\\";
+  std::vector<std::string> rows;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ("error 64", FirstLine(dots + "PLAIN"));
+  EXPECT_FALSE(ListDosDirectory(cur_, dots + "*.*", rows));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 TEST_F(DosFilesTest, NameFromTheRoot) {
