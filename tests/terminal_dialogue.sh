@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program on a real terminal: tmux types a whole dialogue, the screen is
 # read back with capture-pane and checked, then the shell is used again to
-# see that the terminal was given back. Ctrl-C, SIGTERM and SIGHUP during the
-# dialogue must give it back as well. Usage: terminal_dialogue.sh PROGRAM
+# see that the terminal was given back. Ctrl-C, Ctrl-\, SIGTERM and SIGHUP
+# during the dialogue must give it back as well, and Ctrl-Z until fg.
+# Usage: terminal_dialogue.sh PROGRAM
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -135,11 +136,12 @@ tm capture-pane -e -p -t e2e | grep -F "restored-42" | grep -q $'\e\\[[0-9;]*44[
 # an interactive bash would mend the modes itself after a job killed by a
 # signal, and hide a program that left them broken.
 cat >"$work/once.sh" <<'EOF'
-trap true INT
+trap true INT QUIT
+ulimit -c 0
 "$1"
 echo "status-$? $(stty -a | tr ' ;' '\n\n' | grep -x -e -icanon -e icanon -e -echo -e echo | tr '\n' ' ')"
 EOF
-for signal in INT TERM HUP; do
+for signal in INT QUIT TERM HUP; do
   type_line "clear; rm -f SURVEY.SPX; sh '$work/once.sh' '$program'"
   wait_for "--- Enter INPUT [drive:][path\\]filename :"
   type_line "survey.sps"
@@ -148,6 +150,8 @@ for signal in INT TERM HUP; do
   wait_for "    [1]/2:"
   if [ "$signal" = INT ]; then
     tm send-keys -t e2e C-c
+  elif [ "$signal" = QUIT ]; then
+    tm send-keys -t e2e 'C-\'
   else
     shell_pid=$(tm display-message -p -t e2e '#{pane_pid}')
     sh_pid=$(pgrep -P "$shell_pid" -x sh || true)
@@ -159,5 +163,24 @@ for signal in INT TERM HUP; do
   expect_row "status-$((128 + $(kill -l "$signal"))) icanon echo"
   wait_for_prompt
 done
+
+# --- Ctrl-Z at a key question, then fg --------------------------------------
+# The shell mends the modes of a stopped job itself, but gives them back
+# unchanged on fg: the program must read the key without echo again.
+type_line "clear; rm -f SURVEY.SPX; '$program'"
+wait_for "--- Enter INPUT [drive:][path\\]filename :"
+type_line "survey.sps"
+wait_for "--- Enter OUTPUT [drive:][path\\]filename:"
+type_line "survey.spx"
+wait_for "    [1]/2:"
+tm send-keys -t e2e C-z
+wait_for "Stopped"
+wait_for_prompt
+type_line "fg"
+sleep 0.3
+tm send-keys -t e2e -l 2
+wait_for "Convenient"
+tm send-keys -t e2e C-c
+wait_for_prompt
 
 echo "terminal dialogue: all checks passed"

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -152,13 +153,15 @@ TEST(TerminalConsoleTest, KeysWithoutEchoLinesWithEchoModesGivenBack) {
 }
 
 TEST(TerminalConsoleTest, SignalsGiveTheTerminalBackAndEndWithTheirStatus) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     tcflag_t original = pty.LocalModes();
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
+      ::setrlimit(RLIMIT_CORE, &no_core);
       auto console = MakeTerminalConsole(pty.slave, pty.slave);
       console->SetColours(7, 1);
       std::string key;
@@ -177,6 +180,41 @@ TEST(TerminalConsoleTest, SignalsGiveTheTerminalBackAndEndWithTheirStatus) {
     EXPECT_NE(std::string::npos, shown.find("\x1b[37;44m")) << shown;
     EXPECT_NE(std::string::npos, shown.find("\x1b[0m", shown.find("\x1b[37;44m"))) << shown;
   }
+}
+
+// Ctrl-Z at a key: the shell gets the terminal as it was, and the program,
+// when continued, waits for the key without echo again.
+TEST(TerminalConsoleTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  tcflag_t original = pty.LocalModes();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto console = MakeTerminalConsole(pty.slave, pty.slave);
+    console->SetColours(7, 1);
+    std::string key;
+    bool got = console->ReadKey(key);
+    console->Restore();
+    std::_Exit(got && key == "x" ? 0 : 1);
+  }
+  ASSERT_TRUE(pty.WaitForEcho(false)) << "the program never waited for a key";
+  pty.Drain();
+  ::kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(original, pty.LocalModes()) << "the terminal of a stopped program";
+  EXPECT_NE(std::string::npos, pty.Drain().find("\x1b[0m")) << "colours given back";
+
+  ::kill(child, SIGCONT);
+  EXPECT_TRUE(pty.WaitForEcho(false)) << "keys are echoed after the program was continued";
+  EXPECT_NE(std::string::npos, pty.Drain().find("\x1b[37;44m")) << "colours set again";
+  pty.Type("x");
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the key after the stop";
+  EXPECT_EQ(original, pty.LocalModes());
 }
 
 }  // namespace
