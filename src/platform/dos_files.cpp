@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "platform/console.h"
 
@@ -207,6 +209,26 @@ int OpenDosFileForReading(const std::string& current_dir, std::string_view name,
     return kDosIsDirectory;
   }
   if (!reader.Open(host)) return DosErrorNumber(errno);
+  return 0;
+}
+
+int TestDosFileExists(const std::string& current_dir, std::string_view name) {
+  std::string host;
+  if (int e = FindDosFile(current_dir, name, false, host); e != 0) return e;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return DosErrorNumber(errno);
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return kDosIsDirectory;
+  }
+  // Opening a pipe for reading would wait for a writer, for ever.
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    errno = ENXIO;
+    return kDosNotAFile;
+  }
+  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return DosErrorNumber(errno);
+  ::close(fd);
   return 0;
 }
 
