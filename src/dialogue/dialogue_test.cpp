@@ -245,6 +245,17 @@ TEST_F(DialogueTest, OutputThatIsAPipeOrASocketIsRefusedWithoutWaiting) {
   EXPECT_EQ("", failure_);
 }
 
+TEST_F(DialogueTest, LinkToNothingCountsAsAnExistingOutput) {
+  fs::create_symlink("target.spx", dir_ / "Dangle.spx");
+  std::string screen = Run("survey.sps\ndangle.spx\nn\ndangle.spx\ny\n\n\n\n");
+  std::string want = std::string(kHint) + kOutputPrompt + "dangle.spx\n" + kOverwrite + "NO\n" + kHint +
+                     kOutputPrompt + "dangle.spx\n" + kOverwrite + "YES\n--- Do you want 1)";
+  EXPECT_NE(std::string::npos, screen.find(want)) << screen;
+  EXPECT_EQ("", failure_);
+  EXPECT_EQ(0u, FileText("target.spx").find("edit /* remove")) << "the output goes where the link leads";
+  EXPECT_TRUE(fs::is_symlink(dir_ / "Dangle.spx"));
+}
+
 TEST_F(DialogueTest, SingleKeyAnswers) {
   struct Case {
     std::string style_keys, missing_keys;

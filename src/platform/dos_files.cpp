@@ -216,7 +216,15 @@ int TestDosFileExists(const std::string& current_dir, std::string_view name) {
   std::string host;
   if (int e = FindDosFile(current_dir, name, false, host); e != 0) return e;
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return DosErrorNumber(errno);
+  if (::stat(host.c_str(), &st) != 0) {
+    int err = errno;
+    // A link to nothing is there all the same: creating the output would
+    // follow it and make the file it points to.
+    struct stat link;
+    if (err == ENOENT && ::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return 0;
+    errno = err;
+    return DosErrorNumber(err);
+  }
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return kDosIsDirectory;

@@ -38,7 +38,8 @@ int FindDosFile(const std::string& current_dir, std::string_view name, bool for_
 int OpenDosFileForReading(const std::string& current_dir, std::string_view name, LineReader& reader);
 
 // The existence test of an output name, which never waits: 0 when `name`
-// finds a file that creating it would overwrite; 54 for a named pipe or a
+// finds a file that creating it would overwrite, or a symbolic link to
+// nothing (creating it makes the file linked to); 54 for a named pipe or a
 // socket; 75 for a directory; otherwise the error number of opening it for
 // reading (53 when there is nothing of that name).
 int TestDosFileExists(const std::string& current_dir, std::string_view name);
