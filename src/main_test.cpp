@@ -62,8 +62,11 @@ TEST_F(ProgramTest, EndOfInputDuringTheDialogueIsStatusTwo) {
 }
 
 TEST_F(ProgramTest, OutputThatCannotBeCreatedIsStatusTwo) {
-  EXPECT_EQ(2, Run("setup.sps\n\\proc\\out.spx\n\n\n\n"));
-  EXPECT_EQ("*** cannot create output file \\PROC\\OUT.SPX: No such file or directory ***\n", Text("errors"));
+  // A link into a directory that does not exist: the name is there, the
+  // file cannot be made.
+  fs::create_symlink(dir_ / "missing" / "out.spx", dir_ / "out.spx");
+  EXPECT_EQ(2, Run("setup.sps\nout.spx\ny\n\n\n\n"));
+  EXPECT_EQ("*** cannot create output file OUT.SPX: No such file or directory ***\n", Text("errors"));
 }
 
 TEST_F(ProgramTest, FullScreenIsStatusTwo) {

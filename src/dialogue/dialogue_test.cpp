@@ -332,8 +332,11 @@ TEST_F(DialogueTest, EndOfInputDuringAnyQuestionEndsTheRun) {
 }
 
 TEST_F(DialogueTest, OutputThatCannotBeCreatedEndsTheRunNamingTheError) {
-  Run("survey.sps\n\\proc\\new.spx\n\n\n\n");
-  EXPECT_EQ("*** cannot create output file \\PROC\\NEW.SPX: No such file or directory ***", failure_);
+  // The name passes the existence test (a link), but the file it leads to
+  // lies in a directory that does not exist.
+  fs::create_symlink(dir_ / "missing" / "new.spx", dir_ / "new.spx");
+  Run("survey.sps\nnew.spx\ny\n\n\n\n");
+  EXPECT_EQ("*** cannot create output file NEW.SPX: No such file or directory ***", failure_);
 }
 
 }  // namespace
