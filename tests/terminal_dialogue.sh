@@ -90,6 +90,7 @@ sleep 0.3
 tm send-keys -t e2e -l 2
 wait_for "    [1]/2: Convenient"
 wait_for "nothing for SYSMIS:"
+tm send-keys -t e2e -l "                    "  # blanks only, wrapping past column 80
 tm send-keys -t e2e Enter
 wait_for "[M]/I:"
 tm send-keys -t e2e -l i

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <iterator>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ constexpr std::string_view kResetAttributes = "\x1b[0m\x1b[?25h";
 constexpr std::size_t kFlushAt = 4096;
 constexpr unsigned char kEscape = 0x1b;
 constexpr unsigned char kEndOfInputKey = 4;  // Ctrl-D
+constexpr int kDefaultWidth = 80;  // when the terminal does not say
 // Reading the clock costs more than the rest of a progress item; it is read
 // only at every so many items, a few microseconds of conversion apart.
 constexpr int kItemsPerClockReading = 64;
@@ -178,9 +180,9 @@ class TerminalConsole : public Console {
       if (c == '\n') break;
       line.push_back(c);
     }
+    row_ += EchoRows(line.size());
     if (!line.empty() && line.back() == '\r') line.pop_back();
     column_ = 1;
-    ++row_;
     return true;
   }
   bool ReadKey(std::string& key) override {
@@ -271,6 +273,17 @@ class TerminalConsole : public Console {
       sigemptyset(&action.sa_mask);
       installed_[i] = ::sigaction(handling.signal_number, &action, nullptr) == 0;
     }
+  }
+  // The screen rows from the cursor's row on that the echo of `length`
+  // characters took, the line end included: a long answer wraps. Each
+  // character counts one column, which is exact for the blanks that text
+  // is placed behind.
+  int EchoRows(std::size_t length) const {
+    int width = kDefaultWidth;
+    winsize size;
+    if (::ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) width = size.ws_col;
+    std::size_t on_row = static_cast<std::size_t>(column_ - 1) + length;
+    return on_row == 0 ? 1 : static_cast<int>((on_row - 1) / static_cast<std::size_t>(width)) + 1;
   }
   void SetModes(Modes modes) {
     g_active_modes = modes;  // what a continued program sets again

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -215,6 +216,38 @@ TEST(TerminalConsoleTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(0, WEXITSTATUS(status)) << "the key after the stop";
   EXPECT_EQ(original, pty.LocalModes());
+}
+
+// The blanks answer echoed behind the 73 columns of its prompt may wrap;
+// "sysmis" still goes into column 74 of the prompt's row.
+TEST(TerminalConsoleTest, TextBehindAWrappedAnswerGoesToThePromptsRow) {
+  struct Case {
+    unsigned short width;  // of the screen; 0: a screen that does not tell
+    std::size_t blanks;
+    int rows_up;
+  };
+  for (const Case& c : {Case{0, 0, 1}, Case{0, 7, 1}, Case{0, 8, 2}, Case{0, 100, 3}, Case{80, 8, 2},
+                        Case{100, 20, 1}, Case{100, 28, 2}}) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = c.width;
+    ASSERT_EQ(0, ::ioctl(pty.slave, TIOCSWINSZ, &size));
+    std::FILE* screen = std::tmpfile();
+    auto console = MakeTerminalConsole(pty.slave, c.width == 0 ? ::fileno(screen) : pty.slave);
+    console->Write(std::string(73, 'p'));
+    int prompt_row = console->CurrentRow();
+    pty.Type(std::string(c.blanks, ' ') + "\n");
+    std::string line;
+    ASSERT_TRUE(console->ReadLine(line));
+    console->WriteAt(prompt_row, 74, "sysmis");
+    console->Restore();
+    std::string shown = c.width == 0 ? FileText(screen) : pty.Drain();
+    std::fclose(screen);
+    EXPECT_NE(std::string::npos, shown.find("\x1b[" + std::to_string(c.rows_up) + "A\x1b[74Gsysmis"))
+        << c.blanks << " blanks on a screen " << c.width << " wide";
+  }
 }
 
 }  // namespace
