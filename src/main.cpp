@@ -21,7 +21,9 @@ namespace {
 int EndWithFailure(Console& console, bool on_terminal, const std::string& message) {
   if (!on_terminal || !::isatty(STDERR_FILENO)) {
     try {
-      console.WriteAtColumn(1, message);  // on a row of its own
+      // On a row of its own, below the question or the progress row.
+      if (console.CurrentColumn() != 1) console.NewLine();
+      console.Write(message);
       console.NewLine();
     } catch (const FatalError&) {
       // The console itself failed; standard error still gets the message.

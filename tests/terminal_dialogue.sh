@@ -184,4 +184,17 @@ wait_for "Convenient"
 tm send-keys -t e2e C-c
 wait_for_prompt
 
+# --- A failure with standard error elsewhere --------------------------------
+# The message goes on a row of its own, below the question.
+type_line "clear; rm -f SURVEY.SPX; '$program' 2>/dev/null"
+wait_for "--- Enter INPUT [drive:][path\\]filename :"
+type_line "survey.sps"
+wait_for "--- Enter OUTPUT [drive:][path\\]filename:"
+type_line "survey.spx"
+wait_for "    [1]/2:"
+tm send-keys -t e2e C-d
+wait_for "*** Input ended before the dialogue was answered: run ended ***"
+wait_for_prompt
+expect_row "    [1]/2:"
+
 echo "terminal dialogue: all checks passed"

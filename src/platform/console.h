@@ -23,6 +23,8 @@ class Console {
   // The number of the current row, counted from 1 at the start of the run
   // (a line read with echo ends its row).
   virtual int CurrentRow() const = 0;
+  // The column the cursor is at on the current row.
+  virtual int CurrentColumn() const = 0;
   // Writes text from `column` of an earlier `row` on (or of the current one)
   // and leaves the cursor where it was.
   virtual void WriteAt(int row, int column, std::string_view text) = 0;

@@ -50,6 +50,7 @@ class PlainConsole : public Console {
     Write(text);
   }
   int CurrentRow() const override { return row_; }
+  int CurrentColumn() const override { return column_; }
   void WriteAt(int row, int column, std::string_view text) override {
     if (!echo_held_ || row != row_ - 1) {
       WriteAtColumn(column, text);

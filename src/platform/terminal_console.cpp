@@ -154,6 +154,7 @@ class TerminalConsole : public Console {
     Write(text);
   }
   int CurrentRow() const override { return row_; }
+  int CurrentColumn() const override { return column_; }
   void WriteAt(int row, int column, std::string_view text) override {
     int up = row_ - row;
     if (up <= 0) {
