@@ -160,6 +160,10 @@ TEST(MatchesDosPatternTest, WildcardsWithoutRegardToCase) {
       {"*.SPS", "survey.spx", false}, {"S?RVEY.*", "Survey.x", true}, {"S?RVEY.*", "Survey", true},
       {"?", "ab", false},           {"A*B", "aXXb", true},      {"A*B", "aXXc", false},
       {"*", ".hidden", true},       {"*.", "plain", false},     {"*X*", "abxcd", true},
+      // Wildcards in a host name are plain characters.
+      {"*.*", "*x", true},          {"*.*", "a*.b", true},      {"*", "a*b", true},
+      {"A*", "a*", true},           {"*B", "*ab", true},        {"?", "*", true},
+      {"*A", "*b", false},          {"X?", "x*", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.match, MatchesDosPattern(c.pattern, c.name)) << c.pattern << " against " << c.name;
