@@ -55,6 +55,10 @@ int main() {
     return EndWithFailure(*console, on_terminal, e.what());
   } catch (const std::exception& e) {
     return EndWithFailure(*console, on_terminal, std::string("*** ") + e.what() + " ***");
+  } catch (...) {
+    // Nothing in the program throws anything else; should it ever, the
+    // terminal is still given back.
+    return EndWithFailure(*console, on_terminal, "*** unexpected failure: run ended ***");
   }
   console->Restore();
   return 0;
