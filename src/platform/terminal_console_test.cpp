@@ -153,22 +153,28 @@ TEST(TerminalConsoleTest, KeysWithoutEchoLinesWithEchoModesGivenBack) {
   EXPECT_EQ("\x1b[0m\x1b[?25h", text.substr(text.size() - 10)) << "colours and cursor given back";
 }
 
+// A child process that sets the colours on the pty and waits there for a
+// key without echo; it ends with status 0 when the key is "x".
+pid_t StartKeyQuestion(const Pty& pty) {
+  pid_t child = ::fork();
+  if (child != 0) return child;
+  const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  auto console = MakeTerminalConsole(pty.slave, pty.slave);
+  console->SetColours(7, 1);
+  std::string key;
+  bool got = console->ReadKey(key);
+  console->Restore();
+  std::_Exit(got && key == "x" ? 0 : 1);
+}
+
 TEST(TerminalConsoleTest, SignalsGiveTheTerminalBackAndEndWithTheirStatus) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     tcflag_t original = pty.LocalModes();
-    pid_t child = ::fork();
+    pid_t child = StartKeyQuestion(pty);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
-      ::setrlimit(RLIMIT_CORE, &no_core);
-      auto console = MakeTerminalConsole(pty.slave, pty.slave);
-      console->SetColours(7, 1);
-      std::string key;
-      console->ReadKey(key);  // waits without echo until the signal comes
-      std::_Exit(0);
-    }
     bool waiting = pty.WaitForEcho(false);
     ::kill(child, signal_number);
     int status = 0;
@@ -189,16 +195,8 @@ TEST(TerminalConsoleTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   Pty pty;
   ASSERT_GE(pty.slave, 0);
   tcflag_t original = pty.LocalModes();
-  pid_t child = ::fork();
+  pid_t child = StartKeyQuestion(pty);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto console = MakeTerminalConsole(pty.slave, pty.slave);
-    console->SetColours(7, 1);
-    std::string key;
-    bool got = console->ReadKey(key);
-    console->Restore();
-    std::_Exit(got && key == "x" ? 0 : 1);
-  }
   ASSERT_TRUE(pty.WaitForEcho(false)) << "the program never waited for a key";
   pty.Drain();
   ::kill(child, SIGTSTP);
