@@ -69,7 +69,7 @@ expect_row() {
 }
 
 tm -f /dev/null new-session -d -s e2e -x 80 -y 50 \
-  "env -i PATH=/usr/bin:/bin TERM=screen HOME='$work' PS1='e2e\$ ' bash --norc --noprofile -i"
+  "env -i PATH=/usr/bin:/bin TERM=screen HOME='$work' HISTFILE=/dev/null PS1='e2e\$ ' bash --norc --noprofile -i"
 wait_for_prompt
 # modes: whether the terminal reads lines (icanon) and echoes them (echo).
 type_line "modes() { stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon -e -echo -e echo | tr '\\n' ' '; }"
@@ -165,15 +165,20 @@ for signal in INT QUIT TERM HUP; do
   wait_for_prompt
 done
 
+# Answers the two file questions; the program then waits for the style key.
+answer_file_questions() {
+  wait_for "--- Enter INPUT [drive:][path\\]filename :"
+  type_line "survey.sps"
+  wait_for "--- Enter OUTPUT [drive:][path\\]filename:"
+  type_line "survey.spx"
+  wait_for "    [1]/2:"
+}
+
 # --- Ctrl-Z at a key question, then fg --------------------------------------
 # The shell mends the modes of a stopped job itself, but gives them back
 # unchanged on fg: the program must read the key without echo again.
 type_line "clear; rm -f SURVEY.SPX; '$program'"
-wait_for "--- Enter INPUT [drive:][path\\]filename :"
-type_line "survey.sps"
-wait_for "--- Enter OUTPUT [drive:][path\\]filename:"
-type_line "survey.spx"
-wait_for "    [1]/2:"
+answer_file_questions
 tm send-keys -t e2e C-z
 wait_for "Stopped"
 wait_for_prompt
@@ -187,11 +192,7 @@ wait_for_prompt
 # --- A failure with standard error elsewhere --------------------------------
 # The message goes on a row of its own, below the question.
 type_line "clear; rm -f SURVEY.SPX; '$program' 2>/dev/null"
-wait_for "--- Enter INPUT [drive:][path\\]filename :"
-type_line "survey.sps"
-wait_for "--- Enter OUTPUT [drive:][path\\]filename:"
-type_line "survey.spx"
-wait_for "    [1]/2:"
+answer_file_questions
 tm send-keys -t e2e C-d
 wait_for "*** Input ended before the dialogue was answered: run ended ***"
 wait_for_prompt
