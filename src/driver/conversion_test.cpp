@@ -123,3 +123,25 @@ TEST(ConversionFailureTest, ScratchFileNeverOverwritesTheSetupOrTheOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line gathered in a scratch file over many setup lines comes back whole.
+TEST(ConversionTest, LongMissingValuesLineIsCopiedWhole) {
+  std::string setup = "ASSIGN MISSING X (1\n";
+  for (int i = 0; i < 1100; ++i) setup += std::string(15, ' ') + std::string(65, '2') + "\n";
+  setup += std::string(15, ' ') + ")\nRUN NAME       END\n";
+  fs::path in = WriteSetup("conversion_long_misvals.sps", setup);
+  fs::path out = fs::path(::testing::TempDir()) / "conversion_long_misvals.spx";
+  ScriptedConsole console;
+  ConvertFile(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
+  std::ifstream f(out, std::ios::binary);
+  std::string line, values_line;
+  while (std::getline(f, line)) {
+    if (line.starts_with(" (1 ")) values_line = line;
+  }
+  ASSERT_GT(values_line.size(), 65536u);
+  EXPECT_TRUE(values_line.ends_with("2222)\r")) << values_line.substr(values_line.size() - 20);
+}
+
+}  // namespace

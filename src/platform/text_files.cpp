@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::size_t kReadBufferSize = 1 << 16;
 constexpr char kCtrlZ = 26;
-// Scratch lines are built by this program and stay short; the limit only
-// guards the memory.
-constexpr std::size_t kScratchLineKeep = 1 << 16;
+// Scratch lines are built by this program and come back whole: a
+// missing-values line may have been gathered over many setup lines.
+constexpr std::size_t kScratchLineKeep = std::string::npos;
 
 }  // namespace
 

@@ -45,7 +45,17 @@ void QuoteLabel(ConversionState& s) {
     if (t.find('"') == std::string::npos) {
       quote = '"';
     } else {
-      for (std::size_t i = t.find('\''); i != std::string::npos; i = t.find('\'', i + 2)) t.insert(i, 1, '\'');
+      // Every apostrophe doubled, in one pass: a label may hold thousands.
+      std::string doubled;
+      doubled.reserve(t.size() + t.size() / 4 + 2);
+      doubled += quote;
+      for (char c : t) {
+        doubled += c;
+        if (c == '\'') doubled += c;
+      }
+      doubled += quote;
+      t.swap(doubled);
+      return;
     }
   }
   // In place: the label is quoted once per pair, on the hot path.

@@ -65,3 +65,18 @@ TEST(LabelTextTest, QuoteLabelChoosesQuotesThatSuitTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Doubling the apostrophes of a long label takes one pass, not one shift of
+// the text per apostrophe.
+TEST(QuoteLabelTest, ManyApostrophesAreDoubledInOnePass) {
+  ConversionState s;
+  s.TEXT_ACC = "x" + std::string(200000, '\'') + "\"";
+  QuoteLabel(s);
+  ASSERT_EQ(2 + 1 + 400000u + 1, s.TEXT_ACC.size());
+  EXPECT_EQ("'x''", s.TEXT_ACC.substr(0, 4));
+  EXPECT_EQ("''\"'", s.TEXT_ACC.substr(s.TEXT_ACC.size() - 4));
+}
+
+}  // namespace
