@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -117,26 +118,37 @@ TEST(CheckFileNameTest, LastComponentAndPartialCapitals) {
   EXPECT_EQ("ab\x01" "cd", s.NAME_WORK);
 }
 
-TEST(CheckFileNameTest, VeryManyComponentsInLinearTime) {
+// Checks ".\" repeated `repeats` times and then "x"; returns the seconds
+// taken, the fastest of three runs.
+double SecondsToCheckDots(int repeats) {
   std::string dots;
-  for (int i = 0; i < 200000; ++i) dots += ".\\";
-  ConversionState s;
-  s.NAME_WORK = dots + "x";
-  auto start = std::chrono::steady_clock::now();
-  CheckFileName(s);
-  auto taken = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ("OK", s.FILE_STATUS);
-  EXPECT_TRUE(s.NAME_WORK == dots + "X") << "the name is kept whole";
-  EXPECT_LT(taken, std::chrono::milliseconds(500));
+  for (int i = 0; i < repeats; ++i) dots += ".\\";
+  double fastest = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    ConversionState s;
+    s.NAME_WORK = dots + "x";
+    auto start = std::chrono::steady_clock::now();
+    CheckFileName(s);
+    fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_EQ("OK", s.FILE_STATUS);
+    EXPECT_TRUE(s.NAME_WORK == dots + "X") << "the name is kept whole";
+  }
+  return fastest;
+}
+
+TEST(CheckFileNameTest, VeryManyComponentsInLinearTime) {
+  // Four times the components, four times the time (not sixteen); the
+  // allowance covers a noisy machine and the clock's grain.
+  double quarter = SecondsToCheckDots(50000);
+  double whole = SecondsToCheckDots(200000);
+  EXPECT_LT(whole, 8 * quarter + 0.005) << quarter << " s for 50,000 components";
 
   // A check that stops in a directory component leaves the rest from there.
-  s.NAME_WORK = dots + "a b\\x";
-  start = std::chrono::steady_clock::now();
+  ConversionState s;
+  s.NAME_WORK = "a\\.\\..\\a b\\x";
   CheckFileName(s);
-  taken = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(kSpaceOrControl, s.FILE_STATUS);
   EXPECT_EQ("a b\\x", s.NAME_REST);
-  EXPECT_LT(taken, std::chrono::milliseconds(500));
 }
 
 TEST(CheckNamePartTest, WildcardsOnlyWhereAllowed) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -102,13 +103,25 @@ TEST_F(DosFilesTest, DirectoryOnTheWayThatCannotBeUsed) {
 }
 
 TEST_F(DosFilesTest, VeryManyComponentsInLinearTime) {
-  std::string dots;
-  for (int i = 0; i < 200000; ++i) dots += ".\\";
-  std::vector<std::string> rows;
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ("error 64", FirstLine(dots + "PLAIN"));
-  EXPECT_FALSE(ListDosDirectory(cur_, dots + "*.*", rows));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // Opens and lists behind ".\" repeated; returns the seconds taken, the
+  // fastest of three runs.
+  auto seconds = [&](int repeats) {
+    std::string dots;
+    for (int i = 0; i < repeats; ++i) dots += ".\\";
+    double fastest = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      std::vector<std::string> rows;
+      auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ("error 64", FirstLine(dots + "PLAIN")) << "a path too long for the host";
+      EXPECT_FALSE(ListDosDirectory(cur_, dots + "*.*", rows));
+      fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+  };
+  // Four times the components, four times the time (not sixteen).
+  double quarter = seconds(50000);
+  double whole = seconds(200000);
+  EXPECT_LT(whole, 8 * quarter + 0.005) << quarter << " s for 50,000 components";
 }
 
 TEST_F(DosFilesTest, NameFromTheRoot) {
