@@ -11,6 +11,7 @@
 #include "driver/conversion_state.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
+#include "platform/interruption.h"
 #include "platform/terminal_console.h"
 
 namespace {
@@ -50,7 +51,13 @@ int main() {
   s.output = &output;
   try {
     RunDialogue(s);
+    InterruptionWatch watch;
     StartConversion(s);
+  } catch (const Interrupted& e) {
+    // The run did not come to its end: nothing of it is left behind.
+    s.scratch.RemoveAll();
+    console->Restore();
+    EndBySignal(e.signal_number());
   } catch (const FatalError& e) {
     return EndWithFailure(*console, on_terminal, e.what());
   } catch (const std::exception& e) {
