@@ -11,6 +11,7 @@
 #include "driver/conversion_state.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
+#include "platform/interruption.h"
 #include "platform/terminal_console.h"
 
 namespace {
@@ -21,7 +22,9 @@ namespace {
 int EndWithFailure(Console& console, bool on_terminal, const std::string& message) {
   if (!on_terminal || !::isatty(STDERR_FILENO)) {
     try {
-      console.WriteAtColumn(1, message);  // on a row of its own
+      // On a row of its own, below the question or the progress row.
+      if (console.CurrentColumn() != 1) console.NewLine();
+      console.Write(message);
       console.NewLine();
     } catch (const FatalError&) {
       // The console itself failed; standard error still gets the message.
@@ -48,11 +51,21 @@ int main() {
   s.output = &output;
   try {
     RunDialogue(s);
+    InterruptionWatch watch;
     StartConversion(s);
+  } catch (const Interrupted& e) {
+    // The run did not come to its end: nothing of it is left behind.
+    s.scratch.RemoveAll();
+    console->Restore();
+    EndBySignal(e.signal_number());
   } catch (const FatalError& e) {
     return EndWithFailure(*console, on_terminal, e.what());
   } catch (const std::exception& e) {
     return EndWithFailure(*console, on_terminal, std::string("*** ") + e.what() + " ***");
+  } catch (...) {
+    // Nothing in the program throws anything else; should it ever, the
+    // terminal is still given back.
+    return EndWithFailure(*console, on_terminal, "*** unexpected failure: run ended ***");
   }
   console->Restore();
   return 0;

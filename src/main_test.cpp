@@ -2,6 +2,7 @@
 // standard output, the exit status.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,8 +63,11 @@ TEST_F(ProgramTest, EndOfInputDuringTheDialogueIsStatusTwo) {
 }
 
 TEST_F(ProgramTest, OutputThatCannotBeCreatedIsStatusTwo) {
-  EXPECT_EQ(2, Run("setup.sps\n\\proc\\out.spx\n\n\n\n"));
-  EXPECT_EQ("*** cannot create output file \\PROC\\OUT.SPX: No such file or directory ***\n", Text("errors"));
+  // A link into a directory that does not exist: the name is there, the
+  // file cannot be made.
+  fs::create_symlink(dir_ / "missing" / "out.spx", dir_ / "out.spx");
+  EXPECT_EQ(2, Run("setup.sps\nout.spx\ny\n\n\n\n"));
+  EXPECT_EQ("*** cannot create output file OUT.SPX: No such file or directory ***\n", Text("errors"));
 }
 
 // File failures during the conversion: the message names the file and the
@@ -133,6 +137,43 @@ TEST_F(ProgramTest, ClosedPipeAsScreenIsStatusTwo) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(2, WEXITSTATUS(status));
   EXPECT_NE(std::string::npos, Text("errors").find("console")) << Text("errors");
+}
+
+// A signal during the conversion ends the run between lines: nothing of the
+// run is left in the directory, and the program ends by that signal.
+TEST_F(ProgramTest, SignalDuringTheConversionLeavesNoScratchFiles) {
+  {
+    std::ofstream setup(dir_ / "big.sps", std::ios::binary);
+    for (int i = 0; i < 400000; ++i) {
+      setup << "KEEP VARS      A B C\nDELETE VARS    D\nSAVE FILE      OUT\nRUN NAME       X\n";
+    }
+  }
+  std::ofstream(dir_ / "answers", std::ios::binary) << "big.sps\nbig.spx\n\n\n\n";
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    fs::remove(dir_ / "BIG.SPX");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(100);
+      int in = ::open("answers", O_RDONLY);
+      int out = ::open("/dev/null", O_WRONLY);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      ::execl(KORVANEL_BINARY, KORVANEL_BINARY, static_cast<char*>(nullptr));
+      ::_exit(101);
+    }
+    // Wait until the conversion is under way and its scratch files exist.
+    for (int i = 0; i < 2000 && !fs::exists(dir_ / "KEEPVARS.`~'"); ++i) ::usleep(1000);
+    ::kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal_number << ": exit " << WEXITSTATUS(status);
+    EXPECT_EQ(signal_number, WTERMSIG(status));
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      EXPECT_FALSE(entry.path().filename().string().ends_with(".`~'")) << entry.path() << " after signal " << signal_number;
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program on a real terminal: tmux types a whole dialogue, the screen is
 # read back with capture-pane and checked, then the shell is used again to
-# see that the terminal was given back. Ctrl-C, SIGTERM and SIGHUP during the
-# dialogue must give it back as well. Usage: terminal_dialogue.sh PROGRAM
+# see that the terminal was given back. Ctrl-C, Ctrl-\, SIGTERM and SIGHUP
+# during the dialogue must give it back as well, and Ctrl-Z until fg.
+# Usage: terminal_dialogue.sh PROGRAM
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -70,7 +71,7 @@ expect_row() {
 }
 
 tm -f /dev/null new-session -d -s e2e -x 80 -y 50 \
-  "env -i PATH=/usr/bin:/bin TERM=screen HOME='$work' PS1='e2e\$ ' bash --norc --noprofile -i"
+  "env -i PATH=/usr/bin:/bin TERM=screen HOME='$work' HISTFILE=/dev/null PS1='e2e\$ ' bash --norc --noprofile -i"
 wait_for_prompt
 # modes: whether the terminal reads lines (icanon) and echoes them (echo).
 type_line "modes() { stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon -e -echo -e echo | tr '\\n' ' '; }"
@@ -91,6 +92,7 @@ sleep 0.3
 tm send-keys -t e2e -l 2
 wait_for "    [1]/2: Convenient"
 wait_for "nothing for SYSMIS:"
+tm send-keys -t e2e -l "                    "  # blanks only, wrapping past column 80
 tm send-keys -t e2e Enter
 wait_for "[M]/I:"
 tm send-keys -t e2e -l i
@@ -137,17 +139,18 @@ tm capture-pane -e -p -t e2e | grep -F "restored-42" | grep -q $'\e\\[[0-9;]*44[
 # an interactive bash would mend the modes itself after a job killed by a
 # signal, and hide a program that left them broken.
 cat >"$work/once.sh" <<'EOF'
-trap true INT
+trap true INT QUIT
+ulimit -c 0
 "$1"
 echo "status-$? $(stty -a | tr ' ;' '\n\n' | grep -x -e -icanon -e icanon -e -echo -e echo | tr '\n' ' ')"
 EOF
-# Sends the signal to the program that runs under once.sh: SIGINT as a
-# Ctrl-C typed, the others by kill.
+# Sends the signal to the program that runs under once.sh: SIGINT and
+# SIGQUIT as typed keys, the others by kill.
 signal_program() {
-  if [ "$1" = INT ]; then
-    tm send-keys -t e2e C-c
-    return
-  fi
+  case "$1" in
+    INT) tm send-keys -t e2e C-c; return ;;
+    QUIT) tm send-keys -t e2e 'C-\'; return ;;
+  esac
   local shell_pid sh_pid program_pid
   shell_pid=$(tm display-message -p -t e2e '#{pane_pid}')
   sh_pid=$(pgrep -P "$shell_pid" -x sh || true)
@@ -155,7 +158,7 @@ signal_program() {
   [ -n "$program_pid" ] || fail "the program is not running"
   kill -s "$1" "$program_pid"
 }
-for signal in INT TERM HUP; do
+for signal in INT QUIT TERM HUP; do
   type_line "clear; rm -f SURVEY.SPX; sh '$work/once.sh' '$program'"
   wait_for "--- Enter INPUT [drive:][path\\]filename :"
   type_line "survey.sps"
@@ -171,9 +174,9 @@ done
 # --- Signals during a conversion ----------------------------------------------
 # The setup is a named pipe whose writer stops after the first lines, so the
 # conversion is still running, waiting for the next line, when the signal
-# comes.
+# comes. The run leaves no output behind.
 mkfifo "$work/run/slow.sps"
-for signal in INT TERM HUP; do
+for signal in INT QUIT TERM HUP; do
   (cat "$work/run/survey.sps"; exec sleep 60) >"$work/run/slow.sps" &
   writer=$!
   type_line "clear; rm -f SLOW.SPX; sh '$work/once.sh' '$program'"
@@ -192,10 +195,44 @@ for signal in INT TERM HUP; do
   wait_for "status-"
   expect_row "status-$((128 + $(kill -l "$signal"))) icanon echo"
   screen | grep -qF "=== End of program ===" && fail "the conversion ended before the $signal"
+  [ -e "$work/run/SLOW.SPX" ] && fail "the output of the run ended by $signal is left"
   kill "$writer" 2>/dev/null || true
   wait "$writer" 2>/dev/null || true
   writer=""
   wait_for_prompt
 done
+
+# Answers the two file questions; the program then waits for the style key.
+answer_file_questions() {
+  wait_for "--- Enter INPUT [drive:][path\\]filename :"
+  type_line "survey.sps"
+  wait_for "--- Enter OUTPUT [drive:][path\\]filename:"
+  type_line "survey.spx"
+  wait_for "    [1]/2:"
+}
+
+# --- Ctrl-Z at a key question, then fg --------------------------------------
+# The shell mends the modes of a stopped job itself, but gives them back
+# unchanged on fg: the program must read the key without echo again.
+type_line "clear; rm -f SURVEY.SPX; '$program'"
+answer_file_questions
+tm send-keys -t e2e C-z
+wait_for "Stopped"
+wait_for_prompt
+type_line "fg"
+sleep 0.3
+tm send-keys -t e2e -l 2
+wait_for "Convenient"
+tm send-keys -t e2e C-c
+wait_for_prompt
+
+# --- A failure with standard error elsewhere --------------------------------
+# The message goes on a row of its own, below the question.
+type_line "clear; rm -f SURVEY.SPX; '$program' 2>/dev/null"
+answer_file_questions
+tm send-keys -t e2e C-d
+wait_for "*** Input ended before the dialogue was answered: run ended ***"
+wait_for_prompt
+expect_row "    [1]/2:"
 
 echo "terminal dialogue: all checks passed"

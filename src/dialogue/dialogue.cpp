@@ -99,9 +99,8 @@ void AskOutputFile(ConversionState& s) {
       }
     }
 
-    LineReader existing;  // file 2, opened only to see whether it exists
-    if (int error = OpenDosFileForReading(s.scratch_dir, s.OUT_FILE, existing); error != 0) ReportOpenError(s, error);
-    existing.Close();
+    // File 2 is opened for reading only to see whether it exists.
+    if (int error = TestDosFileExists(s.scratch_dir, s.OUT_FILE); error != 0) ReportOpenError(s, error);
     if (s.FILE_STATUS == "*** FILE NOT FOUND ***") {
       s.FILE_STATUS = "OK";
       return;

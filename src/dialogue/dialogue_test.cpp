@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/console.h"
@@ -200,6 +208,54 @@ TEST_F(DialogueTest, ExistingOutputAnsweredNoThenYes) {
   EXPECT_FALSE(fs::exists(dir_ / "OLD.SPX"));
 }
 
+TEST_F(DialogueTest, OutputThatIsAPipeOrASocketIsRefusedWithoutWaiting) {
+  const std::string pipe = (dir_ / "pipe.spx").string();
+  ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0644));
+  int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string socket_path = (dir_ / "sock.spx").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(0, ::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+
+  // A dialogue that opens the pipe for reading waits for a writer: this one
+  // comes along, so that the test fails instead of hanging.
+  std::atomic<bool> done{false}, waited{false};
+  std::thread writer([&] {
+    while (!done) {
+      int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        waited = true;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  std::string screen = Run("survey.sps\npipe.spx\nsock.spx\nout.spx\n\n\n\n");
+  done = true;
+  writer.join();
+  ::close(server);
+
+  EXPECT_FALSE(waited) << "the dialogue waited for a writer to the pipe";
+  std::string want = std::string(kHint) + kOutputPrompt + "pipe.spx\n\a*** ERROR NUMBER 54 ***\n" + kHint +
+                     kOutputPrompt + "sock.spx\n\a*** ERROR NUMBER 54 ***\n" + kHint + kOutputPrompt +
+                     "out.spx\n--- Do you want 1)";
+  EXPECT_NE(std::string::npos, screen.find(want)) << screen;
+  EXPECT_EQ("", failure_);
+}
+
+TEST_F(DialogueTest, LinkToNothingCountsAsAnExistingOutput) {
+  fs::create_symlink("target.spx", dir_ / "Dangle.spx");
+  std::string screen = Run("survey.sps\ndangle.spx\nn\ndangle.spx\ny\n\n\n\n");
+  std::string want = std::string(kHint) + kOutputPrompt + "dangle.spx\n" + kOverwrite + "NO\n" + kHint +
+                     kOutputPrompt + "dangle.spx\n" + kOverwrite + "YES\n--- Do you want 1)";
+  EXPECT_NE(std::string::npos, screen.find(want)) << screen;
+  EXPECT_EQ("", failure_);
+  EXPECT_EQ(0u, FileText("target.spx").find("edit /* remove")) << "the output goes where the link leads";
+  EXPECT_TRUE(fs::is_symlink(dir_ / "Dangle.spx"));
+}
+
 TEST_F(DialogueTest, SingleKeyAnswers) {
   struct Case {
     std::string style_keys, missing_keys;
@@ -276,8 +332,11 @@ TEST_F(DialogueTest, EndOfInputDuringAnyQuestionEndsTheRun) {
 }
 
 TEST_F(DialogueTest, OutputThatCannotBeCreatedEndsTheRunNamingTheError) {
-  Run("survey.sps\n\\proc\\new.spx\n\n\n\n");
-  EXPECT_EQ("*** cannot create output file \\PROC\\NEW.SPX: No such file or directory ***", failure_);
+  // The name passes the existence test (a link), but the file it leads to
+  // lies in a directory that does not exist.
+  fs::create_symlink(dir_ / "missing" / "new.spx", dir_ / "new.spx");
+  Run("survey.sps\nnew.spx\ny\n\n\n\n");
+  EXPECT_EQ("*** cannot create output file NEW.SPX: No such file or directory ***", failure_);
 }
 
 }  // namespace

@@ -121,16 +121,24 @@ void CheckFileName(ConversionState& s) {
     s.NAME_REST.erase(0, 1);
   }
 
-  for (std::size_t bs; (bs = s.NAME_REST.find('\\')) != std::string::npos; s.NAME_REST.erase(0, bs + 1)) {
-    s.DIR_PART = s.NAME_REST.substr(0, bs);
+  // The split moves along NAME_REST and cuts it once at the end: cutting off
+  // each component in turn would take time in the square of the length.
+  std::size_t rest = 0;
+  for (std::size_t bs; (bs = s.NAME_REST.find('\\', rest)) != std::string::npos; rest = bs + 1) {
+    s.DIR_PART.assign(s.NAME_REST, rest, bs - rest);
     if (s.DIR_PART != "." && s.DIR_PART != "..") {
       s.NAME_PART = s.DIR_PART;
       CheckNamePart(s);
-      if (s.FILE_STATUS != "OK") return;
+      if (s.FILE_STATUS != "OK") {
+        s.NAME_REST.erase(0, rest);
+        return;
+      }
       s.DIR_PART = s.NAME_PART;
     }
-    s.DIR_PATH += s.DIR_PART + "\\";
+    s.DIR_PATH += s.DIR_PART;
+    s.DIR_PATH += '\\';
   }
+  s.NAME_REST.erase(0, rest);
 
   s.NAME_PART = s.NAME_REST;
   s.NAME_LAST_CHECKED = true;
@@ -162,8 +170,10 @@ void ListDirectory(ConversionState& s) {
   s.FILE_STATUS = "WILDCARD";
   std::vector<std::string> rows;
   if (!ListDosDirectory(s.scratch_dir, s.NAME_WORK, rows)) rows = {"No files " + s.NAME_WORK};
+  // Host names may hold any byte but "/"; a line end or an escape sequence
+  // in one must not break the listing or act on the terminal.
   for (const std::string& row : rows) {
-    s.console->Write(row);
+    s.console->Write(ScreenSafeText(row));
     s.console->NewLine();
   }
 }

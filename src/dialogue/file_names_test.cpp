@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -116,6 +118,39 @@ TEST(CheckFileNameTest, LastComponentAndPartialCapitals) {
   EXPECT_EQ("ab\x01" "cd", s.NAME_WORK);
 }
 
+// Checks ".\" repeated `repeats` times and then "x"; returns the seconds
+// taken, the fastest of three runs.
+double SecondsToCheckDots(int repeats) {
+  std::string dots;
+  for (int i = 0; i < repeats; ++i) dots += ".\\";
+  double fastest = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    ConversionState s;
+    s.NAME_WORK = dots + "x";
+    auto start = std::chrono::steady_clock::now();
+    CheckFileName(s);
+    fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_EQ("OK", s.FILE_STATUS);
+    EXPECT_TRUE(s.NAME_WORK == dots + "X") << "the name is kept whole";
+  }
+  return fastest;
+}
+
+TEST(CheckFileNameTest, VeryManyComponentsInLinearTime) {
+  // Four times the components, four times the time (not sixteen); the
+  // allowance covers a noisy machine and the clock's grain.
+  double quarter = SecondsToCheckDots(50000);
+  double whole = SecondsToCheckDots(200000);
+  EXPECT_LT(whole, 8 * quarter + 0.005) << quarter << " s for 50,000 components";
+
+  // A check that stops in a directory component leaves the rest from there.
+  ConversionState s;
+  s.NAME_WORK = "a\\.\\..\\a b\\x";
+  CheckFileName(s);
+  EXPECT_EQ(kSpaceOrControl, s.FILE_STATUS);
+  EXPECT_EQ("a b\\x", s.NAME_REST);
+}
+
 TEST(CheckNamePartTest, WildcardsOnlyWhereAllowed) {
   ConversionState s;
   s.NAME_PART = "a*";
@@ -209,6 +244,20 @@ TEST_F(ListDirectoryTest, NoMatchOrNoDirectoryShowsNoFiles) {
   Enter("nodir\\*.*");
   EXPECT_EQ("WILDCARD", s_.FILE_STATUS);
   EXPECT_EQ("No files *.XYZ\nNo files NODIR\\*.*\n", console_.Transcript());
+}
+
+TEST_F(ListDirectoryTest, ControlCharactersInNamesAreShownAsDots) {
+  for (const char* name : {"\x1b[2Jwipe", "new\nrow", "del\x7f", "csi\x9b" "x"}) std::ofstream(dir_ / name) << "x";
+  Enter("*.*");
+  Enter("*.\x9b");  // passes the check, matches nothing
+  const std::string& screen = console_.Transcript();
+  for (const char* shown : {".[2Jwipe", "new.row", "del.", "csi.x", "\nNo files *..\n"}) {
+    EXPECT_NE(std::string::npos, screen.find(shown)) << shown << " in " << screen;
+  }
+  for (char c : screen) {
+    unsigned char code = static_cast<unsigned char>(c);
+    EXPECT_FALSE((code < 32 && c != '\n') || (code >= 127 && code <= 159)) << "code " << int(code) << " shown";
+  }
 }
 
 TEST_F(ListDirectoryTest, NameWithoutWildcardIsNotListed) {

@@ -56,7 +56,7 @@ void RunConversion(ConversionState& s) {
   s.CMD_ERRORS = 0;
   s.scratch.Protect(s.input->Descriptor());
   s.scratch.Protect(s.output->Descriptor());
-  s.console->Write("=== Processing input file " + s.IN_FILE + "......please wait and see......");
+  s.console->Write("=== Processing input file " + ScreenSafeText(s.IN_FILE) + "......please wait and see......");
   s.console->NewLine();
   try {
     WriteHeaderLines(s);

@@ -8,6 +8,7 @@
 #include "driver/numbers.h"
 #include "output/output_writer.h"
 #include "platform/console.h"
+#include "platform/interruption.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ void HandleLine(ConversionState& s) {
 
 void RunLineLoop(ConversionState& s) {
   while (s.input->ReadLine(s.CUR_LINE, static_cast<std::size_t>(s.LINE_WIDTH))) {
+    ThrowIfInterrupted();
     ++s.LINE_NO;
     s.console->ShowLineNumber(s.LINE_NO);
     s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());

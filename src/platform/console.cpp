@@ -8,6 +8,15 @@ std::string ScreenNumber(std::int64_t n) {
   return MessageNumber(n) + " ";
 }
 
+std::string ScreenSafeText(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    unsigned char code = static_cast<unsigned char>(c);
+    if (code < 32 || (code >= 127 && code <= 159)) c = '.';
+  }
+  return shown;
+}
+
 namespace {
 
 // Places `text` into `row` from 1-based `column` on, overwriting.
@@ -25,12 +34,7 @@ std::string ProgressRow::Render() const {
   // The name field is cleared to its full width, so that a shorter name
   // does not leave letters of the previous one behind.
   if (has_name) {
-    // Setup bytes are shown, control characters as a dot, so that no byte
-    // of a setup can act on the terminal.
-    std::string shown = name.substr(0, 15);
-    for (char& c : shown) {
-      if (static_cast<unsigned char>(c) < 32 || c == 127) c = '.';
-    }
+    std::string shown = ScreenSafeText(std::string_view(name).substr(0, 15));
     shown.resize(15, ' ');
     PlaceAt(row, 33, shown);
   }

@@ -23,6 +23,8 @@ class Console {
   // The number of the current row, counted from 1 at the start of the run
   // (a line read with echo ends its row).
   virtual int CurrentRow() const = 0;
+  // The column the cursor is at on the current row.
+  virtual int CurrentColumn() const = 0;
   // Writes text from `column` of an earlier `row` on (or of the current one)
   // and leaves the cursor where it was.
   virtual void WriteAt(int row, int column, std::string_view text) = 0;
@@ -64,6 +66,12 @@ struct ProgressRow {
 // A number as the screen shows it: one blank (a minus sign when negative),
 // the digits, one blank.
 std::string ScreenNumber(std::int64_t n);
+
+// Bytes from outside the program (setup lines, host file names, answers) as
+// the screen shows them: control characters (codes below 32, 127, and 128
+// to 159) as ".", so that none of them can act on the terminal or break a
+// row. Every other byte is kept.
+std::string ScreenSafeText(std::string_view text);
 
 // The plain console over standard input and standard output, or over the
 // two streams given (which it does not close).

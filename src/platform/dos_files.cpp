@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "platform/console.h"
 
@@ -24,17 +26,18 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
-// "*" and "?" against the whole name, letter case ignored.
+// "*" and "?" against the whole name, letter case ignored. Only the
+// pattern holds wildcards: a "*" or "?" in a host name is a plain character.
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0;
   std::size_t star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+      ++p;
+      ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++resume;
@@ -46,10 +49,16 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// Adds `name` to the host path `dir` in place.
+void AppendComponent(std::string& dir, std::string_view name) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  dir += name;
+}
+
 std::string Join(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  if (dir.back() == '/') return dir + std::string(name);
-  return dir + "/" + std::string(name);
+  std::string path = dir;
+  AppendComponent(path, name);
+  return path;
 }
 
 const char* DirectoryPath(const std::string& dir) {
@@ -101,8 +110,10 @@ int WalkDirectories(const std::string& current_dir, std::string_view name, std::
       errno = EINVAL;
       return kDosBadFileName;
     }
+    // The path grows in place: a copy for each component would take time in
+    // the square of the name's length.
     if (component == "." || component == "..") {
-      dir = Join(dir, component);
+      AppendComponent(dir, component);
       continue;
     }
     std::string found;
@@ -110,9 +121,15 @@ int WalkDirectories(const std::string& current_dir, std::string_view name, std::
       errno = err;
       return err == ENOENT ? kDosPathNotFound : DosErrorNumber(err);
     }
-    dir = Join(dir, found);
+    AppendComponent(dir, found);
   }
-  if (!IsDirectory(DirectoryPath(dir))) {
+  struct stat st;
+  if (::stat(DirectoryPath(dir), &st) != 0) {
+    // A path too long for the host or one not to be searched is not a
+    // missing one.
+    return (errno == ENOENT || errno == ENOTDIR) ? kDosPathNotFound : DosErrorNumber(errno);
+  }
+  if (!S_ISDIR(st.st_mode)) {
     errno = ENOTDIR;
     return kDosPathNotFound;
   }
@@ -193,6 +210,34 @@ int OpenDosFileForReading(const std::string& current_dir, std::string_view name,
     return kDosIsDirectory;
   }
   if (!reader.Open(host)) return DosErrorNumber(errno);
+  return 0;
+}
+
+int TestDosFileExists(const std::string& current_dir, std::string_view name) {
+  std::string host;
+  if (int e = FindDosFile(current_dir, name, false, host); e != 0) return e;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    int err = errno;
+    // A link to nothing is there all the same: creating the output would
+    // follow it and make the file it points to.
+    struct stat link;
+    if (err == ENOENT && ::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return 0;
+    errno = err;
+    return DosErrorNumber(err);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return kDosIsDirectory;
+  }
+  // Opening a pipe for reading would wait for a writer, for ever.
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    errno = ENXIO;
+    return kDosNotAFile;
+  }
+  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return DosErrorNumber(errno);
+  ::close(fd);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 // The error numbers of a failed open, as the dialogue reports them.
 enum DosError : int {
   kDosFileNotFound = 53,
+  kDosNotAFile = 54,  // a named pipe or a socket, which takes no output
   kDosOtherFailure = 57,
   kDosDiskFull = 61,
   kDosBadFileName = 64,
@@ -35,6 +36,13 @@ int FindDosFile(const std::string& current_dir, std::string_view name, bool for_
 
 // Opens an existing file for reading (a directory is refused with 75).
 int OpenDosFileForReading(const std::string& current_dir, std::string_view name, LineReader& reader);
+
+// The existence test of an output name, which never waits: 0 when `name`
+// finds a file that creating it would overwrite, or a symbolic link to
+// nothing (creating it makes the file linked to); 54 for a named pipe or a
+// socket; 75 for a directory; otherwise the error number of opening it for
+// reading (53 when there is nothing of that name).
+int TestDosFileExists(const std::string& current_dir, std::string_view name);
 
 // Creates the file, or empties it if it exists, and opens it for writing.
 int CreateDosFile(const std::string& current_dir, std::string_view name, LineWriter& writer);

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +76,54 @@ TEST_F(DosFilesTest, OpensWithoutRegardToCase) {
   for (const auto& [name, want] : cases) EXPECT_EQ(want, FirstLine(name)) << name;
 }
 
+// The error number of opening `name` for reading, as a user without
+// privileges gets it (root may search any directory).
+int ErrorAsUnprivilegedUser(const std::string& cur, const std::string& name) {
+  LineReader in;
+  if (::geteuid() != 0) return OpenDosFileForReading(cur, name, in);
+  pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(255);
+    ::_exit(OpenDosFileForReading(cur, name, in));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DosFilesTest, DirectoryOnTheWayThatCannotBeUsed) {
+  std::string deep;
+  for (int i = 0; i < 3000; ++i) deep += ".\\";
+  EXPECT_EQ("error 64", FirstLine(deep + "PLAIN")) << "a path too long for the host";
+  fs::create_directory(dir_ / "locked");
+  fs::permissions(dir_ / "locked", fs::perms::none);
+  EXPECT_EQ(70, ErrorAsUnprivilegedUser(cur_, "LOCKED\\.\\PLAIN")) << "a directory not to be searched";
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
+}
+
+TEST_F(DosFilesTest, VeryManyComponentsInLinearTime) {
+  // Opens and lists behind ".\" repeated; returns the seconds taken, the
+  // fastest of three runs.
+  auto seconds = [&](int repeats) {
+    std::string dots;
+    for (int i = 0; i < repeats; ++i) dots += ".\\";
+    double fastest = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      std::vector<std::string> rows;
+      auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ("error 64", FirstLine(dots + "PLAIN")) << "a path too long for the host";
+      EXPECT_FALSE(ListDosDirectory(cur_, dots + "*.*", rows));
+      fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+  };
+  // Four times the components, four times the time (not sixteen).
+  double quarter = seconds(50000);
+  double whole = seconds(200000);
+  EXPECT_LT(whole, 8 * quarter + 0.005) << quarter << " s for 50,000 components";
+}
+
 TEST_F(DosFilesTest, NameFromTheRoot) {
   std::string dos = (dir_ / "Data" / "inner.txt").string();
   for (char& c : dos) {
@@ -121,6 +173,10 @@ TEST(MatchesDosPatternTest, WildcardsWithoutRegardToCase) {
       {"*.SPS", "survey.spx", false}, {"S?RVEY.*", "Survey.x", true}, {"S?RVEY.*", "Survey", true},
       {"?", "ab", false},           {"A*B", "aXXb", true},      {"A*B", "aXXc", false},
       {"*", ".hidden", true},       {"*.", "plain", false},     {"*X*", "abxcd", true},
+      // Wildcards in a host name are plain characters.
+      {"*.*", "*x", true},          {"*.*", "a*.b", true},      {"*", "a*b", true},
+      {"A*", "a*", true},           {"*B", "*ab", true},        {"?", "*", true},
+      {"*A", "*b", false},          {"X?", "x*", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.match, MatchesDosPattern(c.pattern, c.name)) << c.pattern << " against " << c.name;

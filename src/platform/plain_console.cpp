@@ -7,9 +7,9 @@
 
 namespace {
 
-// The longest answer kept, as many characters as a terminal takes in one
-// line; the rest of a longer line is read and passed over, so that an answer
-// costs bounded memory.
+// An answer is cut after this many bytes, the rest of its line read and
+// dropped, so that any input is read in bounded memory. A file name that
+// passes the check is far shorter; so is any sensible blanks value.
 constexpr std::size_t kAnswerKeep = 4096;
 
 // Two streams as a plain console: every answer is a line, the output reads as
@@ -50,6 +50,7 @@ class PlainConsole : public Console {
     Write(text);
   }
   int CurrentRow() const override { return row_; }
+  int CurrentColumn() const override { return column_; }
   void WriteAt(int row, int column, std::string_view text) override {
     if (!echo_held_ || row != row_ - 1) {
       WriteAtColumn(column, text);
@@ -62,8 +63,8 @@ class PlainConsole : public Console {
   bool ReadLine(std::string& line) override {
     ReleaseEcho();
     Flush();
-    if (!ReadInputLine(line)) return false;
-    held_echo_ = line;  // the echo a terminal would show
+    if (!ReadInputLine(line, kAnswerKeep)) return false;
+    held_echo_ = ScreenSafeText(line);  // the echo a terminal would show
     echo_column_ = column_;
     echo_held_ = true;
     column_ = 1;
@@ -74,8 +75,8 @@ class PlainConsole : public Console {
     ReleaseEcho();
     Flush();
     std::string line;
-    if (!ReadInputLine(line)) return false;
-    key = line.empty() ? std::string(1, '\r') : line.substr(0, 1);
+    if (!ReadInputLine(line, 1)) return false;
+    key = line.empty() ? std::string(1, '\r') : line;
     return true;
   }
   void Beep() override {
@@ -122,18 +123,24 @@ class PlainConsole : public Console {
   void Flush() {
     if (std::fflush(out_) != 0) throw FatalError("*** cannot write to the console ***");
   }
-  bool ReadInputLine(std::string& line) {
+  // Reads one line and keeps its first `keep` bytes; a CR right before the
+  // LF is removed.
+  bool ReadInputLine(std::string& line, std::size_t keep) {
     line.clear();
     int c;
     bool any = false;
-    std::size_t length = 0;  // of the whole line, kept or not
+    bool cut = false;
     while ((c = std::getc(in_)) != EOF) {
       any = true;
       if (c == '\n') break;
-      if (++length <= kAnswerKeep) line.push_back(static_cast<char>(c));
+      if (line.size() < keep) {
+        line.push_back(static_cast<char>(c));
+      } else {
+        cut = true;
+      }
     }
     if (!any) return false;
-    if (length <= kAnswerKeep && !line.empty() && line.back() == '\r') line.pop_back();
+    if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
     return true;
   }
 

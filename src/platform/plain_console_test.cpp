@@ -50,22 +50,22 @@ TEST_F(PlainConsoleTest, LinesAndKeysFromStandardInput) {
   EXPECT_FALSE(console_->ReadKey(key));
 }
 
-// An answer line of any length costs bounded memory: its first 4096
-// characters are the answer (as many as a terminal takes in a line), the
-// rest of the line is passed over.
-TEST_F(PlainConsoleTest, AnswerLineOfAnyLengthKeepsItsFirstCharacters) {
-  const std::string long_line = std::string(4096, 'a') + std::string(1 << 20, 'b');
-  const std::string cr_kept = std::string(4095, 'c') + "\rc";  // the CR is not before the LF
-  Open(long_line + "\r\n" + long_line + "\n" + cr_kept + "\nnext\n");
+TEST_F(PlainConsoleTest, VeryLongAnswersAreCutAndTheRestOfTheLineDropped) {
+  const std::string huge(1 << 20, 'a');
+  Open(huge + "\n" + huge + "\n" + std::string(4095, 'b') + "\r\n" + std::string(4096, 'c') + "\r\nlast\n");
   std::string line, key;
   ASSERT_TRUE(console_->ReadLine(line));
-  EXPECT_EQ(std::string(4096, 'a'), line);
+  EXPECT_EQ(4096u, line.size());  // the first bytes of the line
+  EXPECT_EQ(std::string::npos, line.find_first_not_of('a'));
   ASSERT_TRUE(console_->ReadKey(key));
   EXPECT_EQ("a", key);
   ASSERT_TRUE(console_->ReadLine(line));
-  EXPECT_EQ(std::string(4095, 'c') + "\r", line);
+  EXPECT_EQ(std::string(4095, 'b'), line) << "the CR before the LF is removed";
   ASSERT_TRUE(console_->ReadLine(line));
-  EXPECT_EQ("next", line);
+  EXPECT_EQ(std::string(4096, 'c'), line);
+  ASSERT_TRUE(console_->ReadLine(line));
+  EXPECT_EQ("last", line);
+  EXPECT_LT(Screen().size(), 20000u) << "the echo holds the whole answer";
 }
 
 TEST_F(PlainConsoleTest, ScreenAsATerminalWouldShowIt) {
@@ -85,6 +85,17 @@ TEST_F(PlainConsoleTest, ScreenAsATerminalWouldShowIt) {
   console_->WriteAtColumn(3, "y");  // a stream cannot go back: a fresh row
   console_->NewLine();
   EXPECT_EQ("prompt: answer\nnext\n12345:  behind\n\a    x\n  y\n", Screen());
+}
+
+TEST_F(PlainConsoleTest, AnswerIsEchoedWithControlCharactersAsDots) {
+  Open("a\x1b[2Jb\x9b\x7f\n");
+  console_->Write("prompt: ");
+  std::string line;
+  ASSERT_TRUE(console_->ReadLine(line));
+  EXPECT_EQ("a\x1b[2Jb\x9b\x7f", line);  // the answer itself is kept
+  console_->Write("next");
+  console_->NewLine();
+  EXPECT_EQ("prompt: a.[2Jb..\nnext\n", Screen());
 }
 
 TEST_F(PlainConsoleTest, ProgressRowOnlyInItsFinalState) {

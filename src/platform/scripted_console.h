@@ -23,6 +23,7 @@ class ScriptedConsole : public Console {
   void NewLine() override;
   void WriteAtColumn(int column, std::string_view text) override;
   int CurrentRow() const override { return row_number_; }
+  int CurrentColumn() const override { return static_cast<int>(row_text_.size()) + 1; }
   void WriteAt(int row, int column, std::string_view text) override;
   bool ReadLine(std::string& line) override;
   bool ReadKey(std::string& key) override;

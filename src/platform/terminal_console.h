@@ -21,7 +21,9 @@ inline constexpr std::chrono::milliseconds kProgressRedrawInterval{50};
 //
 // The terminal's modes are saved at creation and given back, with the
 // colours and the cursor, by Restore, by the destructor, and when SIGINT,
-// SIGTERM or SIGHUP arrives; the signal then ends the program with its own
-// status. One terminal console at a time.
+// SIGQUIT, SIGTERM or SIGHUP arrives; the signal then ends the program with
+// its own status. SIGTSTP gives them back before the program stops, and
+// SIGCONT sets the console's colours and modes again. One terminal console
+// at a time.
 std::unique_ptr<Console> MakeTerminalConsole(int in_fd = 0, int out_fd = 1,
                                              ConsoleClock now = &std::chrono::steady_clock::now);

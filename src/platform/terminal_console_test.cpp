@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -151,20 +153,28 @@ TEST(TerminalConsoleTest, KeysWithoutEchoLinesWithEchoModesGivenBack) {
   EXPECT_EQ("\x1b[0m\x1b[?25h", text.substr(text.size() - 10)) << "colours and cursor given back";
 }
 
+// A child process that sets the colours on the pty and waits there for a
+// key without echo; it ends with status 0 when the key is "x".
+pid_t StartKeyQuestion(const Pty& pty) {
+  pid_t child = ::fork();
+  if (child != 0) return child;
+  const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  auto console = MakeTerminalConsole(pty.slave, pty.slave);
+  console->SetColours(7, 1);
+  std::string key;
+  bool got = console->ReadKey(key);
+  console->Restore();
+  std::_Exit(got && key == "x" ? 0 : 1);
+}
+
 TEST(TerminalConsoleTest, SignalsGiveTheTerminalBackAndEndWithTheirStatus) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     tcflag_t original = pty.LocalModes();
-    pid_t child = ::fork();
+    pid_t child = StartKeyQuestion(pty);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      auto console = MakeTerminalConsole(pty.slave, pty.slave);
-      console->SetColours(7, 1);
-      std::string key;
-      console->ReadKey(key);  // waits without echo until the signal comes
-      std::_Exit(0);
-    }
     bool waiting = pty.WaitForEcho(false);
     ::kill(child, signal_number);
     int status = 0;
@@ -176,6 +186,65 @@ TEST(TerminalConsoleTest, SignalsGiveTheTerminalBackAndEndWithTheirStatus) {
     std::string shown = pty.Drain();
     EXPECT_NE(std::string::npos, shown.find("\x1b[37;44m")) << shown;
     EXPECT_NE(std::string::npos, shown.find("\x1b[0m", shown.find("\x1b[37;44m"))) << shown;
+  }
+}
+
+// Ctrl-Z at a key: the shell gets the terminal as it was, and the program,
+// when continued, waits for the key without echo again.
+TEST(TerminalConsoleTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  tcflag_t original = pty.LocalModes();
+  pid_t child = StartKeyQuestion(pty);
+  ASSERT_GE(child, 0);
+  ASSERT_TRUE(pty.WaitForEcho(false)) << "the program never waited for a key";
+  pty.Drain();
+  ::kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(original, pty.LocalModes()) << "the terminal of a stopped program";
+  EXPECT_NE(std::string::npos, pty.Drain().find("\x1b[0m")) << "colours given back";
+
+  ::kill(child, SIGCONT);
+  EXPECT_TRUE(pty.WaitForEcho(false)) << "keys are echoed after the program was continued";
+  EXPECT_NE(std::string::npos, pty.Drain().find("\x1b[37;44m")) << "colours set again";
+  pty.Type("x");
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the key after the stop";
+  EXPECT_EQ(original, pty.LocalModes());
+}
+
+// The blanks answer echoed behind the 73 columns of its prompt may wrap;
+// "sysmis" still goes into column 74 of the prompt's row.
+TEST(TerminalConsoleTest, TextBehindAWrappedAnswerGoesToThePromptsRow) {
+  struct Case {
+    unsigned short width;  // of the screen; 0: a screen that does not tell
+    std::size_t blanks;
+    int rows_up;
+  };
+  for (const Case& c : {Case{0, 0, 1}, Case{0, 7, 1}, Case{0, 8, 2}, Case{0, 100, 3}, Case{80, 8, 2},
+                        Case{100, 20, 1}, Case{100, 28, 2}}) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = c.width;
+    ASSERT_EQ(0, ::ioctl(pty.slave, TIOCSWINSZ, &size));
+    std::FILE* screen = std::tmpfile();
+    auto console = MakeTerminalConsole(pty.slave, c.width == 0 ? ::fileno(screen) : pty.slave);
+    console->Write(std::string(73, 'p'));
+    int prompt_row = console->CurrentRow();
+    pty.Type(std::string(c.blanks, ' ') + "\n");
+    std::string line;
+    ASSERT_TRUE(console->ReadLine(line));
+    console->WriteAt(prompt_row, 74, "sysmis");
+    console->Restore();
+    std::string shown = c.width == 0 ? FileText(screen) : pty.Drain();
+    std::fclose(screen);
+    EXPECT_NE(std::string::npos, shown.find("\x1b[" + std::to_string(c.rows_up) + "A\x1b[74Gsysmis"))
+        << c.blanks << " blanks on a screen " << c.width << " wide";
   }
 }
 

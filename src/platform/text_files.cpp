@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/fatal_error.h"
+#include "platform/interruption.h"
 
 namespace {
 
@@ -77,7 +78,10 @@ bool LineReader::Fill() {
       at_end_ = true;
       return false;
     }
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      ThrowIfInterrupted();
+      continue;
+    }
     throw FatalError(FileFailureMessage("cannot read", name_, errno));
   }
 }
@@ -254,6 +258,11 @@ void ScratchFile::Protect(int fd) {
 
 void ScratchFile::Delete(const std::string& path) {
   if (KeptFile* k = Find(path)) k->deleted = true;
+}
+
+void ScratchFile::RemoveAll() {
+  for (KeptFile& k : kept_) k.deleted = true;
+  RemoveDeleted();
 }
 
 void ScratchFile::RemoveDeleted() {

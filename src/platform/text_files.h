@@ -133,6 +133,9 @@ class ScratchFile {
   void Delete(const std::string& path);
   // Closes every kept file and removes the deleted ones from the directory.
   void RemoveDeleted();
+  // Closes and removes every scratch file the run made: for a run that does
+  // not come to its end.
+  void RemoveAll();
 
  private:
   struct KeptFile {
