@@ -62,7 +62,9 @@ void RunConversion(ConversionState& s) {
     WriteHeaderLines(s);
     RunLineLoop(s);
   } catch (const FatalError&) {
+    // A run that does not come to its end leaves nothing of itself behind.
     s.output->DiscardUnfinished();
+    s.scratch.RemoveAll();
     throw;
   }
 }

@@ -35,7 +35,7 @@ void WriteHeaderLines(ConversionState& s);
 // scratch directory and answers set): resets the counters, shows the
 // processing line, writes the header lines, runs the line loop and the end
 // of input, which closes both files. A file failure throws FatalError, with
-// an output file that the run did not finish removed.
+// an output file that the run did not finish and its scratch files removed.
 void RunConversion(ConversionState& s);
 
 // Converts the setup at `input_path` into `output_path` without a dialogue:

@@ -49,6 +49,16 @@ TEST(ConversionFailureTest, OutputCutShortIsRemoved) {
   std::string message = FailureOf(in.string(), out.string(), "/no-such-scratch-directory");
   EXPECT_NE(std::string::npos, message.find("cannot create scratch file")) << message;
   EXPECT_FALSE(fs::exists(out)) << "an incomplete output is left";
+
+  // The scratch files the run had made go with it.
+  fs::path dir = fs::path(::testing::TempDir()) / "conversion_cut_scratch";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "KEEPVARS.`~'");
+  in = WriteSetup("conversion_cut_lists.sps", "VARIABLE LIST  A B\nKEEP VARS      A\n");
+  message = FailureOf(in.string(), out.string(), dir.string());
+  EXPECT_NE(std::string::npos, message.find("KEEPVARS")) << message;
+  EXPECT_FALSE(fs::exists(dir / "VARLIST.`~'")) << "a scratch file of the run is left";
+  fs::remove_all(dir);
   if (fs::exists("/dev/full")) {
     FailureOf(in.string(), "/dev/full");
     EXPECT_TRUE(fs::exists("/dev/full"));
