@@ -79,14 +79,6 @@ Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
   return Flow::LineDone;
 }
 
-Flow ReportSyntaxError(ConversionState& s, std::string_view message, std::string_view second) {
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
-  WriteFixedLine(s, second);
-  AbandonCommand(s);
-  return Flow::LineDone;
-}
-
 void FinishCommand(ConversionState& s) {
   if (!s.PENDING.empty()) ClosePendingConstruct(s);
   FlushOutLine(s);

@@ -13,9 +13,8 @@ void CountSyntaxError(ConversionState& s);
 // empties PENDING and closes file 3. The caller then gives up the line.
 void AbandonCommand(ConversionState& s);
 // The usual report of an error that ends the work on a line: the banner, the
-// message line (and a second one when given), AbandonCommand; LineDone.
+// message line, AbandonCommand; LineDone.
 Flow ReportSyntaxError(ConversionState& s, std::string_view message);
-Flow ReportSyntaxError(ConversionState& s, std::string_view message, std::string_view second);
 // Closes the construct named by PENDING and resets the per-command state.
 void FinishCommand(ConversionState& s);
 // After the last line: the last closing, the reports of lists never taken

@@ -114,9 +114,7 @@ void ScanToken(ConversionState& s) {
     s.SCAN_POS = col;
   }
   s.I = last;
-  unsigned char code = static_cast<unsigned char>(line[last - 1]);
-  s.CHAR_CODE = code;
-  s.CHAR_CLASS = kClasses.of[code];
+  ClassifyChar(s);
 }
 
 }  // namespace
