@@ -198,6 +198,7 @@ void LineWriter::DiscardUnfinished() {
 }
 
 ScratchFile::~ScratchFile() {
+  writing_ = -1;
   writer_.Discard();
   reader_.Close();
   RemoveDeleted();
@@ -213,11 +214,12 @@ ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
 void ScratchFile::OpenForWriting(const std::string& path) {
   Close();
   if (KeptFile* k = Find(path)) {
-    if (::ftruncate(k->fd, 0) != 0 || ::lseek(k->fd, 0, SEEK_SET) != 0) {
-      throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
-    }
+    // Written over from the start; what is left of the old content behind
+    // the new is cut off when the file is closed.
+    if (::lseek(k->fd, 0, SEEK_SET) != 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
     k->deleted = false;
     writer_.Attach(k->fd, path);
+    writing_ = static_cast<int>(k - kept_.data());
     return;
   }
   struct stat existing;
@@ -230,8 +232,9 @@ void ScratchFile::OpenForWriting(const std::string& path) {
   }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
-  kept_.push_back({path, fd, false});
+  kept_.push_back({path, fd, false, 0});
   writer_.Attach(fd, path);
+  writing_ = static_cast<int>(kept_.size()) - 1;
 }
 
 void ScratchFile::OpenForReading(const std::string& path) {
@@ -279,6 +282,16 @@ bool ScratchFile::ReadLine(std::string& line) {
 }
 
 void ScratchFile::Close() {
+  if (writing_ >= 0) {
+    KeptFile& k = kept_[static_cast<std::size_t>(writing_)];
+    writing_ = -1;
+    writer_.Close();
+    off_t written = ::lseek(k.fd, 0, SEEK_CUR);
+    if (written < 0 || (written < k.size && ::ftruncate(k.fd, written) != 0)) {
+      throw FatalError(FileFailureMessage("cannot write scratch file", k.path, errno));
+    }
+    k.size = written;
+  }
   writer_.Close();
   reader_.Close();
 }

@@ -142,11 +142,13 @@ class ScratchFile {
     std::string path;
     int fd;
     bool deleted;
+    long long size;  // bytes in the file
   };
   KeptFile* Find(const std::string& path);
 
   LineWriter writer_;
   LineReader reader_;
   std::vector<KeptFile> kept_;  // one per scratch name used, at most five
+  int writing_ = -1;            // index in kept_ of the file open for writing
   std::vector<std::pair<unsigned long, unsigned long>> protected_;  // device, inode
 };

@@ -134,6 +134,7 @@ TEST(ScratchFileTest, KeptFilesBehaveAsCreatedReadAndDeleted) {
     f.Delete(drop);
     f.RemoveDeleted();
     EXPECT_TRUE(fs::exists(keep)) << "a list still waiting must stay";
+    EXPECT_EQ(8u, fs::file_size(keep)) << "what is left on disk is the second list alone";
     EXPECT_FALSE(fs::exists(drop));
   }
   {
