@@ -154,10 +154,7 @@ void AskMissingMode(ConversionState& s) {
   ShowLine(s, "    I)gnore missing value indicators, using the original, actual value?");
   s.console->Write("    (Select Missing if there are many ASSIGN MISSING's) [M]/I: ");
   std::string key = ReadAllowedKey(s, "MmIi\r");
-  bool ignore = key == "I" || key == "i";
-  s.MISSING_MODE = ignore ? "Ignore" : "Missing";
-  s.WRAP_OPEN = ignore ? "value(" : "";
-  s.WRAP_CLOSE = ignore ? ")" : "";
+  SetMissingMode(s, key == "I" || key == "i");
   ShowLine(s, s.MISSING_MODE);
 }
 

@@ -2,18 +2,10 @@
 
 #include <cerrno>
 
-#include <sys/stat.h>
-
 #include "driver/line_loop.h"
 #include "output/output_writer.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
 
 std::string NormaliseBlanksAnswer(std::string_view answer) {
   std::size_t first = answer.find_first_not_of(' ');
@@ -22,13 +14,16 @@ std::string NormaliseBlanksAnswer(std::string_view answer) {
   return std::string(answer.substr(first, last - first + 1));
 }
 
+void SetMissingMode(ConversionState& s, bool ignore) {
+  s.MISSING_MODE = ignore ? "Ignore" : "Missing";
+  s.WRAP_OPEN = ignore ? "value(" : "";
+  s.WRAP_CLOSE = ignore ? ")" : "";
+}
+
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers) {
   s.OUTPUT_STYLE = answers.output_style;
   s.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
-  s.MISSING_MODE = answers.missing_mode;
-  bool ignore = s.MISSING_MODE == "Ignore";
-  s.WRAP_OPEN = ignore ? "value(" : "";
-  s.WRAP_CLOSE = ignore ? ")" : "";
+  SetMissingMode(s, answers.missing_mode == "Ignore");
 }
 
 void WriteHeaderLines(ConversionState& s) {

@@ -18,12 +18,14 @@ struct ConversionAnswers {
   std::string missing_mode = "Missing";    // "Missing" or "Ignore"
 };
 
-// True when both names lead to one file (the same device and inode).
-bool IsSameFile(const std::string& a, const std::string& b);
-
 // The blanks answer as the run keeps it: an empty or all-blank answer is
 // "sysmis"; any other is trimmed of leading and trailing blanks.
 std::string NormaliseBlanksAnswer(std::string_view answer);
+
+// MISSING_MODE "Ignore" (`ignore`) or "Missing", with the wrapping of
+// operands that goes with it: WRAP_OPEN "value(" and WRAP_CLOSE ")", or both
+// empty.
+void SetMissingMode(ConversionState& s, bool ignore);
 
 // Sets OUTPUT_STYLE, BLANKS_AS (normalised), MISSING_MODE, WRAP_OPEN and WRAP_CLOSE.
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers);

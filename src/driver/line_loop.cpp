@@ -125,10 +125,9 @@ Flow RefuseContinuation(ConversionState& s) {
   FinishCommand(s);
   CountSyntaxError(s);
   WriteFixedLine(s, " *** no continuation line(s) permitted for " + s.COMMAND_TABLE[s.CMD_NO] + " ***");
-  WriteFixedLine(s, " *** rest of this command NOT CONVERTED, error scan continues........ ***");
-  s.OUT_LINE = " " + s.CUR_LINE;
-  WriteOutLine(s);
-  s.PENDING.clear();
+  // The NOT CONVERTED line, the copy and PENDING emptied; file 3 was closed
+  // by FinishCommand already.
+  AbandonCommand(s);
   return Flow::LineDone;
 }
 

@@ -70,6 +70,29 @@ void WriteLineEnds(File& file, const PendingLineEnds& ends) {
   }
 }
 
+// One record of file 2 or 3: the pending line ends in front, the line, the
+// pending line ends behind, the line end; the pending ones are then spent.
+template <typename File>
+void WriteRecord(ConversionState& s, File& file, std::string_view line) {
+  if (s.OUT_PREFIX.empty() && s.OUT_SUFFIX.empty()) {
+    file.WriteLine(line);
+    return;
+  }
+  WriteLineEnds(file, s.OUT_PREFIX);
+  file.Write(line);
+  WriteLineEnds(file, s.OUT_SUFFIX);
+  file.Write(s.CRLF);
+  s.OUT_PREFIX.clear();
+  s.OUT_SUFFIX.clear();
+}
+
+// A record of file 2, counted with its pending line ends and shown.
+void WriteCountedLine(ConversionState& s, std::string_view line) {
+  s.LINES_OUT += 1 + s.OUT_PREFIX.count + s.OUT_SUFFIX.count;
+  WriteRecord(s, *s.output, line);
+  s.console->ShowLinesWritten(s.LINES_OUT);
+}
+
 bool BuildsLineAcrossLines(const std::string& pending) {
   return pending == "VarLabels" || pending == "ValueLabels" || pending == "LogicalExpression" ||
          pending == "ArithmeticExpression" || pending == "RecodeCountMissingValues";
@@ -78,20 +101,7 @@ bool BuildsLineAcrossLines(const std::string& pending) {
 }  // namespace
 
 void WriteOutLine(ConversionState& s) {
-  LineWriter& out = *s.output;
-  ++s.LINES_OUT;
-  if (!s.OUT_PREFIX.empty() || !s.OUT_SUFFIX.empty()) {
-    s.LINES_OUT += s.OUT_PREFIX.count + s.OUT_SUFFIX.count;
-    WriteLineEnds(out, s.OUT_PREFIX);
-    out.Write(s.OUT_LINE);
-    WriteLineEnds(out, s.OUT_SUFFIX);
-    out.Write(s.CRLF);
-    s.OUT_PREFIX.clear();
-    s.OUT_SUFFIX.clear();
-  } else {
-    out.WriteLine(s.OUT_LINE);
-  }
-  s.console->ShowLinesWritten(s.LINES_OUT);
+  WriteCountedLine(s, s.OUT_LINE);
   s.OUT_LINE.clear();
 }
 
@@ -128,14 +138,8 @@ void MarkCommandBreak(ConversionState& s) {
 }
 
 void WriteAuxLine(ConversionState& s) {
-  ScratchFile& aux = s.scratch;
-  WriteLineEnds(aux, s.OUT_PREFIX);
-  aux.Write(s.AUX_LINE);
-  WriteLineEnds(aux, s.OUT_SUFFIX);
-  aux.Write(s.CRLF);
+  WriteRecord(s, s.scratch, s.AUX_LINE);
   s.AUX_LINE.clear();
-  s.OUT_PREFIX.clear();
-  s.OUT_SUFFIX.clear();
 }
 
 void FlushAuxLine(ConversionState& s) {
@@ -159,14 +163,7 @@ void AppendAuxToken(ConversionState& s) {
 }
 
 void WriteFixedLine(ConversionState& s, std::string_view text) {
-  if (!s.OUT_PREFIX.empty() || !s.OUT_SUFFIX.empty()) {
-    s.OUT_LINE.assign(text);
-    WriteOutLine(s);
-    return;
-  }
-  // The same record WriteOutLine writes, without the copy into OUT_LINE.
-  s.output->WriteLine(text);
-  ++s.LINES_OUT;
-  s.console->ShowLinesWritten(s.LINES_OUT);
+  // The record WriteOutLine writes, without the copy into OUT_LINE.
+  WriteCountedLine(s, text);
   s.OUT_LINE.clear();
 }

@@ -250,10 +250,8 @@ int CreateDosFile(const std::string& current_dir, std::string_view name, LineWri
 
 bool IsSameDosFile(const std::string& current_dir, std::string_view a, std::string_view b) {
   std::string path_a, path_b;
-  struct stat st_a, st_b;
   return FindDosFile(current_dir, a, false, path_a) == 0 && FindDosFile(current_dir, b, false, path_b) == 0 &&
-         ::stat(path_a.c_str(), &st_a) == 0 && ::stat(path_b.c_str(), &st_b) == 0 && st_a.st_dev == st_b.st_dev &&
-         st_a.st_ino == st_b.st_ino;
+         IsSameFile(path_a, path_b);
 }
 
 bool ListDosDirectory(const std::string& current_dir, std::string_view pattern, std::vector<std::string>& rows) {

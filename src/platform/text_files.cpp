@@ -19,6 +19,12 @@ constexpr std::size_t kScratchLineKeep = std::string::npos;
 
 }  // namespace
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 std::string FileFailureMessage(const std::string& what, const std::string& path, int err) {
   return "*** " + what + " " + path + ": " + std::strerror(err) + " ***";
 }

@@ -8,6 +8,10 @@
 
 #include <sys/types.h>
 
+// True when both host paths lead to one existing file (the same device and
+// inode), whatever names or links lead there.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Reads DOS text lines: LF ends a line, a CR right before the LF is removed, a
 // Ctrl-Z (code 26) ends the input. Every other byte, NUL included, passes
 // through. A line of any length is read in bounded memory: only its first
