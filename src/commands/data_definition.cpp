@@ -8,6 +8,8 @@
 #include "output/output_writer.h"
 #include "scanner/token_reader.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr int kSpecificationColumn = 16;
@@ -86,11 +88,11 @@ Flow ReadDataListFormat(ConversionState& s) {
     return ExamineDataListCharacter(s);
   }
   if (s.LEN_VAR_NAME == -2) {
-    if (s.TOKEN == "FIXED") {
+    if (s.TOKEN == "FIXED"sv) {
       s.FORMAT_TYPE = "fixed";
       return SeekGroupOrSlash(s);
     }
-    if (s.TOKEN == "BINARY") return ReportSyntaxError(s, " *** BINARY INPUT FORMAT not supported by SPSSX ***");
+    if (s.TOKEN == "BINARY"sv) return ReportSyntaxError(s, " *** BINARY INPUT FORMAT not supported by SPSSX ***");
     return ReportSyntaxError(s, " *** illegal reserved word specified, 'FIXED' expected ***");
   }
   // The specification begins with a variable: all of it follows the header.
@@ -143,11 +145,11 @@ Flow ContinueInputFormat(ConversionState& s) {
     return Flow::Go;
   }
   RETURN_IF_LINE_DONE(NextToken(s));
-  if (s.LEN_VAR_NAME == -1 || (s.LEN_VAR_NAME == -2 && s.TOKEN == "FIXED")) {
+  if (s.LEN_VAR_NAME == -1 || (s.LEN_VAR_NAME == -2 && s.TOKEN == "FIXED"sv)) {
     s.FORMAT_TYPE = "fixed";
-  } else if (s.LEN_VAR_NAME == -2 && s.TOKEN == "FREEFIELD") {
+  } else if (s.LEN_VAR_NAME == -2 && s.TOKEN == "FREEFIELD"sv) {
     s.FORMAT_TYPE = "free";
-  } else if (s.LEN_VAR_NAME == -2 && s.TOKEN == "BINARY") {
+  } else if (s.LEN_VAR_NAME == -2 && s.TOKEN == "BINARY"sv) {
     return RefuseInputFormat(s, " *** BINARY INPUT FORMAT not supported by SPSSX ***");
   } else {
     return RefuseInputFormat(s, " *** specified INPUT FORMAT " + s.TOKEN + " not supported by SPSSX ***");

@@ -6,6 +6,8 @@
 #include "scanner/token_reader.h"
 #include "values/labels.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr int kSpecificationColumn = 16;
@@ -65,12 +67,12 @@ Flow ScanSaveSpecification(ConversionState& s) {
       return ReportSyntaxError(s, " *** file name or '[/]FILE=' expected, '" + FoundCharacter(s) + "' found ***");
     }
     if (s.LEN_VAR_NAME == -2) {
-      if (s.TOKEN == "FILE") {
+      if (s.TOKEN == "FILE"sv) {
         // What follows FILE (an equal sign and a name) is not used.
         s.PHASE = kScanDone;
         return Flow::Go;
       }
-      if (s.TOKEN != "COMPRESSED" || s.PHASE != kNothingRead) {
+      if (s.TOKEN != "COMPRESSED"sv || s.PHASE != kNothingRead) {
         return ReportSyntaxError(s, " *** reserved word " + s.TOKEN + " illegally specified ***");
       }
       s.SAVE_COMPRESSED = s.TOKEN;

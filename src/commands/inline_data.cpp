@@ -7,6 +7,8 @@
 #include "scanner/token_reader.h"
 #include "values/labels.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr int kSpecificationColumn = 16;
@@ -56,7 +58,7 @@ Flow StartFileName(ConversionState& s) {
 }
 
 Flow StartReadInputData(ConversionState& s) {
-  if (s.INPUT_MEDIUM != "CARD") {
+  if (s.INPUT_MEDIUM != "CARD"sv) {
     WriteFixedLine(s, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX, removed");
     s.CMD_NO = 0;
     return Flow::Go;

@@ -11,6 +11,8 @@
 #include "values/labels.h"
 #include "values/missing_formats.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::string_view kNotConverted =
@@ -29,24 +31,24 @@ void ReportListNotTakenUp(ConversionState& s, bool& saved, std::string_view mess
 // Steps 1 to 11 of the closing, each on the current value of PENDING: a
 // closing may empty it but never sets another tag, so at most one acts.
 void ClosePendingConstruct(ConversionState& s) {
-  const std::string& p = s.PENDING;
-  if (p == "VarLabels") {
+  const std::string_view p = s.PENDING;
+  if (p == "VarLabels"sv) {
     WriteVarLabel(s);
     FlushOutLine(s);
   }
-  if (p == "ValueLabels") WriteValueLabel(s);
-  if (p == "LogicalExpression") CloseCondition(s);
-  if (p == "ArithmeticExpression") CloseArithmetic(s);
-  if (p == "RecodeCountMissingValues") FlushOperand(s);
-  if (p == "VariableList" || p == "KeepVars" || p == "DropVars") s.scratch.Close();
-  if (p == "Reorder" && s.scratch.IsOpenForWriting()) {
+  if (p == "ValueLabels"sv) WriteValueLabel(s);
+  if (p == "LogicalExpression"sv) CloseCondition(s);
+  if (p == "ArithmeticExpression"sv) CloseArithmetic(s);
+  if (p == "RecodeCountMissingValues"sv) FlushOperand(s);
+  if (p == "VariableList"sv || p == "KeepVars"sv || p == "DropVars"sv) s.scratch.Close();
+  if (p == "Reorder"sv && s.scratch.IsOpenForWriting()) {
     s.scratch.WriteLine(" all /* REORDER VARS: Keep named variables in specified order and append rest */");
     s.scratch.Close();
   }
-  if (p == "SaveFile") FinishSaveFile(s);
-  if (p == "GetFile") FinishGetFile(s);
-  if (p == "NoRightParenthesis") ReportUnfinishedValue(s);
-  if (p == "AssignMissingValues") {
+  if (p == "SaveFile"sv) FinishSaveFile(s);
+  if (p == "GetFile"sv) FinishGetFile(s);
+  if (p == "NoRightParenthesis"sv) ReportUnfinishedValue(s);
+  if (p == "AssignMissingValues"sv) {
     FlushOutLine(s);
     FlushAuxLine(s);
     s.scratch.Close();
@@ -68,7 +70,7 @@ void AbandonCommand(ConversionState& s) {
   s.OUT_LINE.assign(1, ' ');
   s.OUT_LINE += s.CUR_LINE;
   WriteOutLine(s);
-  s.PENDING.clear();
+  s.PENDING = {};
   s.scratch.Close();
 }
 
@@ -101,7 +103,7 @@ void FinishCommand(ConversionState& s) {
   s.OUT_PREFIX.count += s.OUT_SUFFIX.count;
   s.OUT_SUFFIX.clear();
   s.OPEN_QUOTE.clear();
-  s.PENDING.clear();
+  s.PENDING = {};
   s.scratch.Close();
   s.REPORT_FLAG = false;
   s.STOP_FLAG = false;

@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/fatal_error.h"
 
+using namespace std::string_view_literals;
+
 std::string NormaliseBlanksAnswer(std::string_view answer) {
   std::size_t first = answer.find_first_not_of(' ');
   if (first == std::string_view::npos) return "sysmis";
@@ -23,21 +25,21 @@ void SetMissingMode(ConversionState& s, bool ignore) {
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers) {
   s.OUTPUT_STYLE = answers.output_style;
   s.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
-  SetMissingMode(s, answers.missing_mode == "Ignore");
+  SetMissingMode(s, answers.missing_mode == "Ignore"sv);
 }
 
 void WriteHeaderLines(ConversionState& s) {
   WriteFixedLine(s, "edit /* remove this line if no syntax errors found by SPSSX");
   WriteFixedLine(s, "unnumbered");
   WriteFixedLine(s, "comment Program " + std::string(kProgramIdentity) + ".");
-  if (s.BLANKS_AS == "sysmis") {
+  if (s.BLANKS_AS == "sysmis"sv) {
     s.BLANK_VALUE = "$SYSMIS";
     return;
   }
   s.BLANK_VALUE = s.BLANKS_AS;
   WriteFixedLine(s, "set blanks=" + s.BLANKS_AS);
   WriteFixedLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.BLANKS_AS);
-  if (s.BLANKS_AS == "0") {
+  if (s.BLANKS_AS == "0"sv) {
     WriteFixedLine(s, " missing values all (" + s.BLANKS_AS + ") would be overridden by subsequent declarations");
   } else {
     WriteFixedLine(s, "missing values all (" + s.BLANKS_AS + ") /* move this line to behind data reading commands");

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/text_files.h"
 
@@ -56,7 +57,7 @@ struct ConversionState {
   // --- Error protocol and command closing --------------------------------
   std::string SYNTAX_BANNER = "%$#@!&? *** KORVANEL *** SPSS-9 syntax error in line below ***";
   std::int64_t ERRORS_TOTAL = 0;
-  std::string PENDING;  // a pending tag, or empty
+  std::string_view PENDING;  // a pending tag (static text), or empty
   std::string DEFERRED_NOTE;
   bool REPORT_FLAG = false;
   bool STOP_FLAG = false;
@@ -78,9 +79,9 @@ struct ConversionState {
   int LEN_VAR_NAME = 0;  // 1..8 name, >8 too long, 0 none, -1 special, -2 reserved, -3 "="
   CharClass CHAR_CLASS = CharClass::None;
   int CHAR_CODE = 0;
-  std::string WORD_CLASS;
+  std::string_view WORD_CLASS;  // static text
   std::string SEP_SEEN;
-  std::string EXPECTED = "variable name";
+  std::string_view EXPECTED = "variable name";  // static text
   int I = 0;
 
   // --- Command converters (text, file and data definition) ---------------
@@ -148,5 +149,5 @@ void InitialiseState(ConversionState& s);
 
 // True when the style chosen is "Convenient".
 inline bool IsConvenient(const ConversionState& s) {
-  return s.OUTPUT_STYLE == "Convenient";
+  return s.OUTPUT_STYLE == std::string_view("Convenient");
 }

@@ -10,6 +10,8 @@
 #include "platform/console.h"
 #include "platform/interruption.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr int kCommandField = 15;
@@ -50,7 +52,7 @@ bool AllBlanks(std::string_view text) {
 }
 
 bool IsInlineData(const ConversionState& s) {
-  return s.CMD_NO == kReadInputData && s.INPUT_MEDIUM == "CARD";
+  return s.CMD_NO == kReadInputData && s.INPUT_MEDIUM == "CARD"sv;
 }
 
 // A temporary command: "temporary" is written and the name moves one column

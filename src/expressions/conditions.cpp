@@ -22,9 +22,9 @@ bool IsIfCommand(const ConversionState& s) {
 std::string_view CommandWord(const ConversionState& s) {
   const std::string_view name =
       s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount ? std::string_view(s.COMMAND_TABLE[s.CMD_NO]) : "";
-  if (name == "DO IF") return "do if";
-  if (name == "ELSE IF") return "else if";
-  if (name == "REJECT IF") return "select if not";
+  if (name == "DO IF"sv) return "do if";
+  if (name == "ELSE IF"sv) return "else if";
+  if (name == "REJECT IF"sv) return "select if not";
   return "select if";
 }
 
@@ -122,7 +122,7 @@ void HandleNot(ConversionState& s) {
 
 // A reserved word or the equals sign, by its class.
 Flow HandleConditionWord(ConversionState& s) {
-  const std::string& word_class = s.WORD_CLASS;
+  const std::string_view word_class = s.WORD_CLASS;
   if (word_class == "Relational"sv) return HandleRelationalOperator(s);
   if (word_class == "Logical"sv) return HandleLogicalOperator(s);
   if (word_class == "NOT"sv) {
@@ -222,7 +222,7 @@ void WriteRightOperand(ConversionState& s) {
   }
   s.LPARENS = 0;
   s.RPARENS = 0;
-  s.PENDING.clear();
+  s.PENDING = {};
 }
 
 void MoveOuterParentheses(ConversionState& s) {

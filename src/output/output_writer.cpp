@@ -3,6 +3,8 @@
 #include "driver/numbers.h"
 #include "platform/console.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // What differs between file 2 and file 3 for the shared packing rules.
@@ -93,9 +95,9 @@ void WriteCountedLine(ConversionState& s, std::string_view line) {
   s.console->ShowLinesWritten(s.LINES_OUT);
 }
 
-bool BuildsLineAcrossLines(const std::string& pending) {
-  return pending == "VarLabels" || pending == "ValueLabels" || pending == "LogicalExpression" ||
-         pending == "ArithmeticExpression" || pending == "RecodeCountMissingValues";
+bool BuildsLineAcrossLines(std::string_view pending) {
+  return pending == "VarLabels"sv || pending == "ValueLabels"sv || pending == "LogicalExpression"sv ||
+         pending == "ArithmeticExpression"sv || pending == "RecodeCountMissingValues"sv;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "scanner/reserved_words.h"
 
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -44,18 +45,19 @@ void FillReservedWordTable(ConversionState& s) {
 }
 
 void LookupReservedWord(ConversionState& s) {
-  s.WORD_CLASS.clear();
-  if (s.TOKEN.empty() || s.TOKEN[0] < 'A' || s.TOKEN[0] > 'Z') return;
-  const int letter = s.TOKEN[0] - 'A';
+  s.WORD_CLASS = {};
+  const std::string_view token = s.TOKEN;
+  if (token.size() < 2 || token[0] < 'A' || token[0] > 'Z') return;
+  const int letter = token[0] - 'A';
   for (int k = 0; k < kByFirstLetter.count[letter]; ++k) {
     const int i = kByFirstLetter.words[letter][k];
-    const std::string& word = s.RESERVED_WORDS[i];
+    const std::string_view word = s.RESERVED_WORDS[i];
     // Every word has two letters or more; the second is compared before
     // the whole word.
-    if (word.size() != s.TOKEN.size() || word[1] != s.TOKEN[1] || word != s.TOKEN) continue;
+    if (word.size() != token.size() || word[1] != token[1] || word != token) continue;
     s.LEN_VAR_NAME = -2;
     const char* word_class = ClassOf(i);
-    s.WORD_CLASS = word_class ? word_class : s.RESERVED_WORDS[i];
+    s.WORD_CLASS = word_class ? std::string_view(word_class) : std::string_view(kReservedWords[i]);
     return;
   }
 }

@@ -130,10 +130,10 @@ Flow NextToken(ConversionState& s) {
   ScanToken(s);
   if (s.LEN_VAR_NAME == 0) return Flow::LineDone;
   if (s.LEN_VAR_NAME < 0 && s.PHASE == 0) {
-    return ReportSyntaxError(s, " *** illegal or no " + s.EXPECTED + ", line" + MessageNumber(s.LINE_NO) +
+    return ReportSyntaxError(s, " *** illegal or no " + std::string(s.EXPECTED) + ", line" + MessageNumber(s.LINE_NO) +
                                    ", position" + MessageNumber(s.SCAN_POS) + " ***");
   }
   if (s.LEN_VAR_NAME > 0) LookupReservedWord(s);
-  if (s.LEN_VAR_NAME > 8) return ReportSyntaxError(s, " *** " + s.EXPECTED + " " + s.TOKEN + " too long ***");
+  if (s.LEN_VAR_NAME > 8) return ReportSyntaxError(s, " *** " + std::string(s.EXPECTED) + " " + s.TOKEN + " too long ***");
   return Flow::Go;
 }

@@ -5,6 +5,8 @@
 #include "scanner/token_reader.h"
 #include "values/line_text.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr int kSpecificationColumn = 16;
@@ -100,7 +102,7 @@ void WriteVarLabel(ConversionState& s) {
   s.PIECE = s.TEXT_ACC;
   PlacePiece(s);
   s.TEXT_ACC.clear();
-  s.PENDING.clear();
+  s.PENDING = {};
 }
 
 Flow StartValueLabels(ConversionState& s) {
@@ -132,7 +134,7 @@ Flow ReadValueLabelNames(ConversionState& s) {
   // which tells the next line that a value has been reached.
   s.PHASE = 0;
   FlushIfConvenient(s);
-  if (CharacterAt(s, s.SCAN_POS) != "(") {
+  if (CharacterAt(s, s.SCAN_POS) != "("sv) {
     return ReportSyntaxError(
         s, " *** Left parenthesis expected, '" + std::string(CharacterAt(s, s.SCAN_POS)) + "' found ***");
   }
@@ -146,10 +148,10 @@ Flow ReadLabelValue(ConversionState& s) {
   if (s.RPAREN_AT == 0) return ReportSyntaxError(s, " *** no corresponding right parenthesis ***");
   s.VALUE_SPEC = ColumnsOf(s, s.SCAN_POS, s.RPAREN_AT - 1);
   TrimValueSpec(s);
-  if (s.VALUE_SPEC == "BLANK" || s.VALUE_SPEC == "-0") {
+  if (s.VALUE_SPEC == "BLANK"sv || s.VALUE_SPEC == "-0"sv) {
     // Only SYSMIS typed in capitals as the blank-field value gives the
     // system-missing dot; the default answer is stored as "sysmis".
-    s.VALUE_SPEC = s.BLANKS_AS == "SYSMIS" ? "." : s.BLANKS_AS;
+    s.VALUE_SPEC = s.BLANKS_AS == "SYSMIS"sv ? "." : s.BLANKS_AS;
   }
   s.SCAN_POS = s.RPAREN_AT + 1;
   if (s.VALUE_SPEC.empty()) return ReportSyntaxError(s, " *** Value specification is empty ***");
@@ -185,5 +187,5 @@ void WriteValueLabel(ConversionState& s) {
   PlacePiece(s);
   s.VALUE_SPEC.clear();
   s.TEXT_ACC.clear();
-  s.PENDING.clear();
+  s.PENDING = {};
 }

@@ -7,12 +7,14 @@
 #include "values/labels.h"
 #include "values/line_text.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr int kSpecificationColumn = 16;
 
 bool IsAssignMissing(const ConversionState& s) {
-  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "ASSIGN MISSING";
+  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "ASSIGN MISSING"sv;
 }
 
 bool IsNameOrReservedWord(int kind) {
@@ -56,7 +58,7 @@ std::string PlusTwo(std::string digits) {
 }  // namespace
 
 std::string PrintFormatOf(const std::string& value) {
-  if (value == "A") return "A8";
+  if (value == "A"sv) return "A8";
   // The decimal number at the start of the value: sign, whole digits and
   // fraction digits, kept as text so that the width is written exactly.
   std::size_t i = 0;
@@ -105,7 +107,7 @@ Flow StartPrintFormats(ConversionState& s) {
 Flow ContinueSpecList(ConversionState& s) {
   s.SCAN_POS = kSpecificationColumn;
   if (s.LEN_VAR_NAME == 0) return ReadSpecListNames(s);
-  if (s.PENDING == "NoRightParenthesis" && !s.VALUE_SPEC.empty()) s.VALUE_SPEC += ' ';
+  if (s.PENDING == "NoRightParenthesis"sv && !s.VALUE_SPEC.empty()) s.VALUE_SPEC += ' ';
   return TakeValueSpec(s);
 }
 
@@ -122,7 +124,7 @@ Flow ReadSpecListNames(ConversionState& s) {
   // The token that ended the list stays in LEN_VAR_NAME (a character or "="),
   // which tells the next line that the value has been reached.
   s.PHASE = 0;
-  if (CharacterAt(s, s.SCAN_POS) != "(") {
+  if (CharacterAt(s, s.SCAN_POS) != "("sv) {
     return ReportSyntaxError(
         s, " *** Left parenthesis expected, '" + std::string(CharacterAt(s, s.SCAN_POS)) + "' found ***");
   }
@@ -133,7 +135,7 @@ Flow ReadSpecListNames(ConversionState& s) {
 
 Flow TakeValueSpec(ConversionState& s) {
   const bool assign_missing = IsAssignMissing(s);
-  if (s.VALUE_TERM != "/") {
+  if (s.VALUE_TERM != "/"sv) {
     s.RPAREN_AT = ColumnOf(s, ')', s.SCAN_POS);
     if (s.RPAREN_AT == 0) {
       s.VALUE_SPEC += RestOfLine(s, s.SCAN_POS);
@@ -142,7 +144,7 @@ Flow TakeValueSpec(ConversionState& s) {
     }
     s.VALUE_SPEC += ColumnsOf(s, s.SCAN_POS, s.RPAREN_AT - 1);
     TrimValueSpec(s);
-    if (assign_missing && (s.VALUE_SPEC == "BLANK" || s.VALUE_SPEC == "-0")) s.VALUE_SPEC = s.BLANKS_AS;
+    if (assign_missing && (s.VALUE_SPEC == "BLANK"sv || s.VALUE_SPEC == "-0"sv)) s.VALUE_SPEC = s.BLANKS_AS;
     s.SCAN_POS = s.RPAREN_AT + 1;
     if (s.VALUE_SPEC.empty()) return ReportSyntaxError(s, " *** Value specification is empty ***");
     WriteSpecItem(s);

@@ -6,13 +6,15 @@
 #include "scanner/token_reader.h"
 #include "values/line_text.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr int kSpecificationColumn = 16;
 
 const char* FirstOutputText(const std::string& command) {
-  if (command == "RECODE") return "recode";
-  if (command == "COUNT") return "count";
+  if (command == "RECODE"sv) return "recode";
+  if (command == "COUNT"sv) return "count";
   return "missing values";
 }
 
@@ -61,7 +63,7 @@ Flow ConvertValueList(ConversionState& s) {
       s.PHASE = 1;
       continue;
     }
-    if (kind >= 1 || (kind == -2 && s.TOKEN == "TO")) {
+    if (kind >= 1 || (kind == -2 && s.TOKEN == "TO"sv)) {
       // A name after a value specification starts a new variable list.
       FlushOperand(s);
       s.PIECE = s.TOKEN;
@@ -71,25 +73,25 @@ Flow ConvertValueList(ConversionState& s) {
     }
     if (kind == -3) {
       --s.SCAN_POS;  // back onto the "="
-      if (CurrentCommand(s) != "COUNT" && s.PHASE != 2) return ReportIllegalCharacter(s);
+      if (CurrentCommand(s) != "COUNT"sv && s.PHASE != 2) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
       continue;
     }
     // A value specification must open with "("; after a reserved word the
     // character right behind the word is the one checked.
-    if (s.PHASE == 1 && CharacterAt(s, s.SCAN_POS) != "(") return ReportIllegalCharacter(s);
+    if (s.PHASE == 1 && CharacterAt(s, s.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
     s.PHASE = 2;
     if (kind == -1) {
       NoteQuote(s);
       AddSpecialChar(s);
       continue;
     }
-    if (s.WORD_CLASS == "Function" || s.WORD_CLASS == "Relational" || s.WORD_CLASS == "Logical") {
+    if (s.WORD_CLASS == "Function"sv || s.WORD_CLASS == "Relational"sv || s.WORD_CLASS == "Logical"sv) {
       return ReportSyntaxError(s, " *** illegal reserved word specified in variable or value specification ***");
     }
     FlushOperand(s);
-    s.PIECE = s.TOKEN == "BLANK" ? s.BLANKS_AS : s.TOKEN;
-    if (s.TOKEN == "CONVERT") {
+    s.PIECE = s.TOKEN == "BLANK"sv ? s.BLANKS_AS : s.TOKEN;
+    if (s.TOKEN == "CONVERT"sv) {
       s.DEFERRED_NOTE = "%$#@!&? KORVANEL *** recoding alpha- into numeric values must be done by hand!";
     }
     AppendPiece(s);
