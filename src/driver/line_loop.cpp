@@ -9,6 +9,7 @@
 #include "output/output_writer.h"
 #include "platform/console.h"
 #include "platform/interruption.h"
+#include "platform/text_ops.h"
 
 using namespace std::string_view_literals;
 
@@ -119,7 +120,7 @@ void TakeSpecification(ConversionState& s) {
   if (s.CUR_LINE.size() <= static_cast<std::size_t>(kCommandField)) {
     s.SPEC.clear();
   } else {
-    s.SPEC.assign(s.CUR_LINE, kCommandField, kSpecificationLength);
+    SetText(s.SPEC, std::string_view(s.CUR_LINE).substr(kCommandField, kSpecificationLength));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "driver/numbers.h"
 #include "platform/console.h"
+#include "platform/text_ops.h"
 
 using namespace std::string_view_literals;
 
@@ -23,8 +24,7 @@ constexpr Target kAux{&ConversionState::AUX_LINE, WriteAuxLine, FlushAuxLine};
 void Pack(ConversionState& s, const Target& t, const std::string& piece) {
   std::string& line = s.*t.line;
   if (line.size() + piece.size() >= static_cast<std::size_t>(s.LINE_WIDTH)) t.flush(s);
-  line += ' ';
-  line += piece;
+  AppendBlankAndText(line, piece);
 }
 
 void AppendPieceTo(ConversionState& s, const Target& t) {
@@ -40,8 +40,7 @@ void PlacePieceTo(ConversionState& s, const Target& t) {
     return;
   }
   std::string& line = s.*t.line;
-  line += ' ';
-  line += s.PIECE;
+  AppendBlankAndText(line, s.PIECE);
   t.write(s);
   s.PIECE.clear();
 }
@@ -53,8 +52,7 @@ void AppendTokenTo(ConversionState& s, const Target& t) {
   while (!line.empty() && line.size() + s.TOKEN.size() >= static_cast<std::size_t>(s.LINE_WIDTH)) {
     t.write(s);
   }
-  line += ' ';
-  line += s.TOKEN;
+  AppendBlankAndText(line, s.TOKEN);
 }
 
 // Writes the pending line ends in slices of a fixed run of CR LF pairs.

@@ -8,6 +8,7 @@
 
 #include "platform/fatal_error.h"
 #include "platform/interruption.h"
+#include "platform/text_ops.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ bool LineReader::ReadLine(std::string& line, std::size_t keep) {
     std::size_t take = len;
     bool last_is_cr = take > 0 && start[take - 1] == '\r';
     if (last_is_cr) --take;
-    if (line.size() < keep) line.append(start, std::min(take, keep - line.size()));
+    if (line.size() < keep) AppendText(line, std::string_view(start, std::min(take, keep - line.size())));
     if (last_is_cr) cr_dropped = true;
     if (nl) {
       begin_ += len + 1;

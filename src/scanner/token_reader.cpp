@@ -6,6 +6,7 @@
 #include "driver/command_closing.h"
 #include "driver/numbers.h"
 #include "scanner/reserved_words.h"
+#include "platform/text_ops.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void ScanToken(ConversionState& s) {
     if (c == CharClass::EqualSign) {
       separated = true;
       s.LEN_VAR_NAME = -3;
-      s.TOKEN = "=";
+      SetText(s.TOKEN, "=");
       s.WORD_CLASS = "Relational";
       s.SCAN_POS = col + 1;
     } else if (c != CharClass::Alpha) {
@@ -109,7 +110,7 @@ void ScanToken(ConversionState& s) {
       }
       break;
     }
-    s.TOKEN.assign(start, static_cast<std::size_t>(len));
+    SetText(s.TOKEN, std::string_view(start, static_cast<std::size_t>(len)));
     s.LEN_VAR_NAME = len;
     s.SCAN_POS = col;
   }

@@ -1,0 +1,58 @@
+// Setting and extending the short texts of the record in place.
+//
+// A line's tokens pass through several of the record's texts (TOKEN,
+// OPERAND, PIECE, the output line, the file buffer), each set or extended a
+// few times per token. The string library's assign and append go out of
+// line and provide for every overlap and growth on each call; these write
+// the bytes straight into the room the text already has, and leave the rare
+// case that needs more room to the library.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+// `to` becomes `from`; `from` may lie inside `to`.
+inline void SetText(std::string& to, std::string_view from) {
+  const std::size_t n = from.size();
+  if (n > to.capacity()) {
+    to.assign(from);
+    return;
+  }
+  to.resize_and_overwrite(n, [from](char* p, std::size_t m) {
+    std::memmove(p, from.data(), m);
+    return m;
+  });
+}
+
+// `from` added at the end of `to`; `from` must not lie inside `to`.
+inline void AppendText(std::string& to, std::string_view from) {
+  const std::size_t old = to.size();
+  const std::size_t n = from.size();
+  if (old + n > to.capacity()) {
+    to.append(from);
+    return;
+  }
+  to.resize_and_overwrite(old + n, [old, from](char* p, std::size_t m) {
+    std::memcpy(p + old, from.data(), from.size());
+    return m;
+  });
+}
+
+// A blank and then `from` added at the end of `to`; `from` must not lie
+// inside `to`.
+inline void AppendBlankAndText(std::string& to, std::string_view from) {
+  const std::size_t old = to.size();
+  const std::size_t n = from.size();
+  if (old + 1 + n > to.capacity()) {
+    to.push_back(' ');
+    to.append(from);
+    return;
+  }
+  to.resize_and_overwrite(old + 1 + n, [old, from](char* p, std::size_t m) {
+    p[old] = ' ';
+    std::memcpy(p + old + 1, from.data(), from.size());
+    return m;
+  });
+}
