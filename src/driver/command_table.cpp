@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const kCommandNames[kCommandCount + 1] = {
+constexpr const char* kCommandNames[kCommandCount + 1] = {
     "",                                                       // 0: no command
     "RUN NAME",       "TASK NAME",      "COMMENT",         "GET FILE",
     "VARIABLE LIST",  "INPUT FORMAT",   "DATA LIST",       "N OF CASES",
@@ -26,6 +26,18 @@ const char* const kCommandNames[kCommandCount + 1] = {
     "SAVE ARCHIVE",   "KEEP VARS",      "DELETE VARS",     "REORDER VARS",
     "EDIT",           "END REPEAT",     "NUMBERED",        "PRINT FORMATS",
 };
+
+struct FirstLetterIndex {
+  unsigned char entries[256][kCommandCount] = {};
+  int count[256] = {};
+  constexpr FirstLetterIndex() {
+    for (int i = 1; i <= kCommandCount; ++i) {
+      const auto first = static_cast<unsigned char>(kCommandNames[i][0]);
+      entries[first][count[first]++] = static_cast<unsigned char>(i);
+    }
+  }
+};
+constexpr FirstLetterIndex kByFirstLetter;
 
 // READ INPUT DATA takes no continuation lines of its own: after it every
 // line is inline data or a new command (its converter resets CMD_NO). Should
@@ -39,6 +51,11 @@ Flow NoContinuation(ConversionState& s) {
 
 void FillCommandTable(ConversionState& s) {
   for (int i = 0; i <= kCommandCount; ++i) s.COMMAND_TABLE[i] = kCommandNames[i];
+}
+
+CommandCandidates CandidatesFor(char first) {
+  const auto c = static_cast<unsigned char>(first);
+  return {kByFirstLetter.entries[c], kByFirstLetter.count[c]};
 }
 
 const Converter kFirstLineConverters[kCommandCount + 1] = {

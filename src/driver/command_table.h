@@ -11,6 +11,14 @@ using Converter = Flow (*)(ConversionState& s);
 // Puts the command names, in their lookup order, into s.COMMAND_TABLE[1..32].
 void FillCommandTable(ConversionState& s);
 
+// The table entries whose name begins with `first`, in table order: only
+// those can match a command line that begins with it.
+struct CommandCandidates {
+  const unsigned char* index;
+  int count;
+};
+CommandCandidates CandidatesFor(char first);
+
 // Converters of a command's first line and of its continuation lines, by
 // CMD_NO (1..32). Entry 0 and 33 are never called.
 extern const Converter kFirstLineConverters[kCommandCount + 1];

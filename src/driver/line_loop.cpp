@@ -40,9 +40,10 @@ constexpr std::string ConversionState::*kGatheringFields[] = {
 // line keeps each field near the limit.
 void RefuseTooMuchText(ConversionState& s) {
   if (s.CMD_ERRORS > 0) return;
-  bool too_much = false;
-  for (auto field : kGatheringFields) too_much = too_much || (s.*field).size() > kHeldTextLimit;
-  if (!too_much) return;
+  // The fields of kGatheringFields.
+  const std::size_t longest = std::max({s.TEXT_ACC.size(), s.VALUE_SPEC.size(), s.OPERAND.size(),
+                                        s.LEFT_OPERAND.size(), s.LEAD_PARENS.size(), s.TRAIL_PARENS.size()});
+  if (longest <= kHeldTextLimit) return;
   (void)ReportSyntaxError(s, " *** label, value or expression longer than" +
                                  MessageNumber(static_cast<std::int64_t>(kHeldTextLimit)) + " characters ***");
   for (auto field : kGatheringFields) (s.*field).clear();
@@ -69,10 +70,11 @@ void TakeTemporaryMark(ConversionState& s) {
 // The first matching entry in table order wins; entries whose first letter
 // differs from the line's are passed over without comparing.
 int LookUpCommand(const ConversionState& s) {
-  const char first = s.CUR_LINE[0];
-  for (int i = 1; i <= kCommandCount; ++i) {
-    const std::string& name = s.COMMAND_TABLE[i];
-    if (name[0] == first && s.CUR_LINE.starts_with(name)) return i;
+  const std::string_view line = s.CUR_LINE;
+  const CommandCandidates c = CandidatesFor(line[0]);
+  for (int k = 0; k < c.count; ++k) {
+    const int i = c.index[k];
+    if (line.starts_with(std::string_view(s.COMMAND_TABLE[i]))) return i;
   }
   return kUnknownCommand;
 }
