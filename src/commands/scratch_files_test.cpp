@@ -91,11 +91,27 @@ TEST_F(ScratchDirTest, ListThatCannotBeCreatedEndsTheRun) {
   }
 }
 
-// A full disk: the list's file opens, but its lines cannot be written.
+// A full disk: the list's file opens, but what must reach it cannot be
+// written. A list too long to be held in memory goes to its file while it is
+// gathered; a file left at the end of the run gets its content then.
 TEST_F(ScratchDirTest, ListThatCannotBeWrittenEndsTheRun) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
   fs::create_symlink("/dev/full", dir_ / "KEEPVARS.`~'");
-  std::string message = FailureOf({"KEEP VARS      A B C", "SAVE FILE      NEW"}, dir_.string());
+  std::vector<std::string> long_list = {"KEEP VARS      A"};
+  for (int i = 0; i < 2000; ++i) long_list.push_back("               V1 V2 V3 V4 V5 V6 V7 V8 V9 V10 V11 V12");
+  long_list.push_back("SAVE FILE      NEW");
+  std::string message = FailureOf(long_list, dir_.string());
+  EXPECT_NE(std::string::npos, message.find("KEEPVARS.`~'")) << message;
+  EXPECT_NE(std::string::npos, message.find("No space left on device")) << message;
+
+  fs::create_symlink("/dev/full", dir_ / "MISVALS.`~'");
+  // An ASSIGN MISSING given up halfway leaves its MISVALS file behind, with
+  // the lines written so far.
+  message = FailureOf({"ASSIGN MISSING AAAAAAA1 (99999)/AAAAAAA2 (99999)/AAAAAAA3 (99999)/",
+                       "               AAAAAAA4 (99999)/AAAAAAA5 (99999)/AAAAAAA6 (99999)/",
+                       "               AAAAAAA7 (99999)/AAAAAAA8 (99999)/AAAAAAA9 (99999)/", "               = 3"},
+                      dir_.string());
+  EXPECT_NE(std::string::npos, message.find("MISVALS.`~'")) << message;
   EXPECT_NE(std::string::npos, message.find("No space left on device")) << message;
 }
 

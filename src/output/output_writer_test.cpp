@@ -128,6 +128,7 @@ TEST_F(OutputWriterTest, TwinsWriteTheScratchFileWithoutCounting) {
   AppendAuxPiece(s);
   FlushAuxLine(s);
   s.scratch.Close();
+  s.scratch.RemoveDeleted();  // the end of the run puts a file that stays on disk
   EXPECT_EQ(0, s.LINES_OUT);
   LineReader in;
   ASSERT_TRUE(in.Open(aux_path));

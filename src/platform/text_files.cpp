@@ -1,5 +1,6 @@
 #include "platform/text_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -47,6 +48,7 @@ void LineReader::Adopt(int fd, const std::string& name) {
   fd_ = fd;
   name_ = name;
   if (buffer_ == nullptr) buffer_ = new char[kReadBufferSize];
+  data_ = buffer_;
   begin_ = end_ = 0;
   at_end_ = false;
 }
@@ -56,12 +58,25 @@ void LineReader::Attach(int fd, const std::string& name) {
   owns_fd_ = false;
 }
 
+void LineReader::AttachText(std::string_view text, const std::string& name) {
+  Close();
+  name_ = name;
+  from_text_ = true;
+  data_ = text.data();
+  begin_ = 0;
+  // As read from a file: a Ctrl-Z ends the input.
+  end_ = std::min(text.find(kCtrlZ), text.size());
+  at_end_ = true;
+}
+
 void LineReader::Close() {
   if (fd_ >= 0 && owns_fd_) ::close(fd_);
   fd_ = -1;
   owns_fd_ = true;
   delete[] buffer_;
   buffer_ = nullptr;
+  data_ = nullptr;
+  from_text_ = false;
   begin_ = end_ = 0;
   at_end_ = true;
 }
@@ -95,12 +110,12 @@ bool LineReader::Fill() {
 
 bool LineReader::ReadLine(std::string& line, std::size_t keep) {
   line.clear();
-  if (fd_ < 0) return false;
+  if (!IsOpen()) return false;
   if (begin_ == end_ && !Fill()) return false;
   bool cr_dropped = false;  // a CR held back at the keep limit or a buffer end
   bool got_any = false;
   for (;;) {
-    const char* start = buffer_ + begin_;
+    const char* start = data_ + begin_;
     std::size_t avail = end_ - begin_;
     const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
     std::size_t len = nl ? static_cast<std::size_t>(nl - start) : avail;
@@ -205,10 +220,15 @@ void LineWriter::DiscardUnfinished() {
 }
 
 ScratchFile::~ScratchFile() {
+  // Only after a run that neither ended nor failed (a test): what is held
+  // is put on disk as well as it goes, nothing is reported.
   writing_ = -1;
+  holding_ = false;
   writer_.Discard();
   reader_.Close();
-  RemoveDeleted();
+  std::string failed;
+  (void)WriteHeld(failed);
+  CloseKept();
 }
 
 ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
@@ -220,28 +240,38 @@ ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
 
 void ScratchFile::OpenForWriting(const std::string& path) {
   Close();
-  if (KeptFile* k = Find(path)) {
-    // Written over from the start; what is left of the old content behind
-    // the new is cut off when the file is closed.
-    if (::lseek(k->fd, 0, SEEK_SET) != 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
-    k->deleted = false;
-    writer_.Attach(k->fd, path);
-    writing_ = static_cast<int>(k - kept_.data());
-    return;
-  }
-  struct stat existing;
-  if (::stat(path.c_str(), &existing) == 0) {
-    for (const auto& [dev, ino] : protected_) {
-      if (existing.st_dev == dev && existing.st_ino == ino) {
-        throw FatalError("*** scratch file " + path + " would overwrite the setup or the output file ***");
+  KeptFile* k = Find(path);
+  if (k == nullptr) {
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) == 0) {
+      for (const auto& [dev, ino] : protected_) {
+        if (existing.st_dev == dev && existing.st_ino == ino) {
+          throw FatalError("*** scratch file " + path + " would overwrite the setup or the output file ***");
+        }
       }
     }
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
+    kept_.push_back({path, fd, false, 0, false, {}});
+    k = &kept_.back();
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
-  kept_.push_back({path, fd, false, 0});
-  writer_.Attach(fd, path);
-  writing_ = static_cast<int>(kept_.size()) - 1;
+  // Written over from the start, in memory while the content stays small;
+  // what is left of an old content on disk behind the new is cut off when
+  // the new one reaches the disk.
+  k->deleted = false;
+  k->holds = false;
+  k->held.clear();
+  writing_ = static_cast<int>(k - kept_.data());
+  holding_ = true;
+}
+
+void ScratchFile::Spill() {
+  KeptFile& k = kept_[static_cast<std::size_t>(writing_)];
+  holding_ = false;
+  if (::lseek(k.fd, 0, SEEK_SET) != 0) throw FatalError(FileFailureMessage("cannot write scratch file", k.path, errno));
+  writer_.Attach(k.fd, k.path);
+  writer_.Write(k.held);
+  std::string().swap(k.held);
 }
 
 void ScratchFile::OpenForReading(const std::string& path) {
@@ -255,9 +285,14 @@ void ScratchFile::OpenForReading(const std::string& path) {
   // or from outside, cannot be read back.
   struct stat on_disk;
   if (k->deleted) errno = ENOENT;
-  if (k->deleted || ::stat(path.c_str(), &on_disk) != 0 || ::lseek(k->fd, 0, SEEK_SET) != 0) {
+  if (k->deleted || ::stat(path.c_str(), &on_disk) != 0) {
     throw FatalError(FileFailureMessage("cannot open scratch file", path, errno));
   }
+  if (k->holds) {
+    reader_.AttachText(k->held, path);
+    return;
+  }
+  if (::lseek(k->fd, 0, SEEK_SET) != 0) throw FatalError(FileFailureMessage("cannot open scratch file", path, errno));
   reader_.Attach(k->fd, path);
 }
 
@@ -267,16 +302,58 @@ void ScratchFile::Protect(int fd) {
 }
 
 void ScratchFile::Delete(const std::string& path) {
-  if (KeptFile* k = Find(path)) k->deleted = true;
+  // A held content stays until the file is written again: it may be being
+  // read.
+  if (KeptFile* k = Find(path)) {
+    k->deleted = true;
+    k->holds = false;
+  }
 }
 
 void ScratchFile::RemoveAll() {
+  Close();
   for (KeptFile& k : kept_) k.deleted = true;
-  RemoveDeleted();
+  CloseKept();
 }
 
 void ScratchFile::RemoveDeleted() {
   Close();
+  std::string failed;
+  // A failure leaves every file kept, for RemoveAll on the way out.
+  if (!WriteHeld(failed)) throw FatalError(FileFailureMessage("cannot write scratch file", failed, errno));
+  CloseKept();
+}
+
+bool ScratchFile::WriteHeld(std::string& failed) {
+  for (KeptFile& k : kept_) {
+    if (k.deleted || !k.holds) continue;
+    const char* p = k.held.data();
+    std::size_t left = k.held.size();
+    off_t at = 0;
+    while (left > 0) {
+      ssize_t n = ::pwrite(k.fd, p, left, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failed = k.path;
+        return false;
+      }
+      p += n;
+      at += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    const auto size = static_cast<long long>(k.held.size());
+    if (size < k.size && ::ftruncate(k.fd, static_cast<off_t>(size)) != 0) {
+      failed = k.path;
+      return false;
+    }
+    k.size = size;
+    k.holds = false;
+    std::string().swap(k.held);
+  }
+  return true;
+}
+
+void ScratchFile::CloseKept() {
   for (const KeptFile& k : kept_) {
     ::close(k.fd);
     if (k.deleted) ::unlink(k.path.c_str());
@@ -289,6 +366,11 @@ bool ScratchFile::ReadLine(std::string& line) {
 }
 
 void ScratchFile::Close() {
+  if (writing_ >= 0 && holding_) {
+    kept_[static_cast<std::size_t>(writing_)].holds = true;
+    writing_ = -1;
+    holding_ = false;
+  }
   if (writing_ >= 0) {
     KeptFile& k = kept_[static_cast<std::size_t>(writing_)];
     writing_ = -1;

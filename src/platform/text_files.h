@@ -29,7 +29,10 @@ class LineReader {
   void Adopt(int fd, const std::string& name);
   // Reads through a descriptor that stays open after Close.
   void Attach(int fd, const std::string& name);
-  bool IsOpen() const { return fd_ >= 0; }
+  // Reads the bytes of `text`, which must stay as they are until Close, as
+  // the content of the file `name`.
+  void AttachText(std::string_view text, const std::string& name);
+  bool IsOpen() const { return fd_ >= 0 || from_text_; }
   int Descriptor() const { return fd_; }
   // Reads the next line into `line` (at most `keep` bytes of it); false at
   // the end of the input. A read failure throws FatalError.
@@ -43,6 +46,8 @@ class LineReader {
   bool owns_fd_ = true;
   std::string name_;
   char* buffer_ = nullptr;
+  const char* data_ = nullptr;  // the bytes in hand: buffer_, or the attached text
+  bool from_text_ = false;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;  // end of file or Ctrl-Z seen
@@ -121,12 +126,29 @@ class ScratchFile {
   void OpenForWriting(const std::string& path);
   // Opens `path` for reading; a failure throws FatalError.
   void OpenForReading(const std::string& path);
-  bool IsOpen() const { return writer_.IsOpen() || reader_.IsOpen(); }
-  bool IsOpenForWriting() const { return writer_.IsOpen(); }
+  bool IsOpen() const { return writing_ >= 0 || reader_.IsOpen(); }
+  bool IsOpenForWriting() const { return writing_ >= 0; }
   // Writes `text` and a line end; only while open for writing.
-  void WriteLine(std::string_view text) { writer_.WriteLine(text); }
+  void WriteLine(std::string_view text) {
+    if (!holding_) {
+      writer_.WriteLine(text);
+      return;
+    }
+    std::string& held = kept_[static_cast<std::size_t>(writing_)].held;
+    held.append(text);
+    held.append("\r\n", 2);
+    if (held.size() > kHoldLimit) Spill();
+  }
   // Writes raw text (pending line ends); only while open for writing.
-  void Write(std::string_view text) { writer_.Write(text); }
+  void Write(std::string_view text) {
+    if (!holding_) {
+      writer_.Write(text);
+      return;
+    }
+    std::string& held = kept_[static_cast<std::size_t>(writing_)].held;
+    held.append(text);
+    if (held.size() > kHoldLimit) Spill();
+  }
   // Reads the next line; false at the end.
   bool ReadLine(std::string& line);
   // Closing a file that is not open does nothing.
@@ -142,17 +164,32 @@ class ScratchFile {
   void RemoveAll();
 
  private:
+  // A content of up to this many bytes is held in memory, not written: most
+  // lists are a few lines, filled and read back many times in a run.
+  static constexpr std::size_t kHoldLimit = 1 << 16;
+
   struct KeptFile {
     std::string path;
     int fd;
     bool deleted;
-    long long size;  // bytes in the file
+    long long size;     // bytes in the file on disk
+    bool holds = false;  // the content is `held`, not yet on disk
+    std::string held;
   };
   KeptFile* Find(const std::string& path);
+  // The content being written has outgrown memory: it goes to the file,
+  // and the rest of the writing with it.
+  void Spill();
+  // Puts every held content of a file that is not deleted on disk; false
+  // with errno and the file's path in `failed` when that fails.
+  bool WriteHeld(std::string& failed);
+  // Closes every kept file and removes the deleted ones.
+  void CloseKept();
 
   LineWriter writer_;
   LineReader reader_;
   std::vector<KeptFile> kept_;  // one per scratch name used, at most five
   int writing_ = -1;            // index in kept_ of the file open for writing
+  bool holding_ = false;        // ... and its content is being held in memory
   std::vector<std::pair<unsigned long, unsigned long>> protected_;  // device, inode
 };
