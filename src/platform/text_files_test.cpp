@@ -151,4 +151,42 @@ TEST(ScratchFileTest, KeptFilesBehaveAsCreatedReadAndDeleted) {
   fs::remove_all(dir);
 }
 
+// A small list is held in memory, a long one goes to its file: either way it
+// reads back as the same bytes read from a file would, and what stays on
+// disk at the end is the last content alone.
+TEST(ScratchFileTest, HeldAndWrittenListsReadBackAlike) {
+  fs::path dir = fs::path(::testing::TempDir()) / "scratch_held_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "VARLIST.`~'").string();
+  const std::string reference = (dir / "reference").string();
+  auto lines_of = [](auto&& read_line) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (read_line(line)) lines.push_back(line);
+    return lines;
+  };
+  const std::string long_line(70000, 'L');
+  for (const std::string& text : {std::string("A B\r\nC\nD\r\r\n\x1a" "AFTER\r\n"), std::string("\0NUL\r\n", 7),
+                                  "SHORT\r\n" + long_line + "\r\nEND\r\n"}) {
+    {
+      std::ofstream(reference, std::ios::binary) << text;
+    }
+    LineReader file;
+    ASSERT_TRUE(file.Open(reference));
+    const auto want = lines_of([&](std::string& l) { return file.ReadLine(l, std::string::npos); });
+    ScratchFile f;
+    f.OpenForWriting(path);
+    f.Write(text);
+    f.Close();
+    f.OpenForReading(path);
+    EXPECT_EQ(want, lines_of([&](std::string& l) { return f.ReadLine(l); })) << text.size() << " bytes";
+    f.OpenForWriting(path);  // written again, shorter than any before
+    f.WriteLine("X");
+    f.RemoveDeleted();
+    EXPECT_EQ(3u, fs::file_size(path)) << "after a list of " << text.size() << " bytes";
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
