@@ -30,8 +30,7 @@ Flow ConvertExpressionToken(ConversionState& s) {
         return ReportSyntaxError(s, " *** illegal reserved word specified in arithmetic expression ***");
       }
       FlushOperand(s);
-      s.PIECE = s.TOKEN;
-      AppendPiece(s);
+      AppendPieceOf(s, s.TOKEN);
       return Flow::Go;
     case -3:
       return ReportSyntaxError(s, " *** equal sign illegally specified in arithmetic expression ***");
@@ -94,15 +93,13 @@ Flow ConvertArithmetic(ConversionState& s) {
       if (s.LEN_VAR_NAME == -2) {
         return ReportSyntaxError(s, " *** reserved word used for variable name in arithmetic expression ***");
       }
-      s.PIECE = s.TOKEN;
-      AppendPiece(s);
+      AppendPieceOf(s, s.TOKEN);
     } else if (s.PHASE == 2) {
       // The last character examined: a name that ends at "=" counts as it.
       if (s.CHAR_CLASS != CharClass::EqualSign) {
         return ReportSyntaxError(s, " *** no equals sign after variable name specified in arithmetic expression ***");
       }
-      s.PIECE = "=";
-      AppendPiece(s);
+      AppendPieceOf(s, "=");
     } else {
       RETURN_IF_LINE_DONE(ConvertExpressionToken(s));
     }

@@ -47,19 +47,15 @@ void SubstituteBlank(ConversionState& s) {
 }
 
 void WriteLeadParens(ConversionState& s) {
-  if (s.LEAD_PARENS.empty()) return;
-  s.PIECE.swap(s.LEAD_PARENS);
+  AppendPieceOf(s, s.LEAD_PARENS);
   s.LEAD_PARENS.clear();
-  AppendPiece(s);
 }
 
 // LEFT_OPERAND and REL_OP stay: a relation that lacks them uses them again.
 void WriteRelation(ConversionState& s) {
   WriteLeadParens(s);
-  s.PIECE = s.LEFT_OPERAND;
-  AppendPiece(s);
-  s.PIECE = s.REL_OP;
-  AppendPiece(s);
+  AppendPieceOf(s, s.LEFT_OPERAND);
+  AppendPieceOf(s, s.REL_OP);
   WriteRightOperand(s);
 }
 
@@ -106,18 +102,16 @@ Flow HandleLogicalOperator(ConversionState& s) {
   s.CONNECTOR = s.TOKEN;
   MoveOuterParentheses(s);
   WriteRelation(s);
-  s.PIECE.swap(s.CONNECTOR);
+  PlacePieceOf(s, s.CONNECTOR);
   s.CONNECTOR.clear();
-  PlacePiece(s);
   return Flow::Go;
 }
 
 void HandleNot(ConversionState& s) {
   MoveOuterParentheses(s);
   WriteLeadParens(s);
-  s.PIECE = "NOT";
   s.CONNECTOR.clear();
-  AppendPiece(s);
+  AppendPieceOf(s, "NOT");
 }
 
 // A reserved word or the equals sign, by its class.
@@ -212,14 +206,10 @@ Flow ConvertCondition(ConversionState& s) {
 }
 
 void WriteRightOperand(ConversionState& s) {
-  s.PIECE.swap(s.OPERAND);
+  AppendPieceOf(s, s.OPERAND);
   s.OPERAND.clear();
-  AppendPiece(s);
-  if (!s.TRAIL_PARENS.empty()) {
-    s.PIECE.swap(s.TRAIL_PARENS);
-    s.TRAIL_PARENS.clear();
-    AppendPiece(s);
-  }
+  AppendPieceOf(s, s.TRAIL_PARENS);
+  s.TRAIL_PARENS.clear();
   s.LPARENS = 0;
   s.RPARENS = 0;
   s.PENDING = {};

@@ -22,11 +22,8 @@ void AddSpecialChar(ConversionState& s) {
 void FlushOperand(ConversionState& s) {
   TrimOperand(s);
   if (s.OPERAND.empty()) return;
-  // Swapping hands the text over without a copy; PIECE is empty between
-  // placements, and OPERAND is emptied either way.
-  s.PIECE.swap(s.OPERAND);
+  AppendPieceOf(s, s.OPERAND);
   s.OPERAND.clear();
-  AppendPiece(s);
 }
 
 void TrimOperand(ConversionState& s) {

@@ -21,7 +21,7 @@ constexpr Target kAux{&ConversionState::AUX_LINE, WriteAuxLine, FlushAuxLine};
 // Packs `piece` onto the target line: on the same line while the line and
 // the piece together stay below the width (the separating blank not
 // counted), otherwise on a new line; every piece is led by one blank.
-void Pack(ConversionState& s, const Target& t, const std::string& piece) {
+void Pack(ConversionState& s, const Target& t, std::string_view piece) {
   std::string& line = s.*t.line;
   if (line.size() + piece.size() >= static_cast<std::size_t>(s.LINE_WIDTH)) t.flush(s);
   AppendBlankAndText(line, piece);
@@ -33,15 +33,18 @@ void AppendPieceTo(ConversionState& s, const Target& t) {
   s.PIECE.clear();
 }
 
-void PlacePieceTo(ConversionState& s, const Target& t) {
-  if (s.PIECE.empty()) return;
+void PlaceTextTo(ConversionState& s, const Target& t, std::string_view piece) {
+  if (piece.empty()) return;
   if (!IsConvenient(s)) {
-    AppendPieceTo(s, t);
+    Pack(s, t, piece);
     return;
   }
-  std::string& line = s.*t.line;
-  AppendBlankAndText(line, s.PIECE);
+  AppendBlankAndText(s.*t.line, piece);
   t.write(s);
+}
+
+void PlacePieceTo(ConversionState& s, const Target& t) {
+  PlaceTextTo(s, t, s.PIECE);
   s.PIECE.clear();
 }
 
@@ -123,6 +126,14 @@ void PlacePiece(ConversionState& s) {
 
 void AppendPiece(ConversionState& s) {
   AppendPieceTo(s, kOutput);
+}
+
+void PlacePieceOf(ConversionState& s, std::string_view piece) {
+  PlaceTextTo(s, kOutput, piece);
+}
+
+void AppendPieceOf(ConversionState& s, std::string_view piece) {
+  if (!piece.empty()) Pack(s, kOutput, piece);
 }
 
 void AppendToken(ConversionState& s) {

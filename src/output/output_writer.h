@@ -20,6 +20,10 @@ void FlushIfConvenient(ConversionState& s);
 void PlacePiece(ConversionState& s);
 // Adds PIECE by packing whatever the style; empties PIECE.
 void AppendPiece(ConversionState& s);
+// PlacePiece and AppendPiece of a piece given directly, with PIECE empty:
+// no copy of the text is made on the way. The piece must not lie in OUT_LINE.
+void PlacePieceOf(ConversionState& s, std::string_view piece);
+void AppendPieceOf(ConversionState& s, std::string_view piece);
 // Adds TOKEN by packing; writes OUT_LINE first, even empty, until it fits.
 // TOKEN is left as it is.
 void AppendToken(ConversionState& s);

@@ -97,10 +97,8 @@ Flow ContinueVarLabels(ConversionState& s) {
 
 void WriteVarLabel(ConversionState& s) {
   QuoteLabel(s);
-  s.PIECE = s.TOKEN;
-  AppendPiece(s);
-  s.PIECE = s.TEXT_ACC;
-  PlacePiece(s);
+  AppendPieceOf(s, s.TOKEN);
+  PlacePieceOf(s, s.TEXT_ACC);
   s.TEXT_ACC.clear();
   s.PENDING = {};
 }

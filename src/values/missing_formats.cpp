@@ -166,8 +166,7 @@ Flow TakeValueSpec(ConversionState& s) {
     PlaceAuxPiece(s);
     FlushAuxIfConvenient(s);
   }
-  s.PIECE = "/";
-  PlacePiece(s);
+  PlacePieceOf(s, "/");
   FlushIfConvenient(s);
   s.LEN_VAR_NAME = 0;
   s.SCAN_POS = s.SLASH_AT + 1;

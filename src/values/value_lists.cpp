@@ -58,17 +58,15 @@ Flow ConvertValueList(ConversionState& s) {
     if (s.PHASE == 0) {
       // NextToken has refused everything but names and reserved words.
       if (kind == -2) return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
-      s.PIECE = s.TOKEN;
-      AppendPiece(s);
+      AppendPieceOf(s, s.TOKEN);
       s.PHASE = 1;
       continue;
     }
     if (kind >= 1 || (kind == -2 && s.TOKEN == "TO"sv)) {
       // A name after a value specification starts a new variable list.
       FlushOperand(s);
-      s.PIECE = s.TOKEN;
       s.PHASE = 1;
-      AppendPiece(s);
+      AppendPieceOf(s, s.TOKEN);
       continue;
     }
     if (kind == -3) {
@@ -90,10 +88,9 @@ Flow ConvertValueList(ConversionState& s) {
       return ReportSyntaxError(s, " *** illegal reserved word specified in variable or value specification ***");
     }
     FlushOperand(s);
-    s.PIECE = s.TOKEN == "BLANK"sv ? s.BLANKS_AS : s.TOKEN;
     if (s.TOKEN == "CONVERT"sv) {
       s.DEFERRED_NOTE = "%$#@!&? KORVANEL *** recoding alpha- into numeric values must be done by hand!";
     }
-    AppendPiece(s);
+    AppendPieceOf(s, s.TOKEN == "BLANK"sv ? std::string_view(s.BLANKS_AS) : std::string_view(s.TOKEN));
   }
 }
