@@ -11,7 +11,7 @@
 class Console;
 
 // Class of the character last examined by the scanner.
-enum class CharClass { None, Digit, Alpha, Delimiter, Period, EqualSign };
+enum class CharClass : std::uint8_t { None, Digit, Alpha, Delimiter, Period, EqualSign };
 
 // Number of entries of the command table; kUnknownCommand is the value of
 // CMD_NO after a command line whose name is not in it.
@@ -80,7 +80,7 @@ struct ConversionState {
   CharClass CHAR_CLASS = CharClass::None;
   int CHAR_CODE = 0;
   std::string_view WORD_CLASS;  // static text
-  std::string SEP_SEEN;
+  std::string_view SEP_SEEN;  // " " or empty
   std::string_view EXPECTED = "variable name";  // static text
   int I = 0;
 

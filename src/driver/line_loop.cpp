@@ -49,8 +49,12 @@ void RefuseTooMuchText(ConversionState& s) {
   for (auto field : kGatheringFields) (s.*field).clear();
 }
 
+// Most lines differ from blanks at their first character.
 bool AllBlanks(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+  for (char c : text) {
+    if (c != ' ') return false;
+  }
+  return true;
 }
 
 bool IsInlineData(const ConversionState& s) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/fatal_error.h"
+#include "platform/text_ops.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ class PlainConsole : public Console {
   }
   void ShowCommandName(std::string_view name) override {
     row_items_.has_name = true;
-    row_items_.name.assign(name);
+    SetText(row_items_.name, name);
   }
   void ShowLinesWritten(std::int64_t count) override {
     row_items_.has_count = true;

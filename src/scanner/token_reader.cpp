@@ -34,14 +34,9 @@ bool PresetSeparator(const ConversionState& s) {
   return s.SCAN_POS == kSpecificationColumn || after_literal;
 }
 
-// SEP_SEEN is " " or empty; it is only touched when it changes.
+// SEP_SEEN is " " or empty.
 void SetSeparatorSeen(ConversionState& s, bool seen) {
-  if (seen == !s.SEP_SEEN.empty()) return;
-  if (seen) {
-    s.SEP_SEEN.assign(1, ' ');
-  } else {
-    s.SEP_SEEN.clear();
-  }
+  s.SEP_SEEN = seen ? std::string_view(" ") : std::string_view();
 }
 
 bool NameIs(const char* start, int len, std::string_view word) {
