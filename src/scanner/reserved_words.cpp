@@ -22,21 +22,25 @@ const char* ClassOf(int index) {
   return nullptr;  // NOT and 29..48: the word itself
 }
 
-// Every reserved word begins with a capital letter. For each letter, the
-// indexes of the words that begin with it, in table order: only those can
-// equal a token that begins with it, and the first of them that does is the
-// first in the whole table.
-struct FirstLetterIndex {
-  std::array<std::array<unsigned char, kReservedWordCount>, 26> words{};
-  std::array<int, 26> count{};
-  constexpr FirstLetterIndex() {
+// Every reserved word begins with a capital letter and has two to ten
+// letters. For each first letter and length, the indexes of the words of
+// that kind, in table order: only those can equal a token of that kind, and
+// the first of them that does is the first in the whole table.
+constexpr std::size_t kLongestWord = 10;
+constexpr std::size_t kMostOfOneKind = 6;
+
+struct LetterLengthIndex {
+  std::array<std::array<std::array<unsigned char, kMostOfOneKind>, kLongestWord + 1>, 26> words{};
+  std::array<std::array<unsigned char, kLongestWord + 1>, 26> count{};
+  constexpr LetterLengthIndex() {
     for (int i = 1; i <= kReservedWordCount; ++i) {
-      const int letter = kReservedWords[i][0] - 'A';
-      words[letter][count[letter]++] = static_cast<unsigned char>(i);
+      const std::string_view word = kReservedWords[i];
+      const int letter = word[0] - 'A';
+      words[letter][word.size()][count[letter][word.size()]++] = static_cast<unsigned char>(i);
     }
   }
 };
-constexpr FirstLetterIndex kByFirstLetter;
+constexpr LetterLengthIndex kByLetterAndLength;
 
 }  // namespace
 
@@ -47,14 +51,15 @@ void FillReservedWordTable(ConversionState& s) {
 void LookupReservedWord(ConversionState& s) {
   s.WORD_CLASS = {};
   const std::string_view token = s.TOKEN;
-  if (token.size() < 2 || token[0] < 'A' || token[0] > 'Z') return;
+  const std::size_t n = token.size();
+  if (n < 2 || n > kLongestWord || token[0] < 'A' || token[0] > 'Z') return;
   const int letter = token[0] - 'A';
-  for (int k = 0; k < kByFirstLetter.count[letter]; ++k) {
-    const int i = kByFirstLetter.words[letter][k];
+  const auto& words = kByLetterAndLength.words[letter][n];
+  for (int k = 0; k < kByLetterAndLength.count[letter][n]; ++k) {
+    const int i = words[k];
     const std::string_view word = s.RESERVED_WORDS[i];
-    // Every word has two letters or more; the second is compared before
-    // the whole word.
-    if (word.size() != token.size() || word[1] != token[1] || word != token) continue;
+    // The second letter is compared before the whole word.
+    if (word[1] != token[1] || word != token) continue;
     s.LEN_VAR_NAME = -2;
     const char* word_class = ClassOf(i);
     s.WORD_CLASS = word_class ? std::string_view(word_class) : std::string_view(kReservedWords[i]);
