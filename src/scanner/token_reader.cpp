@@ -121,15 +121,26 @@ void ClassifyChar(ConversionState& s) {
   s.CHAR_CLASS = kClasses.of[c];
 }
 
+namespace {
+
+// The two reports, kept out of the way of the scan.
+[[gnu::noinline, gnu::cold]] Flow ReportIllegalOrNo(ConversionState& s) {
+  return ReportSyntaxError(s, " *** illegal or no " + std::string(s.EXPECTED) + ", line" + MessageNumber(s.LINE_NO) +
+                                  ", position" + MessageNumber(s.SCAN_POS) + " ***");
+}
+
+[[gnu::noinline, gnu::cold]] Flow ReportTooLong(ConversionState& s) {
+  return ReportSyntaxError(s, " *** " + std::string(s.EXPECTED) + " " + s.TOKEN + " too long ***");
+}
+
+}  // namespace
+
 Flow NextToken(ConversionState& s) {
   if (s.LEN_VAR_NAME >= 1 && s.LEN_VAR_NAME <= 8) return Flow::Go;
   ScanToken(s);
   if (s.LEN_VAR_NAME == 0) return Flow::LineDone;
-  if (s.LEN_VAR_NAME < 0 && s.PHASE == 0) {
-    return ReportSyntaxError(s, " *** illegal or no " + std::string(s.EXPECTED) + ", line" + MessageNumber(s.LINE_NO) +
-                                   ", position" + MessageNumber(s.SCAN_POS) + " ***");
-  }
+  if (s.LEN_VAR_NAME < 0 && s.PHASE == 0) return ReportIllegalOrNo(s);
   if (s.LEN_VAR_NAME > 0) LookupReservedWord(s);
-  if (s.LEN_VAR_NAME > 8) return ReportSyntaxError(s, " *** " + std::string(s.EXPECTED) + " " + s.TOKEN + " too long ***");
+  if (s.LEN_VAR_NAME > 8) return ReportTooLong(s);
   return Flow::Go;
 }
