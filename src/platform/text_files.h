@@ -130,24 +130,19 @@ class ScratchFile {
   bool IsOpenForWriting() const { return writing_ >= 0; }
   // Writes `text` and a line end; only while open for writing.
   void WriteLine(std::string_view text) {
-    if (!holding_) {
+    if (holding_) {
+      Hold(text, "\r\n");
+    } else {
       writer_.WriteLine(text);
-      return;
     }
-    std::string& held = kept_[static_cast<std::size_t>(writing_)].held;
-    held.append(text);
-    held.append("\r\n", 2);
-    if (held.size() > kHoldLimit) Spill();
   }
   // Writes raw text (pending line ends); only while open for writing.
   void Write(std::string_view text) {
-    if (!holding_) {
+    if (holding_) {
+      Hold(text, {});
+    } else {
       writer_.Write(text);
-      return;
     }
-    std::string& held = kept_[static_cast<std::size_t>(writing_)].held;
-    held.append(text);
-    if (held.size() > kHoldLimit) Spill();
   }
   // Reads the next line; false at the end.
   bool ReadLine(std::string& line);
@@ -177,6 +172,13 @@ class ScratchFile {
     std::string held;
   };
   KeptFile* Find(const std::string& path);
+  // Adds `text` and `end` to the content held for the file being written.
+  void Hold(std::string_view text, std::string_view end) {
+    std::string& held = kept_[static_cast<std::size_t>(writing_)].held;
+    held.append(text);
+    held.append(end);
+    if (held.size() > kHoldLimit) Spill();
+  }
   // The content being written has outgrown memory: it goes to the file,
   // and the rest of the writing with it.
   void Spill();
