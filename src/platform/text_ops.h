@@ -9,9 +9,36 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+// Copies `n` bytes; the two ranges may overlap. Tokens and pieces are mostly
+// shorter than 17 bytes: those are moved in two loads and two stores of a
+// fixed size, which need no call.
+inline void MoveBytes(char* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memmove(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0) {
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
 
 // `to` becomes `from`; `from` may lie inside `to`.
 inline void SetText(std::string& to, std::string_view from) {
@@ -21,7 +48,7 @@ inline void SetText(std::string& to, std::string_view from) {
     return;
   }
   to.resize_and_overwrite(n, [from](char* p, std::size_t m) {
-    std::memmove(p, from.data(), m);
+    MoveBytes(p, from.data(), m);
     return m;
   });
 }
@@ -35,7 +62,7 @@ inline void AppendText(std::string& to, std::string_view from) {
     return;
   }
   to.resize_and_overwrite(old + n, [old, from](char* p, std::size_t m) {
-    std::memcpy(p + old, from.data(), from.size());
+    MoveBytes(p + old, from.data(), from.size());
     return m;
   });
 }
@@ -52,7 +79,7 @@ inline void AppendBlankAndText(std::string& to, std::string_view from) {
   }
   to.resize_and_overwrite(old + 1 + n, [old, from](char* p, std::size_t m) {
     p[old] = ' ';
-    std::memcpy(p + old + 1, from.data(), from.size());
+    MoveBytes(p + old + 1, from.data(), from.size());
     return m;
   });
 }
