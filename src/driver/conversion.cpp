@@ -58,8 +58,9 @@ void RunConversion(ConversionState& s) {
   try {
     WriteHeaderLines(s);
     RunLineLoop(s);
-  } catch (const FatalError&) {
-    // A run that does not come to its end leaves nothing of itself behind.
+  } catch (...) {
+    // A run that does not come to its end, whatever stopped it, leaves
+    // nothing of itself behind.
     s.output->DiscardUnfinished();
     s.scratch.RemoveAll();
     throw;

@@ -40,7 +40,8 @@ constexpr std::string ConversionState::*kGatheringFields[] = {
 // line keeps each field near the limit.
 void RefuseTooMuchText(ConversionState& s) {
   if (s.CMD_ERRORS > 0) return;
-  // The fields of kGatheringFields.
+  // The fields of kGatheringFields, named one by one for speed.
+  static_assert(std::size(kGatheringFields) == 6);
   const std::size_t longest = std::max({s.TEXT_ACC.size(), s.VALUE_SPEC.size(), s.OPERAND.size(),
                                         s.LEFT_OPERAND.size(), s.LEAD_PARENS.size(), s.TRAIL_PARENS.size()});
   if (longest <= kHeldTextLimit) return;

@@ -220,8 +220,9 @@ void LineWriter::DiscardUnfinished() {
 }
 
 ScratchFile::~ScratchFile() {
-  // Only after a run that neither ended nor failed (a test): what is held
-  // is put on disk as well as it goes, nothing is reported.
+  // A run that ends, or fails, has let go of every file already; this is
+  // for a file used on its own (the tests): what is held is put on disk as
+  // well as it goes, and nothing is reported.
   writing_ = -1;
   holding_ = false;
   writer_.Discard();
@@ -252,6 +253,11 @@ void ScratchFile::OpenForWriting(const std::string& path) {
     }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
+    // The reader may hold a view of a held text, which a short text keeps
+    // inside its entry: room for the five names of a run is made at once,
+    // and an entry is only added, or its text changed, once the reader is
+    // closed.
+    if (kept_.empty()) kept_.reserve(kScratchNames);
     kept_.push_back({path, fd, false, 0, false, {}});
     k = &kept_.back();
   }
@@ -320,11 +326,13 @@ void ScratchFile::RemoveDeleted() {
   Close();
   std::string failed;
   // A failure leaves every file kept, for RemoveAll on the way out.
-  if (!WriteHeld(failed)) throw FatalError(FileFailureMessage("cannot write scratch file", failed, errno));
+  if (const int err = WriteHeld(failed); err != 0) {
+    throw FatalError(FileFailureMessage("cannot write scratch file", failed, err));
+  }
   CloseKept();
 }
 
-bool ScratchFile::WriteHeld(std::string& failed) {
+int ScratchFile::WriteHeld(std::string& failed) {
   for (KeptFile& k : kept_) {
     if (k.deleted || !k.holds) continue;
     const char* p = k.held.data();
@@ -334,8 +342,9 @@ bool ScratchFile::WriteHeld(std::string& failed) {
       ssize_t n = ::pwrite(k.fd, p, left, at);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        const int err = errno;
         failed = k.path;
-        return false;
+        return err;
       }
       p += n;
       at += n;
@@ -343,14 +352,15 @@ bool ScratchFile::WriteHeld(std::string& failed) {
     }
     const auto size = static_cast<long long>(k.held.size());
     if (size < k.size && ::ftruncate(k.fd, static_cast<off_t>(size)) != 0) {
+      const int err = errno;
       failed = k.path;
-      return false;
+      return err;
     }
     k.size = size;
     k.holds = false;
     std::string().swap(k.held);
   }
-  return true;
+  return 0;
 }
 
 void ScratchFile::CloseKept() {

@@ -162,6 +162,7 @@ class ScratchFile {
   // A content of up to this many bytes is held in memory, not written: most
   // lists are a few lines, filled and read back many times in a run.
   static constexpr std::size_t kHoldLimit = 1 << 16;
+  static constexpr std::size_t kScratchNames = 5;
 
   struct KeptFile {
     std::string path;
@@ -182,9 +183,9 @@ class ScratchFile {
   // The content being written has outgrown memory: it goes to the file,
   // and the rest of the writing with it.
   void Spill();
-  // Puts every held content of a file that is not deleted on disk; false
-  // with errno and the file's path in `failed` when that fails.
-  bool WriteHeld(std::string& failed);
+  // Puts every held content of a file that is not deleted on disk; 0, or
+  // the error number with the file's path in `failed` when that fails.
+  int WriteHeld(std::string& failed);
   // Closes every kept file and removes the deleted ones.
   void CloseKept();
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,10 +41,16 @@ inline void MoveBytes(char* to, const char* from, std::size_t n) {
   }
 }
 
+// True when `part` lies inside the text of `whole`.
+inline bool LiesInside(std::string_view part, const std::string& whole) {
+  const std::less_equal<const char*> not_after;
+  return !part.empty() && not_after(whole.data(), part.data()) && not_after(part.data(), whole.data() + whole.size());
+}
+
 // `to` becomes `from`; `from` may lie inside `to`.
 inline void SetText(std::string& to, std::string_view from) {
   const std::size_t n = from.size();
-  if (n > to.capacity()) {
+  if (n > to.capacity() || LiesInside(from, to)) {
     to.assign(from);
     return;
   }
@@ -53,7 +60,7 @@ inline void SetText(std::string& to, std::string_view from) {
   });
 }
 
-// `from` added at the end of `to`; `from` must not lie inside `to`.
+// `from` added at the end of `to`; `from` may lie inside `to`.
 inline void AppendText(std::string& to, std::string_view from) {
   const std::size_t old = to.size();
   const std::size_t n = from.size();
@@ -67,14 +74,17 @@ inline void AppendText(std::string& to, std::string_view from) {
   });
 }
 
-// A blank and then `from` added at the end of `to`; `from` must not lie
-// inside `to`.
+// A blank and then `from` added at the end of `to`; `from` may lie inside
+// `to`.
 inline void AppendBlankAndText(std::string& to, std::string_view from) {
   const std::size_t old = to.size();
   const std::size_t n = from.size();
   if (old + 1 + n > to.capacity()) {
-    to.push_back(' ');
-    to.append(from);
+    // Grown into a new text first: `from` stays valid until it is copied.
+    std::string grown;
+    grown.reserve(2 * (old + 1 + n));
+    grown.append(to).append(1, ' ').append(from);
+    to.swap(grown);
     return;
   }
   to.resize_and_overwrite(old + 1 + n, [old, from](char* p, std::size_t m) {

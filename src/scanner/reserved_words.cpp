@@ -59,7 +59,7 @@ void LookupReservedWord(ConversionState& s) {
     const int i = words[k];
     const std::string_view word = s.RESERVED_WORDS[i];
     // The second letter is compared before the whole word.
-    if (word[1] != token[1] || word != token) continue;
+    if (word.size() != n || word[1] != token[1] || word != token) continue;
     s.LEN_VAR_NAME = -2;
     const char* word_class = ClassOf(i);
     s.WORD_CLASS = word_class ? std::string_view(word_class) : std::string_view(kReservedWords[i]);

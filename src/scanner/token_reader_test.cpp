@@ -150,7 +150,7 @@ namespace {
 // The two reports of the token reader, read back from the output file.
 class TokenReaderReportTest : public TokenReaderTest {
  protected:
-  std::string Report(const std::string& spec, int phase, std::int64_t line_no, const std::string& expected) {
+  std::string Report(const std::string& spec, int phase, std::int64_t line_no, std::string_view expected) {
     SetUpLine(spec, phase);
     s.LINE_NO = line_no;
     s.EXPECTED = expected;
