@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,31 @@ TEST(ConversionFailureTest, OutputCutShortIsRemoved) {
     FailureOf(in.string(), "/dev/full");
     EXPECT_TRUE(fs::exists("/dev/full"));
   }
+}
+
+// A console that gives out in the middle of a conversion with an error of
+// its own kind (memory running out, say).
+class FailingConsole : public ScriptedConsole {
+ public:
+  void ShowLineNumber(std::int64_t line_no) override {
+    if (line_no == 3) throw std::runtime_error("console gone");
+    ScriptedConsole::ShowLineNumber(line_no);
+  }
+};
+
+// Whatever stops a run, it leaves no output and no scratch file behind.
+TEST(ConversionFailureTest, AnyFailureLeavesNothingBehind) {
+  fs::path dir = fs::path(::testing::TempDir()) / "conversion_any_failure";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::path in = WriteSetup("conversion_any_failure.sps", "VARIABLE LIST  A B\nKEEP VARS      A\nRUN NAME       X\n");
+  fs::path out = dir / "out.spx";
+  FailingConsole console;
+  EXPECT_THROW(ConvertFile(in.string(), out.string(), dir.string(), console, ConversionAnswers{}), std::runtime_error);
+  EXPECT_FALSE(fs::exists(out)) << "an incomplete output is left";
+  EXPECT_FALSE(fs::exists(dir / "VARLIST.`~'")) << "a scratch file of the run is left";
+  EXPECT_FALSE(fs::exists(dir / "KEEPVARS.`~'")) << "a scratch file of the run is left";
+  fs::remove_all(dir);
 }
 
 TEST(ConversionFailureTest, UnreadableInputEndsTheRun) {
