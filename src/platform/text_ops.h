@@ -1,8 +1,8 @@
 // Setting and extending the short texts of the record in place.
 //
-// A line's tokens pass through several of the record's texts (TOKEN,
-// OPERAND, PIECE, the output line, the file buffer), each set or extended a
-// few times per token. The string library's assign and append go out of
+// A line's tokens pass through several of the record's texts (the line,
+// SPEC, TOKEN, the output line), each set or extended a few times per
+// token. The string library's assign and append go out of
 // line and provide for every overlap and growth on each call; these write
 // the bytes straight into the room the text already has, and leave the rare
 // case that needs more room to the library.
