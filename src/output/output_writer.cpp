@@ -27,9 +27,12 @@ void Pack(ConversionState& s, const Target& t, std::string_view piece) {
   AppendBlankAndText(line, piece);
 }
 
+void AppendTextTo(ConversionState& s, const Target& t, std::string_view piece) {
+  if (!piece.empty()) Pack(s, t, piece);
+}
+
 void AppendPieceTo(ConversionState& s, const Target& t) {
-  if (s.PIECE.empty()) return;
-  Pack(s, t, s.PIECE);
+  AppendTextTo(s, t, s.PIECE);
   s.PIECE.clear();
 }
 
@@ -133,7 +136,7 @@ void PlacePieceOf(ConversionState& s, std::string_view piece) {
 }
 
 void AppendPieceOf(ConversionState& s, std::string_view piece) {
-  if (!piece.empty()) Pack(s, kOutput, piece);
+  AppendTextTo(s, kOutput, piece);
 }
 
 void AppendToken(ConversionState& s) {
