@@ -2,15 +2,19 @@
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitize run test fuzz clean
+# What a fresh machine lacks is installed first (as root), or named.
+deps:
+	@bash .ci/deps.sh
+
+.PHONY: all deps build build-sanitize run test fuzz clean
 
 all: build
 
-build:
+build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build -j $(JOBS)
 
-build-sanitize:
+build-sanitize: deps
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVANEL_SANITIZE=ON >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 
