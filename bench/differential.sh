@@ -15,7 +15,7 @@
 # number of runs and of differences; exit status 1 when any differ, and the
 # first few differences are kept in $KEEP (default /tmp/differential-diffs).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$(realpath "$0")")/.."
 [ $# -ge 2 ] || { sed -n '2,16p' "$0"; exit 2; }
 old=$(realpath "$1")
 new=$(realpath "$2")
