@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
+#include "core/conversion_state.h"
 #include "dialogue/dialogue.h"
-#include "driver/conversion_state.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
 #include "platform/interruption.h"

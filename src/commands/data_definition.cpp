@@ -3,16 +3,15 @@
 #include <algorithm>
 
 #include "commands/file_commands.h"
-#include "commands/scratch_files.h"
-#include "driver/command_closing.h"
+#include "core/specification.h"
+#include "errors/syntax_errors.h"
 #include "output/output_writer.h"
+#include "output/scratch_files.h"
 #include "scanner/token_reader.h"
 
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr int kSpecificationColumn = 16;
 
 // DATA LIST states in PHASE (state 1 is told by an empty FORMAT_TYPE).
 constexpr int kFormatSought = 1;

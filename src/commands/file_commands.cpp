@@ -1,16 +1,15 @@
 #include "commands/file_commands.h"
 
-#include "commands/scratch_files.h"
-#include "driver/command_closing.h"
+#include "core/specification.h"
+#include "errors/syntax_errors.h"
 #include "output/output_writer.h"
+#include "output/scratch_files.h"
+#include "scanner/line_text.h"
 #include "scanner/token_reader.h"
-#include "values/labels.h"
 
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr int kSpecificationColumn = 16;
 
 // PHASE values of the SAVE FILE scan.
 constexpr int kNothingRead = 1;

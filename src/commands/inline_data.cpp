@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/specification.h"
 #include "output/output_writer.h"
+#include "scanner/line_text.h"
 #include "scanner/token_reader.h"
-#include "values/labels.h"
 
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr int kSpecificationColumn = 16;
 
 bool EndsInlineData(std::string_view line) {
   constexpr std::string_view kEndLine = "END INPUT DATA";

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/line_loop.h"
+#include "core/specification.h"
 #include "output/output_writer.h"
 
 namespace {

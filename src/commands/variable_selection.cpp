@@ -1,8 +1,8 @@
 #include "commands/variable_selection.h"
 
 #include "commands/data_definition.h"
-#include "commands/scratch_files.h"
 #include "output/output_writer.h"
+#include "output/scratch_files.h"
 
 namespace {
 

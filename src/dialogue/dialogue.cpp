@@ -169,7 +169,6 @@ std::string ReadAllowedKey(ConversionState& s, std::string_view allowed) {
 
 void RunDialogue(ConversionState& s) {
   ShowBanner(s);
-  InitialiseState(s);
   AskInputFile(s);
   AskOutputFile(s);
   AskOutputStyle(s);

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/numbers.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/numbers.h"
 
 namespace {
 

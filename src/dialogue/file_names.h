@@ -1,7 +1,7 @@
 // The file name checker of the dialogue: typed names checked in the DOS manner, listings, open errors.
 #pragma once
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 // Shows the hint line that the file prompts complete.
 void ShowDirectoryHint(ConversionState& s);

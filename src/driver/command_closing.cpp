@@ -1,12 +1,13 @@
 #include "driver/command_closing.h"
 
 #include "commands/file_commands.h"
-#include "commands/scratch_files.h"
+#include "errors/syntax_errors.h"
 #include "expressions/arithmetic.h"
 #include "expressions/conditions.h"
 #include "expressions/operands.h"
 #include "expressions/report_lines.h"
 #include "output/output_writer.h"
+#include "output/scratch_files.h"
 #include "platform/console.h"
 #include "values/labels.h"
 #include "values/missing_formats.h"
@@ -14,9 +15,6 @@
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr std::string_view kNotConverted =
-    " *** rest of this command NOT CONVERTED, error scan continues........ ***";
 
 // A list that waited for its consumer until the end of the input: reported
 // as an error, its scratch file deleted.
@@ -58,28 +56,6 @@ void ClosePendingConstruct(ConversionState& s) {
 }
 
 }  // namespace
-
-void CountSyntaxError(ConversionState& s) {
-  ++s.CMD_ERRORS;
-  ++s.ERRORS_TOTAL;
-  WriteFixedLine(s, s.SYNTAX_BANNER);
-}
-
-void AbandonCommand(ConversionState& s) {
-  WriteFixedLine(s, kNotConverted);
-  s.OUT_LINE.assign(1, ' ');
-  s.OUT_LINE += s.CUR_LINE;
-  WriteOutLine(s);
-  s.PENDING = {};
-  s.scratch.Close();
-}
-
-Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
-  AbandonCommand(s);
-  return Flow::LineDone;
-}
 
 void FinishCommand(ConversionState& s) {
   if (!s.PENDING.empty()) ClosePendingConstruct(s);

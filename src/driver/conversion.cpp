@@ -78,7 +78,6 @@ void ConvertFile(const std::string& input_path, const std::string& output_path, 
   }
   if (!output.Open(output_path)) throw FatalError(FileFailureMessage("cannot create output file", output_path, errno));
   ConversionState s;
-  InitialiseState(s);
   s.console = &console;
   s.input = &input;
   s.output = &output;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 class Console;
 

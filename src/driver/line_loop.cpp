@@ -3,20 +3,20 @@
 #include <algorithm>
 
 #include "commands/inline_data.h"
+#include "core/specification.h"
+#include "core/vocabulary.h"
 #include "driver/command_closing.h"
-#include "driver/command_table.h"
-#include "driver/numbers.h"
+#include "driver/dispatch_table.h"
+#include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "platform/console.h"
 #include "platform/interruption.h"
+#include "platform/numbers.h"
 #include "platform/text_ops.h"
 
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr int kCommandField = 15;
-constexpr std::size_t kSpecificationLength = 65;
 
 // A construct that gathers text over its continuation lines (a label with no
 // slash, a value with no ")", a literal left open, a condition with no
@@ -79,7 +79,7 @@ int LookUpCommand(const ConversionState& s) {
   const CommandCandidates c = CandidatesFor(line[0]);
   for (int k = 0; k < c.count; ++k) {
     const int i = c.index[k];
-    if (line.starts_with(std::string_view(s.COMMAND_TABLE[i]))) return i;
+    if (line.starts_with(kCommandNames[i])) return i;
   }
   return kUnknownCommand;
 }
@@ -94,14 +94,14 @@ void HandleCommandLine(ConversionState& s) {
     EchoCurrentLine(s);
     return;
   }
-  const std::string& name = s.COMMAND_TABLE[s.CMD_NO];
+  const std::string_view name = kCommandNames[s.CMD_NO];
   int n = MinOf(s.LINE_LEN, kCommandField) - static_cast<int>(name.size());
   if (n > 0 && !AllBlanks(std::string_view(s.CUR_LINE).substr(name.size(), static_cast<std::size_t>(n)))) {
     (void)ReportSyntaxError(s, " *** characters in positions up to 15 after command name ***");
     return;
   }
   TakeSpecification(s);
-  (void)kFirstLineConverters[s.CMD_NO](s);
+  (void)DispatchRowOf(s.CMD_NO).first_line(s);
   RefuseTooMuchText(s);
 }
 
@@ -117,29 +117,11 @@ void HandleContinuationLine(ConversionState& s) {
     return;
   }
   TakeSpecification(s);
-  (void)kContinuationConverters[s.CMD_NO](s);
+  (void)DispatchRowOf(s.CMD_NO).continuation(s);
   RefuseTooMuchText(s);
 }
 
 }  // namespace
-
-void TakeSpecification(ConversionState& s) {
-  if (s.CUR_LINE.size() <= static_cast<std::size_t>(kCommandField)) {
-    s.SPEC.clear();
-  } else {
-    SetText(s.SPEC, std::string_view(s.CUR_LINE).substr(kCommandField, kSpecificationLength));
-  }
-}
-
-Flow RefuseContinuation(ConversionState& s) {
-  FinishCommand(s);
-  CountSyntaxError(s);
-  WriteFixedLine(s, " *** no continuation line(s) permitted for " + s.COMMAND_TABLE[s.CMD_NO] + " ***");
-  // The NOT CONVERTED line, the copy and PENDING emptied; file 3 was closed
-  // by FinishCommand already.
-  AbandonCommand(s);
-  return Flow::LineDone;
-}
 
 void HandleLine(ConversionState& s) {
   if (IsInlineData(s)) {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "driver/command_closing.h"
+#include "errors/syntax_errors.h"
 #include "expressions/conditions.h"
 #include "expressions/operands.h"
 #include "output/output_writer.h"

@@ -1,6 +1,7 @@
 #include "expressions/conditions.h"
 
-#include "driver/command_closing.h"
+#include "core/vocabulary.h"
+#include "errors/syntax_errors.h"
 #include "expressions/operands.h"
 #include "output/output_writer.h"
 #include "scanner/token_reader.h"
@@ -15,16 +16,12 @@ constexpr std::string_view kLogicalExpression = "LogicalExpression";
 // never written.
 constexpr std::string_view kRelationMarker = "should be empty after print and next relational one";
 
-bool IsIfCommand(const ConversionState& s) {
-  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "IF"sv;
-}
+bool IsIfCommand(const ConversionState& s) { return s.CMD_NO == kIf; }
 
 std::string_view CommandWord(const ConversionState& s) {
-  const std::string_view name =
-      s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount ? std::string_view(s.COMMAND_TABLE[s.CMD_NO]) : "";
-  if (name == "DO IF"sv) return "do if";
-  if (name == "ELSE IF"sv) return "else if";
-  if (name == "REJECT IF"sv) return "select if not";
+  if (s.CMD_NO == kDoIf) return "do if";
+  if (s.CMD_NO == kElseIf) return "else if";
+  if (s.CMD_NO == kRejectIf) return "select if not";
   return "select if";
 }
 
@@ -248,14 +245,4 @@ void MoveOuterParentheses(ConversionState& s) {
 void CloseCondition(ConversionState& s) {
   ReportInsideHalfBuiltLine(s, " *** unfinished logical (string) expression, no matching parenthesis (quote) ***");
   WriteRelation(s);
-}
-
-void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second) {
-  s.PIECE.swap(s.OUT_LINE);
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
-  if (!second.empty()) WriteFixedLine(s, second);
-  s.OUT_LINE.assign(1, ' ');
-  s.OUT_LINE += s.PIECE;
-  s.PIECE.clear();
 }

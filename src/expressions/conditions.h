@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // First line of DO IF, ELSE IF, SELECT IF and REJECT IF: the command word
 // ("do if", "else if", "select if", "select if not"), a fresh condition,
@@ -50,8 +50,3 @@ void MoveOuterParentheses(ConversionState& s);
 // FinishCommand's closing of a condition left unfinished: the report inside
 // the half-built line, then the relation gathered so far, as it stands.
 void CloseCondition(ConversionState& s);
-
-// The report of an error found while a construct is closed, keeping the
-// half-built output line: the banner, the message line(s), then OUT_LINE is
-// the line built so far led by one blank, for the closing to go on with.
-void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second = {});

@@ -47,7 +47,6 @@ TEST(MoveOuterParenthesesTest, MovesOnlySurplusParenthesesFromTheEnds) {
   };
   for (const Case& c : cases) {
     ConversionState s;
-    InitialiseState(s);
     s.BLANK_VALUE = "$SYSMIS";
     s.OPERAND = c.operand;
     s.LPARENS = c.lparens;

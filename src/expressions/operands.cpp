@@ -1,7 +1,7 @@
 #include "expressions/operands.h"
 
-#include "driver/numbers.h"
 #include "output/output_writer.h"
+#include "platform/numbers.h"
 
 void NoteQuote(ConversionState& s) {
   const char c = s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];

@@ -3,8 +3,8 @@
 // literals copied whole.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // Notes a quote at SCAN_POS: when the character of CUR_LINE there is an
 // apostrophe or a double quote, OPEN_QUOTE becomes that character; any

@@ -1,7 +1,7 @@
 // The lines written after a command that mentions REPORT. or STOP.
 #pragma once
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 // For the variable named in TOKEN: a temporary selection of the cases where
 // it is not zero, their numbered listing and the advice to drop it from a

@@ -7,16 +7,15 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/scripted_console.h"
 #include "platform/text_files.h"
 
-// Tables filled, the Condensed style, file 2 open on a file named after the
+// The Condensed style, file 2 open on a file named after the
 // current test. Written() closes file 2 and returns what it holds, each CR LF
 // shown as "\n".
 struct OutputHarness {
   OutputHarness() {
-    InitialiseState(s);
     s.console = &console;
     s.OUTPUT_STYLE = "Condensed";
     EXPECT_TRUE(out.Open(path));

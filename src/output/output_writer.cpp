@@ -1,7 +1,7 @@
 #include "output/output_writer.h"
 
-#include "driver/numbers.h"
 #include "platform/console.h"
+#include "platform/numbers.h"
 #include "platform/text_ops.h"
 
 using namespace std::string_view_literals;

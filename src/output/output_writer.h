@@ -2,7 +2,7 @@
 // (file 3), packed to the line width, with the count of lines written.
 #pragma once
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 // Writes OUT_PREFIX, OUT_LINE, OUT_SUFFIX and a line end to file 2, counts
 // the line and every CRLF pair of prefix and suffix in LINES_OUT, shows the

@@ -3,17 +3,9 @@
 #include <array>
 #include <string_view>
 
-namespace {
+#include "core/vocabulary.h"
 
-constexpr const char* kReservedWords[kReservedWordCount + 1] = {
-    "",
-    "ABS",   "ACCUM",  "ARCSIN",    "ATAN",       "COS",    "EXP",      "JULIAN", "LAG",
-    "LG10",  "LN",     "MOD10",     "NORMAL",     "POISSON", "RND",     "SIN",    "SQRT",
-    "TRUNC", "UNIFORM", "YRMODA",   "NOT",        "GE",     "LE",       "GT",     "LT",
-    "EQ",    "NE",     "AND",       "OR",         "TO",     "THRU",     "WITH",   "BY",
-    "CONVERT", "LO",   "LOWEST",    "HI",         "HIGHEST", "ELSE",    "BLANK",  "SEQNUM",
-    "CASWGT", "SUBFIL", "FIXED",    "BINARY",     "FREEFIELD", "COMPRESSED", "FILE", "VARIABLES",
-};
+namespace {
 
 const char* ClassOf(int index) {
   if (index <= 19) return "Function";
@@ -44,10 +36,6 @@ constexpr LetterLengthIndex kByLetterAndLength;
 
 }  // namespace
 
-void FillReservedWordTable(ConversionState& s) {
-  for (int i = 0; i <= kReservedWordCount; ++i) s.RESERVED_WORDS[i] = kReservedWords[i];
-}
-
 void LookupReservedWord(ConversionState& s) {
   s.WORD_CLASS = {};
   const std::string_view token = s.TOKEN;
@@ -57,12 +45,12 @@ void LookupReservedWord(ConversionState& s) {
   const auto& words = kByLetterAndLength.words[letter][n];
   for (int k = 0; k < kByLetterAndLength.count[letter][n]; ++k) {
     const int i = words[k];
-    const std::string_view word = s.RESERVED_WORDS[i];
+    const std::string_view word = kReservedWords[i];
     // The second letter is compared before the whole word.
     if (word.size() != n || word[1] != token[1] || word != token) continue;
     s.LEN_VAR_NAME = -2;
     const char* word_class = ClassOf(i);
-    s.WORD_CLASS = word_class ? std::string_view(word_class) : std::string_view(kReservedWords[i]);
+    s.WORD_CLASS = word_class ? std::string_view(word_class) : kReservedWords[i];
     return;
   }
 }

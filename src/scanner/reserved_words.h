@@ -1,10 +1,7 @@
 // The 48 SPSS-9 reserved words and the class each one has.
 #pragma once
 
-#include "driver/conversion_state.h"
-
-// Puts the words, in their fixed order, into s.RESERVED_WORDS[1..48].
-void FillReservedWordTable(ConversionState& s);
+#include "core/conversion_state.h"
 
 // Compares TOKEN with the table from index 1 on: at the first equal word
 // LEN_VAR_NAME becomes -2 and WORD_CLASS the word's class ("Function",

@@ -4,20 +4,21 @@
 
 #include <string>
 
+#include "core/vocabulary.h"
+
 namespace {
 
 // Every word of the table is found, with the class its index gives it.
 TEST(ReservedWordsTest, EveryWordIsFoundWithTheClassOfItsIndex) {
   ConversionState s;
-  InitialiseState(s);
   for (int i = 1; i <= kReservedWordCount; ++i) {
-    s.TOKEN = s.RESERVED_WORDS[i];
+    s.TOKEN = std::string(kReservedWords[i]);
     s.LEN_VAR_NAME = static_cast<int>(s.TOKEN.size());
     LookupReservedWord(s);
     const std::string want = i <= 19                ? "Function"
                              : i >= 21 && i <= 26   ? "Relational"
                              : i == 27 || i == 28   ? "Logical"
-                                                    : s.RESERVED_WORDS[i];
+                                                    : std::string(kReservedWords[i]);
     EXPECT_EQ(-2, s.LEN_VAR_NAME) << s.TOKEN;
     EXPECT_EQ(want, s.WORD_CLASS) << s.TOKEN;
   }
@@ -25,7 +26,6 @@ TEST(ReservedWordsTest, EveryWordIsFoundWithTheClassOfItsIndex) {
 
 TEST(ReservedWordsTest, NearMissesAreNames) {
   ConversionState s;
-  InitialiseState(s);
   for (const char* name : {"ABT", "AB", "ABSS", "abs", "Abs", "LGX0", "LO1", "I", "ZZ", "1AND", "EQ.", "ORA"}) {
     s.TOKEN = name;
     s.LEN_VAR_NAME = static_cast<int>(s.TOKEN.size());

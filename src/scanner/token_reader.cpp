@@ -3,14 +3,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/command_closing.h"
-#include "driver/numbers.h"
-#include "scanner/reserved_words.h"
+#include "core/specification.h"
+#include "errors/syntax_errors.h"
+#include "platform/numbers.h"
 #include "platform/text_ops.h"
+#include "scanner/reserved_words.h"
 
 namespace {
-
-constexpr int kSpecificationColumn = 16;
 
 struct ClassTable {
   CharClass of[256];

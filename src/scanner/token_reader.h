@@ -2,8 +2,8 @@
 // specification field.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // Delivers the next token of CUR_LINE from SCAN_POS on, in TOKEN with its
 // kind in LEN_VAR_NAME: 1..8 a name (SCAN_POS on the character that ended

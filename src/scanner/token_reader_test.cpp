@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/scripted_console.h"
 
 namespace {
@@ -15,7 +15,6 @@ namespace {
 class TokenReaderTest : public ::testing::Test {
  protected:
   void SetUpLine(const std::string& spec, int phase = 1) {
-    InitialiseState(s);
     s.console = &console;
     s.CUR_LINE = std::string(15, ' ') + spec;
     s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());

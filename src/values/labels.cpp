@@ -1,43 +1,20 @@
 #include "values/labels.h"
 
-#include "driver/command_closing.h"
+#include "core/specification.h"
+#include "errors/syntax_errors.h"
 #include "output/output_writer.h"
+#include "scanner/line_text.h"
 #include "scanner/token_reader.h"
-#include "values/line_text.h"
 
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr int kSpecificationColumn = 16;
 
 bool IsNameOrReservedWord(int kind) {
   return (kind >= 1 && kind <= 8) || kind == -2;
 }
 
 }  // namespace
-
-void TrimLabelText(ConversionState& s) {
-  std::string& t = s.TEXT_ACC;
-  std::size_t first = t.find_first_not_of(" ,");
-  if (first == std::string::npos) {
-    t.clear();
-    return;
-  }
-  t.erase(0, first);
-  t.erase(t.find_last_not_of(' ') + 1);
-}
-
-void TrimValueSpec(ConversionState& s) {
-  std::string& v = s.VALUE_SPEC;
-  std::size_t first = v.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    v.clear();
-    return;
-  }
-  v.erase(0, first);
-  v.erase(v.find_last_not_of(' ') + 1);
-}
 
 void QuoteLabel(ConversionState& s) {
   TrimLabelText(s);

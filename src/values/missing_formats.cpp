@@ -1,20 +1,20 @@
 #include "values/missing_formats.h"
 
-#include "commands/scratch_files.h"
-#include "driver/command_closing.h"
+#include "core/specification.h"
+#include "core/vocabulary.h"
+#include "errors/syntax_errors.h"
 #include "output/output_writer.h"
+#include "output/scratch_files.h"
+#include "scanner/line_text.h"
 #include "scanner/token_reader.h"
 #include "values/labels.h"
-#include "values/line_text.h"
 
 using namespace std::string_view_literals;
 
 namespace {
 
-constexpr int kSpecificationColumn = 16;
-
 bool IsAssignMissing(const ConversionState& s) {
-  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "ASSIGN MISSING"sv;
+  return s.CMD_NO == kAssignMissing;
 }
 
 bool IsNameOrReservedWord(int kind) {
@@ -200,10 +200,7 @@ void CopyMissingValuesLines(ConversionState& s) {
 }
 
 void ReportUnfinishedValue(ConversionState& s) {
-  s.PIECE = s.OUT_LINE;
-  CountSyntaxError(s);
-  WriteFixedLine(s, " *** ASSIGN MISSING / PRINT FORMATS : unfinished value specification ***");
-  s.OUT_LINE = " " + s.PIECE;
+  ReportInsideHalfBuiltLine(s, " *** ASSIGN MISSING / PRINT FORMATS : unfinished value specification ***");
   s.PIECE = "(" + s.VALUE_SPEC;
   PlacePiece(s);
   FlushOutLine(s);

@@ -1,26 +1,21 @@
 #include "values/value_lists.h"
 
-#include "driver/command_closing.h"
+#include "core/specification.h"
+#include "core/vocabulary.h"
+#include "errors/syntax_errors.h"
 #include "expressions/operands.h"
 #include "output/output_writer.h"
+#include "scanner/line_text.h"
 #include "scanner/token_reader.h"
-#include "values/line_text.h"
 
 using namespace std::string_view_literals;
 
 namespace {
 
-constexpr int kSpecificationColumn = 16;
-
-const char* FirstOutputText(const std::string& command) {
-  if (command == "RECODE"sv) return "recode";
-  if (command == "COUNT"sv) return "count";
+const char* FirstOutputText(int command) {
+  if (command == kRecode) return "recode";
+  if (command == kCount) return "count";
   return "missing values";
-}
-
-const std::string& CurrentCommand(const ConversionState& s) {
-  static const std::string kNone;
-  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount ? s.COMMAND_TABLE[s.CMD_NO] : kNone;
 }
 
 Flow ReportIllegalCharacter(ConversionState& s) {
@@ -31,7 +26,7 @@ Flow ReportIllegalCharacter(ConversionState& s) {
 }  // namespace
 
 Flow StartValueList(ConversionState& s) {
-  s.OUT_LINE = FirstOutputText(CurrentCommand(s));
+  s.OUT_LINE = FirstOutputText(s.CMD_NO);
   FlushIfConvenient(s);
   s.PHASE = 0;
   s.OPERAND.clear();
@@ -71,7 +66,7 @@ Flow ConvertValueList(ConversionState& s) {
     }
     if (kind == -3) {
       --s.SCAN_POS;  // back onto the "="
-      if (CurrentCommand(s) != "COUNT"sv && s.PHASE != 2) return ReportIllegalCharacter(s);
+      if (s.CMD_NO != kCount && s.PHASE != 2) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
       continue;
     }

@@ -1,4 +1,4 @@
-#include "commands/scratch_files.h"
+#include "output/scratch_files.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,6 @@ void RunWithHook(const fs::path& dir, const std::vector<std::string>& setup, std
   LineWriter output;
   ASSERT_TRUE(output.Open((dir / "output.spx").string()));
   ConversionState s;
-  InitialiseState(s);
   ApplyAnswers(s, ConversionAnswers{});
   s.console = &console;
   s.output = &output;

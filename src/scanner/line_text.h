@@ -1,11 +1,12 @@
 // Column arithmetic on the current line for the converters that take raw text
-// (labels, values) between delimiters instead of tokens.
+// (labels, values, file names) between delimiters instead of tokens, and the
+// trimming of the texts they gather.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 // The column of the first `c` in CUR_LINE at or after column `from`, or 0
 // when there is none on the rest of the line.
@@ -36,3 +37,9 @@ inline std::string_view RestOfLine(const ConversionState& s, int from) {
 inline std::string_view CharacterAt(const ConversionState& s, int column) {
   return ColumnsOf(s, column, column);
 }
+
+// Removes from TEXT_ACC every leading blank and comma, then every trailing
+// blank; trailing commas stay. Touches no other field.
+void TrimLabelText(ConversionState& s);
+// Removes leading and trailing blanks from VALUE_SPEC. Touches no other field.
+void TrimValueSpec(ConversionState& s);

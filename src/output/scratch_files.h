@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 enum class ScratchName { VarList, MisVals, KeepVars, DropVars, Reorder };
 

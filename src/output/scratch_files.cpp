@@ -1,4 +1,4 @@
-#include "commands/scratch_files.h"
+#include "output/scratch_files.h"
 
 #include "output/output_writer.h"
 

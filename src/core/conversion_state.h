@@ -1,7 +1,6 @@
 // The one record of a conversion run: every field that the routines share.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,12 +11,6 @@ class Console;
 
 // Class of the character last examined by the scanner.
 enum class CharClass : std::uint8_t { None, Digit, Alpha, Delimiter, Period, EqualSign };
-
-// Number of entries of the command table; kUnknownCommand is the value of
-// CMD_NO after a command line whose name is not in it.
-constexpr int kCommandCount = 32;
-constexpr int kUnknownCommand = 33;
-constexpr int kReservedWordCount = 48;
 
 // Line ends (CR LF pairs) waiting to be written in front of or behind the
 // next line. Kept as a count, so that any number of blank setup lines costs
@@ -39,10 +32,6 @@ struct ConversionState {
   LineWriter* output = nullptr;  // file 2, the converted setup
   ScratchFile scratch;           // file 3, the one scratch file open at a time
   std::string scratch_dir;       // where scratch files are made ("" = current directory)
-
-  // --- Vocabulary tables, filled by InitialiseState ----------------------
-  std::array<std::string, kCommandCount + 1> COMMAND_TABLE;        // 1-based
-  std::array<std::string, kReservedWordCount + 1> RESERVED_WORDS;  // 1-based
 
   // --- Line loop ---------------------------------------------------------
   std::string CUR_LINE;  // the current line, cut to LINE_WIDTH
@@ -142,10 +131,6 @@ struct ConversionState {
   int ERR_CODE = 0;
   bool NAME_LAST_CHECKED = false;  // the latest name check reached its last component
 };
-
-// Fills the command and reserved-word tables and gives every field its
-// initial value (the member initialisers above hold them).
-void InitialiseState(ConversionState& s);
 
 // True when the style chosen is "Convenient".
 inline bool IsConvenient(const ConversionState& s) {
