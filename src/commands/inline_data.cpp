@@ -23,12 +23,12 @@ bool EndsInlineData(std::string_view line) {
 // is reported by the scanner).
 Flow AdviseAndReadName(ConversionState& s, std::string_view expected, std::string_view advice,
                        std::string_view advice_continued) {
-  s.LEN_VAR_NAME = 0;
-  s.PHASE = 0;
-  s.EXPECTED = expected;
+  s.scan.LEN_VAR_NAME = 0;
+  s.cmd.PHASE = 0;
+  s.scan.EXPECTED = expected;
   WriteFixedLine(s, advice);
   WriteFixedLine(s, advice_continued);
-  s.SCAN_POS = kSpecificationColumn;
+  s.scan.SCAN_POS = kSpecificationColumn;
   return NextToken(s);
 }
 
@@ -38,8 +38,8 @@ Flow StartInputMedium(ConversionState& s) {
   RETURN_IF_LINE_DONE(AdviseAndReadName(
       s, "input medium", "comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)",
       " specification will be used to interpret a subsequent READ INPUT DATA correctly"));
-  s.INPUT_MEDIUM = s.TOKEN;
-  WriteFixedLine(s, " INPUT MEDIUM  " + s.INPUT_MEDIUM);
+  s.loop.INPUT_MEDIUM = s.scan.TOKEN;
+  WriteFixedLine(s, " INPUT MEDIUM  " + s.loop.INPUT_MEDIUM);
   return Flow::Go;
 }
 
@@ -47,19 +47,19 @@ Flow StartFileName(ConversionState& s) {
   RETURN_IF_LINE_DONE(AdviseAndReadName(
       s, "file name", "comment KORVANEL ::: FILE NAME is obsolete in SPSSX; however, the specified",
       " file name will be used for a subsequent VARIABLE LIST, DATA LIST or SAVE FILE"));
-  s.HANDLE_NAME = s.TOKEN;
-  std::size_t from = std::min(static_cast<std::size_t>(s.SCAN_POS - 1), s.CUR_LINE.size());
-  s.TEXT_ACC.assign(s.CUR_LINE, from, std::string::npos);
+  s.cmd.HANDLE_NAME = s.scan.TOKEN;
+  std::size_t from = std::min(static_cast<std::size_t>(s.scan.SCAN_POS - 1), s.loop.CUR_LINE.size());
+  s.cmd.TEXT_ACC.assign(s.loop.CUR_LINE, from, std::string::npos);
   TrimLabelText(s);
-  if (s.TEXT_ACC.empty()) s.TEXT_ACC = "Original SPSS9 FILE NAME was " + s.HANDLE_NAME;
-  WriteFixedLine(s, "file label " + s.TEXT_ACC);
+  if (s.cmd.TEXT_ACC.empty()) s.cmd.TEXT_ACC = "Original SPSS9 FILE NAME was " + s.cmd.HANDLE_NAME;
+  WriteFixedLine(s, "file label " + s.cmd.TEXT_ACC);
   return Flow::Go;
 }
 
 Flow StartReadInputData(ConversionState& s) {
-  if (s.INPUT_MEDIUM != "CARD"sv) {
+  if (s.loop.INPUT_MEDIUM != "CARD"sv) {
     WriteFixedLine(s, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX, removed");
-    s.CMD_NO = 0;
+    s.loop.CMD_NO = 0;
     return Flow::Go;
   }
   WriteFixedLine(s, "begin data /* KORVANEL ::: delete eventual FILE= specification from DATA LIST");
@@ -67,11 +67,11 @@ Flow StartReadInputData(ConversionState& s) {
 }
 
 void CopyInlineDataLine(ConversionState& s) {
-  if (EndsInlineData(s.CUR_LINE)) {
-    s.CMD_NO = 0;
-    s.OUT_LINE = "end data";
+  if (EndsInlineData(s.loop.CUR_LINE)) {
+    s.loop.CMD_NO = 0;
+    s.out.OUT_LINE = "end data";
   } else {
-    s.OUT_LINE = s.CUR_LINE;
+    s.out.OUT_LINE = s.loop.CUR_LINE;
   }
   WriteOutLine(s);
 }

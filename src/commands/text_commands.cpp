@@ -8,8 +8,8 @@
 namespace {
 
 Flow WriteWithSpec(ConversionState& s, std::string_view word) {
-  s.OUT_LINE.assign(word);
-  s.OUT_LINE += s.SPEC;
+  s.out.OUT_LINE.assign(word);
+  s.out.OUT_LINE += s.loop.SPEC;
   WriteOutLine(s);
   return Flow::Go;
 }
@@ -45,13 +45,13 @@ Flow StartEdit(ConversionState& s) {
 Flow StartEndRepeat(ConversionState& s) {
   WriteFixedLine(s, "end repeat");
   TakeSpecification(s);
-  bool has_text = std::any_of(s.SPEC.begin(), s.SPEC.end(), [](char c) { return c != ' '; });
+  bool has_text = std::any_of(s.loop.SPEC.begin(), s.loop.SPEC.end(), [](char c) { return c != ' '; });
   if (has_text) return WriteWithSpec(s, "comment ");
   return Flow::Go;
 }
 
 Flow StartNumbered(ConversionState& s) {
-  s.LINE_WIDTH = 72;
+  s.loop.LINE_WIDTH = 72;
   WriteFixedLine(s, "numbered");
   return Flow::Go;
 }

@@ -1,4 +1,5 @@
-// The one record of a conversion run: every field that the routines share.
+// The one record of a conversion run: every field that the routines share,
+// grouped by the subsystem that owns it.
 #pragma once
 
 #include <cstdint>
@@ -22,18 +23,8 @@ struct PendingLineEnds {
   void clear() { count = 0; }
 };
 
-// Every field of a run, grouped by the unit that owns it. One instance per
-// run, passed by reference to every routine. Flags are bool (true where the
-// setup's own record holds -1).
-struct ConversionState {
-  // --- The outside world -------------------------------------------------
-  Console* console = nullptr;
-  LineReader* input = nullptr;   // file 1, the setup
-  LineWriter* output = nullptr;  // file 2, the converted setup
-  ScratchFile scratch;           // file 3, the one scratch file open at a time
-  std::string scratch_dir;       // where scratch files are made ("" = current directory)
-
-  // --- Line loop ---------------------------------------------------------
+// The line loop: the current line and command.
+struct LineLoopFields {
   std::string CUR_LINE;  // the current line, cut to LINE_WIDTH
   int LINE_LEN = 0;
   std::int64_t LINE_NO = 0;  // input lines read, the current one included
@@ -42,38 +33,42 @@ struct ConversionState {
   std::string SPEC;  // columns 16 to 80 of CUR_LINE
   int LINE_WIDTH = 80;
   std::string INPUT_MEDIUM = "......";
+};
 
-  // --- Error protocol and command closing --------------------------------
-  std::string SYNTAX_BANNER = "%$#@!&? *** KORVANEL *** SPSS-9 syntax error in line below ***";
+// The error protocol and the closing of commands: what the current command
+// leaves open, and the error counts.
+struct ClosingFields {
   std::int64_t ERRORS_TOTAL = 0;
   std::string_view PENDING;  // a pending tag (static text), or empty
   std::string DEFERRED_NOTE;
   bool REPORT_FLAG = false;
   bool STOP_FLAG = false;
+};
 
-  // --- Output writer -----------------------------------------------------
+// The output writer: the lines being built for file 2 and file 3.
+struct OutputFields {
   std::string OUT_LINE;
   PendingLineEnds OUT_PREFIX;
   PendingLineEnds OUT_SUFFIX;
-  std::string CRLF = "\r\n";
   std::int64_t LINES_OUT = 0;
   std::string PIECE;
   std::string AUX_LINE;
   std::string OUTPUT_STYLE;  // "Condensed" or "Convenient"
+};
 
-  // --- Scanner -----------------------------------------------------------
+// The scanner: the position in the line and the current token.
+struct ScannerFields {
   int SCAN_POS = 0;
-  int SCAN_END = 0;
   std::string TOKEN;
   int LEN_VAR_NAME = 0;  // 1..8 name, >8 too long, 0 none, -1 special, -2 reserved, -3 "="
   CharClass CHAR_CLASS = CharClass::None;
-  int CHAR_CODE = 0;
   std::string_view WORD_CLASS;  // static text
   std::string_view SEP_SEEN;  // " " or empty
   std::string_view EXPECTED = "variable name";  // static text
-  int I = 0;
+};
 
-  // --- Command converters (text, file and data definition) ---------------
+// The text, file and data-definition converters.
+struct CommandFields {
   std::string HANDLE_NAME = "unknown";
   int PHASE = 0;
   bool VARLIST_SAVED = false;
@@ -84,15 +79,15 @@ struct ConversionState {
   int SLASH_AT = 0;
   std::string SAVE_NAME;
   std::string SAVE_COMPRESSED;
-  std::string TEMP_BASE;
   std::string SUBCMD;
   std::string FORMAT_TYPE;
   std::string RECORDS_SPEC;
+};
 
-  // --- Expression converters ---------------------------------------------
-  // In a condition, counts of parentheses over any number of lines (64 bits,
-  // so that no input can make them overflow). The value converters use
-  // LPAREN_AT and RPAREN_AT for the columns of "(" and ")" of a value.
+// The expression converters: the condition and the operand being gathered.
+struct ExpressionFields {
+  // Counts of the parentheses of a condition, over any number of lines (64
+  // bits, so that no input can make them overflow).
   std::int64_t LPAREN_AT = 0;
   std::int64_t RPAREN_AT = 0;
   std::int64_t LPARENS = 0;
@@ -104,12 +99,19 @@ struct ConversionState {
   std::string TRAIL_PARENS;
   std::string CONNECTOR;
   std::string OPEN_QUOTE;
+};
 
-  // --- Value converters --------------------------------------------------
+// The value converters: the value specification being read.
+struct ValueFields {
+  // Columns of the "(" and ")" of a value specification in CUR_LINE.
+  int LPAREN_AT = 0;
+  int RPAREN_AT = 0;
   std::string VALUE_SPEC;
   std::string VALUE_TERM;
+};
 
-  // --- Dialogue ----------------------------------------------------------
+// The dialogue: the answers, and the name under check.
+struct DialogueFields {
   std::string FILE_STATUS;
   std::string IN_FILE;
   std::string OUT_FILE;
@@ -120,19 +122,32 @@ struct ConversionState {
   std::string WRAP_OPEN;
   std::string WRAP_CLOSE;
   std::string NAME_WORK;
-  std::string DRIVE;
-  std::string DIR_PATH;
-  std::string NAME_REST;
-  std::string NAME_PART;
-  std::string DIR_PART;
-  std::string WILD_OK;
-  int DOT_AT = 0;
-  int PART_LEN = 0;
-  int ERR_CODE = 0;
+  std::string NAME_PART;  // the last component of the name checked last
   bool NAME_LAST_CHECKED = false;  // the latest name check reached its last component
+};
+
+// Every field of a run, grouped by the subsystem that owns it. One instance
+// per run, passed by reference to every routine. Flags are bool (true where
+// the setup's own record holds -1).
+struct ConversionState {
+  // --- The outside world -------------------------------------------------
+  Console* console = nullptr;
+  LineReader* input = nullptr;   // file 1, the setup
+  LineWriter* output = nullptr;  // file 2, the converted setup
+  ScratchFile scratch;           // file 3, the one scratch file open at a time
+  std::string scratch_dir;       // where scratch files are made ("" = current directory)
+
+  LineLoopFields loop;
+  ClosingFields closing;
+  OutputFields out;
+  ScannerFields scan;
+  CommandFields cmd;
+  ExpressionFields expr;
+  ValueFields val;
+  DialogueFields dialogue;
 };
 
 // True when the style chosen is "Convenient".
 inline bool IsConvenient(const ConversionState& s) {
-  return s.OUTPUT_STYLE == std::string_view("Convenient");
+  return s.out.OUTPUT_STYLE == std::string_view("Convenient");
 }

@@ -5,9 +5,9 @@
 #include "platform/text_ops.h"
 
 void TakeSpecification(ConversionState& s) {
-  if (s.CUR_LINE.size() <= static_cast<std::size_t>(kCommandField)) {
-    s.SPEC.clear();
+  if (s.loop.CUR_LINE.size() <= static_cast<std::size_t>(kCommandField)) {
+    s.loop.SPEC.clear();
   } else {
-    SetText(s.SPEC, std::string_view(s.CUR_LINE).substr(kCommandField, kSpecificationLength));
+    SetText(s.loop.SPEC, std::string_view(s.loop.CUR_LINE).substr(kCommandField, kSpecificationLength));
   }
 }

@@ -29,7 +29,7 @@ void ReportListNotTakenUp(ConversionState& s, bool& saved, std::string_view mess
 // Steps 1 to 11 of the closing, each on the current value of PENDING: a
 // closing may empty it but never sets another tag, so at most one acts.
 void ClosePendingConstruct(ConversionState& s) {
-  const std::string_view p = s.PENDING;
+  const std::string_view p = s.closing.PENDING;
   if (p == "VarLabels"sv) {
     WriteVarLabel(s);
     FlushOutLine(s);
@@ -58,43 +58,39 @@ void ClosePendingConstruct(ConversionState& s) {
 }  // namespace
 
 void FinishCommand(ConversionState& s) {
-  if (!s.PENDING.empty()) ClosePendingConstruct(s);
+  if (!s.closing.PENDING.empty()) ClosePendingConstruct(s);
   FlushOutLine(s);
-  if (s.REPORT_FLAG) {
-    s.TOKEN = "REPORT.";
-    WriteReportLines(s);
-  }
-  if (s.STOP_FLAG) {
-    s.TOKEN = "STOP.";
-    WriteReportLines(s);
+  if (s.closing.REPORT_FLAG) WriteReportLines(s, "REPORT.");
+  if (s.closing.STOP_FLAG) {
+    WriteReportLines(s, "STOP.");
     WriteFixedLine(s, "comment KORVANEL ::: after variable STOP. the run should abort......");
   }
-  if (!s.DEFERRED_NOTE.empty()) {
-    s.OUT_LINE = s.DEFERRED_NOTE;
+  if (!s.closing.DEFERRED_NOTE.empty()) {
+    s.out.OUT_LINE = s.closing.DEFERRED_NOTE;
     FlushOutLine(s);
   }
-  s.DEFERRED_NOTE.clear();
-  s.VALUE_TERM.clear();
-  s.PIECE.clear();
-  s.OUT_PREFIX.count += s.OUT_SUFFIX.count;
-  s.OUT_SUFFIX.clear();
-  s.OPEN_QUOTE.clear();
-  s.PENDING = {};
+  s.closing.DEFERRED_NOTE.clear();
+  s.val.VALUE_TERM.clear();
+  s.out.PIECE.clear();
+  s.out.OUT_PREFIX.count += s.out.OUT_SUFFIX.count;
+  s.out.OUT_SUFFIX.clear();
+  s.expr.OPEN_QUOTE.clear();
+  s.closing.PENDING = {};
   s.scratch.Close();
-  s.REPORT_FLAG = false;
-  s.STOP_FLAG = false;
-  s.EXPECTED = "variable name";
+  s.closing.REPORT_FLAG = false;
+  s.closing.STOP_FLAG = false;
+  s.scan.EXPECTED = "variable name";
 }
 
 void FinishInput(ConversionState& s) {
   FinishCommand(s);
-  ReportListNotTakenUp(s, s.VARLIST_SAVED, " *** VARIABLE LIST without INPUT FORMAT specified ***",
+  ReportListNotTakenUp(s, s.cmd.VARLIST_SAVED, " *** VARIABLE LIST without INPUT FORMAT specified ***",
                        ScratchName::VarList);
-  ReportListNotTakenUp(s, s.KEEPVARS_SAVED, " *** KEEP VARS without SAVE FILE specified ***",
+  ReportListNotTakenUp(s, s.cmd.KEEPVARS_SAVED, " *** KEEP VARS without SAVE FILE specified ***",
                        ScratchName::KeepVars);
-  ReportListNotTakenUp(s, s.DROPVARS_SAVED, " *** DELETE VARS without SAVE FILE specified ***",
+  ReportListNotTakenUp(s, s.cmd.DROPVARS_SAVED, " *** DELETE VARS without SAVE FILE specified ***",
                        ScratchName::DropVars);
-  ReportListNotTakenUp(s, s.REORDER_SAVED, " *** REORDER VARS without SAVE FILE specified ***",
+  ReportListNotTakenUp(s, s.cmd.REORDER_SAVED, " *** REORDER VARS without SAVE FILE specified ***",
                        ScratchName::Reorder);
   s.scratch.RemoveDeleted();
   s.input->Close();
@@ -103,8 +99,8 @@ void FinishInput(ConversionState& s) {
   Console& con = *s.console;
   con.FinishProgressRow();
   con.NewLine();
-  if (s.ERRORS_TOTAL > 0) {
-    con.Write("*** Number of syntax errors encountered:" + ScreenNumber(s.ERRORS_TOTAL) +
+  if (s.closing.ERRORS_TOTAL > 0) {
+    con.Write("*** Number of syntax errors encountered:" + ScreenNumber(s.closing.ERRORS_TOTAL) +
               "; correct them, see output.");
     con.NewLine();
   }

@@ -17,14 +17,14 @@ std::string NormaliseBlanksAnswer(std::string_view answer) {
 }
 
 void SetMissingMode(ConversionState& s, bool ignore) {
-  s.MISSING_MODE = ignore ? "Ignore" : "Missing";
-  s.WRAP_OPEN = ignore ? "value(" : "";
-  s.WRAP_CLOSE = ignore ? ")" : "";
+  s.dialogue.MISSING_MODE = ignore ? "Ignore" : "Missing";
+  s.dialogue.WRAP_OPEN = ignore ? "value(" : "";
+  s.dialogue.WRAP_CLOSE = ignore ? ")" : "";
 }
 
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers) {
-  s.OUTPUT_STYLE = answers.output_style;
-  s.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
+  s.out.OUTPUT_STYLE = answers.output_style;
+  s.dialogue.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
   SetMissingMode(s, answers.missing_mode == "Ignore"sv);
 }
 
@@ -32,28 +32,28 @@ void WriteHeaderLines(ConversionState& s) {
   WriteFixedLine(s, "edit /* remove this line if no syntax errors found by SPSSX");
   WriteFixedLine(s, "unnumbered");
   WriteFixedLine(s, "comment Program " + std::string(kProgramIdentity) + ".");
-  if (s.BLANKS_AS == "sysmis"sv) {
-    s.BLANK_VALUE = "$SYSMIS";
+  if (s.dialogue.BLANKS_AS == "sysmis"sv) {
+    s.dialogue.BLANK_VALUE = "$SYSMIS";
     return;
   }
-  s.BLANK_VALUE = s.BLANKS_AS;
-  WriteFixedLine(s, "set blanks=" + s.BLANKS_AS);
-  WriteFixedLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.BLANKS_AS);
-  if (s.BLANKS_AS == "0"sv) {
-    WriteFixedLine(s, " missing values all (" + s.BLANKS_AS + ") would be overridden by subsequent declarations");
+  s.dialogue.BLANK_VALUE = s.dialogue.BLANKS_AS;
+  WriteFixedLine(s, "set blanks=" + s.dialogue.BLANKS_AS);
+  WriteFixedLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.dialogue.BLANKS_AS);
+  if (s.dialogue.BLANKS_AS == "0"sv) {
+    WriteFixedLine(s, " missing values all (" + s.dialogue.BLANKS_AS + ") would be overridden by subsequent declarations");
   } else {
-    WriteFixedLine(s, "missing values all (" + s.BLANKS_AS + ") /* move this line to behind data reading commands");
+    WriteFixedLine(s, "missing values all (" + s.dialogue.BLANKS_AS + ") /* move this line to behind data reading commands");
   }
 }
 
 void RunConversion(ConversionState& s) {
-  s.LINE_NO = 0;
-  s.LINES_OUT = 0;
-  s.CMD_NO = 0;
-  s.CMD_ERRORS = 0;
+  s.loop.LINE_NO = 0;
+  s.out.LINES_OUT = 0;
+  s.loop.CMD_NO = 0;
+  s.loop.CMD_ERRORS = 0;
   s.scratch.Protect(s.input->Descriptor());
   s.scratch.Protect(s.output->Descriptor());
-  s.console->Write("=== Processing input file " + ScreenSafeText(s.IN_FILE) + "......please wait and see......");
+  s.console->Write("=== Processing input file " + ScreenSafeText(s.dialogue.IN_FILE) + "......please wait and see......");
   s.console->NewLine();
   try {
     WriteHeaderLines(s);
@@ -82,8 +82,8 @@ void ConvertFile(const std::string& input_path, const std::string& output_path, 
   s.input = &input;
   s.output = &output;
   s.scratch_dir = scratch_dir;
-  s.IN_FILE = input_path;
-  s.OUT_FILE = output_path;
+  s.dialogue.IN_FILE = input_path;
+  s.dialogue.OUT_FILE = output_path;
   ApplyAnswers(s, answers);
   RunConversion(s);
 }

@@ -1,6 +1,8 @@
 #include "driver/line_loop.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 #include "commands/inline_data.h"
 #include "core/specification.h"
@@ -29,25 +31,24 @@ constexpr std::size_t kHeldTextLimit = 131072;
 // build from it (OUT_LINE, AUX_LINE) are bounded through them: a label
 // within the limit may come out twice as long once its apostrophes are
 // doubled, and is still converted.
-constexpr std::string ConversionState::*kGatheringFields[] = {
-    &ConversionState::TEXT_ACC,     &ConversionState::VALUE_SPEC,  &ConversionState::OPERAND,
-    &ConversionState::LEFT_OPERAND, &ConversionState::LEAD_PARENS, &ConversionState::TRAIL_PARENS,
-};
+std::array<std::string*, 6> GatheringFields(ConversionState& s) {
+  return {&s.cmd.TEXT_ACC,      &s.val.VALUE_SPEC,     &s.expr.OPERAND,
+          &s.expr.LEFT_OPERAND, &s.expr.LEAD_PARENS, &s.expr.TRAIL_PARENS};
+}
 
 // After a converter has taken a line of a command not yet in error: a
 // command that holds too much text is reported, and what it gathered is let
 // go. A line adds at most a few hundred characters, so the check on every
 // line keeps each field near the limit.
 void RefuseTooMuchText(ConversionState& s) {
-  if (s.CMD_ERRORS > 0) return;
-  // The fields of kGatheringFields, named one by one for speed.
-  static_assert(std::size(kGatheringFields) == 6);
-  const std::size_t longest = std::max({s.TEXT_ACC.size(), s.VALUE_SPEC.size(), s.OPERAND.size(),
-                                        s.LEFT_OPERAND.size(), s.LEAD_PARENS.size(), s.TRAIL_PARENS.size()});
+  if (s.loop.CMD_ERRORS > 0) return;
+  const std::array<std::string*, 6> fields = GatheringFields(s);
+  std::size_t longest = 0;
+  for (const std::string* field : fields) longest = std::max(longest, field->size());
   if (longest <= kHeldTextLimit) return;
   (void)ReportSyntaxError(s, " *** label, value or expression longer than" +
                                  MessageNumber(static_cast<std::int64_t>(kHeldTextLimit)) + " characters ***");
-  for (auto field : kGatheringFields) (s.*field).clear();
+  for (std::string* field : fields) field->clear();
 }
 
 // Most lines differ from blanks at their first character.
@@ -59,23 +60,23 @@ bool AllBlanks(std::string_view text) {
 }
 
 bool IsInlineData(const ConversionState& s) {
-  return s.CMD_NO == kReadInputData && s.INPUT_MEDIUM == "CARD"sv;
+  return s.loop.CMD_NO == kReadInputData && s.loop.INPUT_MEDIUM == "CARD"sv;
 }
 
 // A temporary command: "temporary" is written and the name moves one column
 // to the left, column 15 becoming blank; the line keeps its length.
 void TakeTemporaryMark(ConversionState& s) {
   WriteFixedLine(s, "temporary");
-  std::string rebuilt = s.CUR_LINE.substr(1, 14);
+  std::string rebuilt = s.loop.CUR_LINE.substr(1, 14);
   rebuilt += ' ';
-  if (s.CUR_LINE.size() > 15) rebuilt.append(s.CUR_LINE, 15, std::string::npos);
-  s.CUR_LINE = std::move(rebuilt);
+  if (s.loop.CUR_LINE.size() > 15) rebuilt.append(s.loop.CUR_LINE, 15, std::string::npos);
+  s.loop.CUR_LINE = std::move(rebuilt);
 }
 
 // The first matching entry in table order wins; entries whose first letter
 // differs from the line's are passed over without comparing.
 int LookUpCommand(const ConversionState& s) {
-  const std::string_view line = s.CUR_LINE;
+  const std::string_view line = s.loop.CUR_LINE;
   const CommandCandidates c = CandidatesFor(line[0]);
   for (int k = 0; k < c.count; ++k) {
     const int i = c.index[k];
@@ -86,38 +87,38 @@ int LookUpCommand(const ConversionState& s) {
 
 void HandleCommandLine(ConversionState& s) {
   FinishCommand(s);
-  s.console->ShowCommandName(std::string_view(s.CUR_LINE).substr(0, kCommandField));
-  s.CMD_ERRORS = 0;
-  if (s.CUR_LINE[0] == '*') TakeTemporaryMark(s);
-  s.CMD_NO = LookUpCommand(s);
-  if (s.CMD_NO == kUnknownCommand) {
+  s.console->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
+  s.loop.CMD_ERRORS = 0;
+  if (s.loop.CUR_LINE[0] == '*') TakeTemporaryMark(s);
+  s.loop.CMD_NO = LookUpCommand(s);
+  if (s.loop.CMD_NO == kUnknownCommand) {
     EchoCurrentLine(s);
     return;
   }
-  const std::string_view name = kCommandNames[s.CMD_NO];
-  int n = MinOf(s.LINE_LEN, kCommandField) - static_cast<int>(name.size());
-  if (n > 0 && !AllBlanks(std::string_view(s.CUR_LINE).substr(name.size(), static_cast<std::size_t>(n)))) {
+  const std::string_view name = kCommandNames[s.loop.CMD_NO];
+  int n = MinOf(s.loop.LINE_LEN, kCommandField) - static_cast<int>(name.size());
+  if (n > 0 && !AllBlanks(std::string_view(s.loop.CUR_LINE).substr(name.size(), static_cast<std::size_t>(n)))) {
     (void)ReportSyntaxError(s, " *** characters in positions up to 15 after command name ***");
     return;
   }
   TakeSpecification(s);
-  (void)DispatchRowOf(s.CMD_NO).first_line(s);
+  (void)DispatchRowOf(s.loop.CMD_NO).first_line(s);
   RefuseTooMuchText(s);
 }
 
 void HandleContinuationLine(ConversionState& s) {
-  if (s.CMD_NO == 0) {
+  if (s.loop.CMD_NO == 0) {
     CountSyntaxError(s);
     WriteFixedLine(s, " *** continuation line w/o command *** NOT HANDLED");
     EchoCurrentLine(s);
     return;
   }
-  if (s.CMD_ERRORS > 0 || s.CMD_NO == kUnknownCommand) {
+  if (s.loop.CMD_ERRORS > 0 || s.loop.CMD_NO == kUnknownCommand) {
     EchoCurrentLine(s);
     return;
   }
   TakeSpecification(s);
-  (void)DispatchRowOf(s.CMD_NO).continuation(s);
+  (void)DispatchRowOf(s.loop.CMD_NO).continuation(s);
   RefuseTooMuchText(s);
 }
 
@@ -128,13 +129,13 @@ void HandleLine(ConversionState& s) {
     CopyInlineDataLine(s);
     return;
   }
-  if (AllBlanks(s.CUR_LINE)) {
+  if (AllBlanks(s.loop.CUR_LINE)) {
     if (IsConvenient(s)) MarkCommandBreak(s);
     return;
   }
-  if (s.CUR_LINE[0] == ' ') {
-    std::size_t m = static_cast<std::size_t>(MinOf(s.LINE_LEN, kCommandField));
-    if (!AllBlanks(std::string_view(s.CUR_LINE).substr(0, m))) {
+  if (s.loop.CUR_LINE[0] == ' ') {
+    std::size_t m = static_cast<std::size_t>(MinOf(s.loop.LINE_LEN, kCommandField));
+    if (!AllBlanks(std::string_view(s.loop.CUR_LINE).substr(0, m))) {
       FinishCommand(s);
       CountSyntaxError(s);
       WriteFixedLine(s, " *** characters in positions 2 to 15 of continuation line ***");
@@ -148,11 +149,11 @@ void HandleLine(ConversionState& s) {
 }
 
 void RunLineLoop(ConversionState& s) {
-  while (s.input->ReadLine(s.CUR_LINE, static_cast<std::size_t>(s.LINE_WIDTH))) {
+  while (s.input->ReadLine(s.loop.CUR_LINE, static_cast<std::size_t>(s.loop.LINE_WIDTH))) {
     ThrowIfInterrupted();
-    ++s.LINE_NO;
-    s.console->ShowLineNumber(s.LINE_NO);
-    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
+    ++s.loop.LINE_NO;
+    s.console->ShowLineNumber(s.loop.LINE_NO);
+    s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
     HandleLine(s);
   }
   FinishInput(s);

@@ -4,23 +4,25 @@
 
 namespace {
 
+// The banner written before every report.
+constexpr std::string_view kSyntaxBanner = "%$#@!&? *** KORVANEL *** SPSS-9 syntax error in line below ***";
 constexpr std::string_view kNotConverted =
     " *** rest of this command NOT CONVERTED, error scan continues........ ***";
 
 }  // namespace
 
 void CountSyntaxError(ConversionState& s) {
-  ++s.CMD_ERRORS;
-  ++s.ERRORS_TOTAL;
-  WriteFixedLine(s, s.SYNTAX_BANNER);
+  ++s.loop.CMD_ERRORS;
+  ++s.closing.ERRORS_TOTAL;
+  WriteFixedLine(s, kSyntaxBanner);
 }
 
 void AbandonCommand(ConversionState& s) {
   WriteFixedLine(s, kNotConverted);
-  s.OUT_LINE.assign(1, ' ');
-  s.OUT_LINE += s.CUR_LINE;
+  s.out.OUT_LINE.assign(1, ' ');
+  s.out.OUT_LINE += s.loop.CUR_LINE;
   WriteOutLine(s);
-  s.PENDING = {};
+  s.closing.PENDING = {};
   s.scratch.Close();
 }
 
@@ -32,11 +34,11 @@ Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
 }
 
 void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second) {
-  s.PIECE.swap(s.OUT_LINE);
+  s.out.PIECE.swap(s.out.OUT_LINE);
   CountSyntaxError(s);
   WriteFixedLine(s, message);
   if (!second.empty()) WriteFixedLine(s, second);
-  s.OUT_LINE.assign(1, ' ');
-  s.OUT_LINE += s.PIECE;
-  s.PIECE.clear();
+  s.out.OUT_LINE.assign(1, ' ');
+  s.out.OUT_LINE += s.out.PIECE;
+  s.out.PIECE.clear();
 }

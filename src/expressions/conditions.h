@@ -25,7 +25,7 @@ void ResetExpressionState(ConversionState& s);
 // The condition is open until a ")" has balanced every "(" read, at least
 // one: RPAREN_AT below LPAREN_AT, or LPAREN_AT 0.
 inline bool ConditionIsOpen(const ConversionState& s) {
-  return s.RPAREN_AT < s.LPAREN_AT || s.LPAREN_AT == 0;
+  return s.expr.RPAREN_AT < s.expr.LPAREN_AT || s.expr.LPAREN_AT == 0;
 }
 
 // Reads the condition from SCAN_POS on. Returns Go only when the condition

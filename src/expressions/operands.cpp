@@ -4,30 +4,30 @@
 #include "platform/numbers.h"
 
 void NoteQuote(ConversionState& s) {
-  const char c = s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
-  if (c == '\'' || c == '"') s.OPEN_QUOTE.assign(1, c);
+  const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
+  if (c == '\'' || c == '"') s.expr.OPEN_QUOTE.assign(1, c);
 }
 
 void AddSpecialChar(ConversionState& s) {
-  const char c = s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
-  if (s.SEP_SEEN.empty() && s.OPEN_QUOTE.empty()) {
-    s.OPERAND += c;
+  const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
+  if (s.scan.SEP_SEEN.empty() && s.expr.OPEN_QUOTE.empty()) {
+    s.expr.OPERAND += c;
   } else {
     FlushOperand(s);
-    s.OPERAND.assign(1, c);
+    s.expr.OPERAND.assign(1, c);
   }
-  ++s.SCAN_POS;
+  ++s.scan.SCAN_POS;
 }
 
 void FlushOperand(ConversionState& s) {
   TrimOperand(s);
-  if (s.OPERAND.empty()) return;
-  AppendPieceOf(s, s.OPERAND);
-  s.OPERAND.clear();
+  if (s.expr.OPERAND.empty()) return;
+  AppendPieceOf(s, s.expr.OPERAND);
+  s.expr.OPERAND.clear();
 }
 
 void TrimOperand(ConversionState& s) {
-  std::string& op = s.OPERAND;
+  std::string& op = s.expr.OPERAND;
   const std::size_t last = op.find_last_not_of(' ');
   if (last == std::string::npos) {
     op.clear();
@@ -38,25 +38,25 @@ void TrimOperand(ConversionState& s) {
 }
 
 Flow CopyQuotedText(ConversionState& s) {
-  const std::string& line = s.CUR_LINE;
-  const char quote = s.OPEN_QUOTE[0];
-  const std::size_t end = MinOf(static_cast<std::size_t>(s.LINE_LEN), line.size());
+  const std::string& line = s.loop.CUR_LINE;
+  const char quote = s.expr.OPEN_QUOTE[0];
+  const std::size_t end = MinOf(static_cast<std::size_t>(s.loop.LINE_LEN), line.size());
   for (;;) {
-    const std::size_t from = MinOf(static_cast<std::size_t>(s.SCAN_POS > 0 ? s.SCAN_POS - 1 : 0), end);
+    const std::size_t from = MinOf(static_cast<std::size_t>(s.scan.SCAN_POS > 0 ? s.scan.SCAN_POS - 1 : 0), end);
     const std::size_t q = line.find(quote, from);  // 0-based: column q + 1
     if (q == std::string::npos || q >= end) {
-      s.OPERAND.append(line, from, end - from);
-      s.SCAN_POS = s.LINE_LEN + 1;
+      s.expr.OPERAND.append(line, from, end - from);
+      s.scan.SCAN_POS = s.loop.LINE_LEN + 1;
       return Flow::LineDone;
     }
-    s.OPERAND.append(line, from, q - from + 1);
-    s.SCAN_POS = static_cast<int>(q) + 2;
+    s.expr.OPERAND.append(line, from, q - from + 1);
+    s.scan.SCAN_POS = static_cast<int>(q) + 2;
     if (q + 1 < end && line[q + 1] == quote) {
-      s.OPERAND += quote;
-      s.SCAN_POS = static_cast<int>(q) + 3;
+      s.expr.OPERAND += quote;
+      s.scan.SCAN_POS = static_cast<int>(q) + 3;
       continue;
     }
-    s.OPEN_QUOTE.clear();
+    s.expr.OPEN_QUOTE.clear();
     return Flow::Go;
   }
 }

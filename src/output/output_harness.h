@@ -17,15 +17,15 @@
 struct OutputHarness {
   OutputHarness() {
     s.console = &console;
-    s.OUTPUT_STYLE = "Condensed";
+    s.out.OUTPUT_STYLE = "Condensed";
     EXPECT_TRUE(out.Open(path));
     s.output = &out;
   }
   // Puts `spec` into the current line from column 16 on, the scan there.
   void SetSpecification(const std::string& spec) {
-    s.CUR_LINE = std::string(15, ' ') + spec;
-    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
-    s.SCAN_POS = 16;
+    s.loop.CUR_LINE = std::string(15, ' ') + spec;
+    s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
+    s.scan.SCAN_POS = 16;
   }
   std::string Written() {
     out.Close();

@@ -44,7 +44,7 @@ void TakeUpScratchFile(ConversionState& s, ScratchName name) {
 void CopyOpenScratchFile(ConversionState& s) {
   std::string line;
   while (s.scratch.ReadLine(line)) {
-    s.OUT_LINE = line;
+    s.out.OUT_LINE = line;
     WriteOutLine(s);
   }
   s.scratch.Close();

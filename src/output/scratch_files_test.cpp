@@ -128,9 +128,9 @@ void RunWithHook(const fs::path& dir, const std::vector<std::string>& setup, std
   s.output = &output;
   s.scratch_dir = dir.string();
   for (std::size_t i = 0; i < setup.size(); ++i) {
-    s.CUR_LINE = setup[i];
-    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
-    ++s.LINE_NO;
+    s.loop.CUR_LINE = setup[i];
+    s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
+    ++s.loop.LINE_NO;
     HandleLine(s);
     if (i + 1 == after) between();
   }

@@ -1,7 +1,7 @@
 #include "scanner/line_text.h"
 
 void TrimLabelText(ConversionState& s) {
-  std::string& t = s.TEXT_ACC;
+  std::string& t = s.cmd.TEXT_ACC;
   std::size_t first = t.find_first_not_of(" ,");
   if (first == std::string::npos) {
     t.clear();
@@ -12,7 +12,7 @@ void TrimLabelText(ConversionState& s) {
 }
 
 void TrimValueSpec(ConversionState& s) {
-  std::string& v = s.VALUE_SPEC;
+  std::string& v = s.val.VALUE_SPEC;
   std::size_t first = v.find_first_not_of(' ');
   if (first == std::string::npos) {
     v.clear();

@@ -12,8 +12,8 @@
 // when there is none on the rest of the line.
 inline int ColumnOf(const ConversionState& s, char c, int from) {
   if (from < 1) from = 1;
-  if (static_cast<std::size_t>(from) > s.CUR_LINE.size()) return 0;
-  std::size_t at = s.CUR_LINE.find(c, static_cast<std::size_t>(from - 1));
+  if (static_cast<std::size_t>(from) > s.loop.CUR_LINE.size()) return 0;
+  std::size_t at = s.loop.CUR_LINE.find(c, static_cast<std::size_t>(from - 1));
   return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
@@ -21,7 +21,7 @@ inline int ColumnOf(const ConversionState& s, char c, int from) {
 // empty when `to` is before `from`, cut at the end of the line.
 inline std::string_view ColumnsOf(const ConversionState& s, int from, int to) {
   if (from < 1) from = 1;
-  std::string_view line = s.CUR_LINE;
+  std::string_view line = s.loop.CUR_LINE;
   if (to > static_cast<int>(line.size())) to = static_cast<int>(line.size());
   if (to < from) return {};
   return line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
@@ -29,7 +29,7 @@ inline std::string_view ColumnsOf(const ConversionState& s, int from, int to) {
 
 // The rest of CUR_LINE from column `from` on, trailing blanks included.
 inline std::string_view RestOfLine(const ConversionState& s, int from) {
-  return ColumnsOf(s, from, static_cast<int>(s.CUR_LINE.size()));
+  return ColumnsOf(s, from, static_cast<int>(s.loop.CUR_LINE.size()));
 }
 
 // The character in column `column` as a text of one character, or empty

@@ -24,11 +24,11 @@ TEST(LabelTextTest, TrimLabelTextDropsLeadingBlanksAndCommasAndTrailingBlanks) {
   };
   for (const TextCase& c : cases) {
     ConversionState s;
-    s.TEXT_ACC = c.in;
-    s.VALUE_SPEC = "untouched";
+    s.cmd.TEXT_ACC = c.in;
+    s.val.VALUE_SPEC = "untouched";
     TrimLabelText(s);
-    EXPECT_EQ(c.out, s.TEXT_ACC) << "[" << c.in << "]";
-    EXPECT_EQ("untouched", s.VALUE_SPEC);
+    EXPECT_EQ(c.out, s.cmd.TEXT_ACC) << "[" << c.in << "]";
+    EXPECT_EQ("untouched", s.val.VALUE_SPEC);
   }
 }
 
@@ -38,11 +38,11 @@ TEST(LabelTextTest, TrimValueSpecDropsBlanksAtBothEndsOnly) {
   };
   for (const TextCase& c : cases) {
     ConversionState s;
-    s.VALUE_SPEC = c.in;
-    s.TEXT_ACC = "untouched";
+    s.val.VALUE_SPEC = c.in;
+    s.cmd.TEXT_ACC = "untouched";
     TrimValueSpec(s);
-    EXPECT_EQ(c.out, s.VALUE_SPEC) << "[" << c.in << "]";
-    EXPECT_EQ("untouched", s.TEXT_ACC);
+    EXPECT_EQ(c.out, s.val.VALUE_SPEC) << "[" << c.in << "]";
+    EXPECT_EQ("untouched", s.cmd.TEXT_ACC);
   }
 }
 

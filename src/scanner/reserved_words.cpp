@@ -37,8 +37,8 @@ constexpr LetterLengthIndex kByLetterAndLength;
 }  // namespace
 
 void LookupReservedWord(ConversionState& s) {
-  s.WORD_CLASS = {};
-  const std::string_view token = s.TOKEN;
+  s.scan.WORD_CLASS = {};
+  const std::string_view token = s.scan.TOKEN;
   const std::size_t n = token.size();
   if (n < 2 || n > kLongestWord || token[0] < 'A' || token[0] > 'Z') return;
   const int letter = token[0] - 'A';
@@ -48,9 +48,9 @@ void LookupReservedWord(ConversionState& s) {
     const std::string_view word = kReservedWords[i];
     // The second letter is compared before the whole word.
     if (word.size() != n || word[1] != token[1] || word != token) continue;
-    s.LEN_VAR_NAME = -2;
+    s.scan.LEN_VAR_NAME = -2;
     const char* word_class = ClassOf(i);
-    s.WORD_CLASS = word_class ? std::string_view(word_class) : kReservedWords[i];
+    s.scan.WORD_CLASS = word_class ? std::string_view(word_class) : kReservedWords[i];
     return;
   }
 }

@@ -29,13 +29,13 @@ constexpr ClassTable kClasses;
 // SEP_SEEN starts as a blank at the start of the specification field and
 // right after a string literal that an expression converter completed.
 bool PresetSeparator(const ConversionState& s) {
-  bool after_literal = !s.OPERAND.empty() && (s.OPERAND.back() == '\'' || s.OPERAND.back() == '"');
-  return s.SCAN_POS == kSpecificationColumn || after_literal;
+  bool after_literal = !s.expr.OPERAND.empty() && (s.expr.OPERAND.back() == '\'' || s.expr.OPERAND.back() == '"');
+  return s.scan.SCAN_POS == kSpecificationColumn || after_literal;
 }
 
 // SEP_SEEN is " " or empty.
 void SetSeparatorSeen(ConversionState& s, bool seen) {
-  s.SEP_SEEN = seen ? std::string_view(" ") : std::string_view();
+  s.scan.SEP_SEEN = seen ? std::string_view(" ") : std::string_view();
 }
 
 bool NameIs(const char* start, int len, std::string_view word) {
@@ -46,16 +46,14 @@ bool NameIs(const char* start, int len, std::string_view word) {
 // character rules would: TOKEN, LEN_VAR_NAME, SCAN_POS, SEP_SEEN, and the
 // code and class of the last character examined.
 void ScanToken(ConversionState& s) {
-  s.TOKEN.clear();
+  s.scan.TOKEN.clear();
   bool separated = PresetSeparator(s);
-  s.LEN_VAR_NAME = 0;
-  s.SCAN_END = s.LINE_LEN;
-  const char* line = s.CUR_LINE.data();
-  const int end = s.SCAN_END;
-  int col = s.SCAN_POS < 1 ? 1 : s.SCAN_POS;
+  s.scan.LEN_VAR_NAME = 0;
+  const char* line = s.loop.CUR_LINE.data();
+  const int end = s.loop.LINE_LEN;
+  int col = s.scan.SCAN_POS < 1 ? 1 : s.scan.SCAN_POS;
   if (col > end) {
     SetSeparatorSeen(s, separated);
-    s.I = col;
     return;
   }
   int last = col;  // the column examined last
@@ -65,23 +63,23 @@ void ScanToken(ConversionState& s) {
     CharClass c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
     if (c == CharClass::Delimiter) {
       separated = true;
-      s.SCAN_POS = col;
+      s.scan.SCAN_POS = col;
       continue;
     }
     if (c == CharClass::EqualSign) {
       separated = true;
-      s.LEN_VAR_NAME = -3;
-      SetText(s.TOKEN, "=");
-      s.WORD_CLASS = "Relational";
-      s.SCAN_POS = col + 1;
+      s.scan.LEN_VAR_NAME = -3;
+      SetText(s.scan.TOKEN, "=");
+      s.scan.WORD_CLASS = "Relational";
+      s.scan.SCAN_POS = col + 1;
     } else if (c != CharClass::Alpha) {
-      s.LEN_VAR_NAME = -1;
-      s.SCAN_POS = col;
+      s.scan.LEN_VAR_NAME = -1;
+      s.scan.SCAN_POS = col;
     }
     break;
   }
   SetSeparatorSeen(s, separated);
-  if (col <= end && s.LEN_VAR_NAME == 0) {
+  if (col <= end && s.scan.LEN_VAR_NAME == 0) {
     // A name: letters and digits, and the period of REPORT. and STOP.
     const char* start = line + col - 1;
     int len = 1;
@@ -93,53 +91,51 @@ void ScanToken(ConversionState& s) {
         continue;
       }
       if (c == CharClass::Period && NameIs(start, len, "REPORT")) {
-        s.REPORT_FLAG = true;
+        s.closing.REPORT_FLAG = true;
         ++len;
         continue;
       }
       if (c == CharClass::Period && NameIs(start, len, "STOP")) {
-        s.STOP_FLAG = true;
+        s.closing.STOP_FLAG = true;
         ++len;
         continue;
       }
       break;
     }
-    SetText(s.TOKEN, std::string_view(start, static_cast<std::size_t>(len)));
-    s.LEN_VAR_NAME = len;
-    s.SCAN_POS = col;
+    SetText(s.scan.TOKEN, std::string_view(start, static_cast<std::size_t>(len)));
+    s.scan.LEN_VAR_NAME = len;
+    s.scan.SCAN_POS = col;
   }
-  s.I = last;
-  ClassifyChar(s);
+  ClassifyChar(s, last);
 }
 
 }  // namespace
 
-void ClassifyChar(ConversionState& s) {
-  unsigned char c = static_cast<unsigned char>(s.CUR_LINE[static_cast<std::size_t>(s.I - 1)]);
-  s.CHAR_CODE = c;
-  s.CHAR_CLASS = kClasses.of[c];
+void ClassifyChar(ConversionState& s, int column) {
+  unsigned char c = static_cast<unsigned char>(s.loop.CUR_LINE[static_cast<std::size_t>(column - 1)]);
+  s.scan.CHAR_CLASS = kClasses.of[c];
 }
 
 namespace {
 
 // The two reports, kept out of the way of the scan.
 [[gnu::noinline, gnu::cold]] Flow ReportIllegalOrNo(ConversionState& s) {
-  return ReportSyntaxError(s, " *** illegal or no " + std::string(s.EXPECTED) + ", line" + MessageNumber(s.LINE_NO) +
-                                  ", position" + MessageNumber(s.SCAN_POS) + " ***");
+  return ReportSyntaxError(s, " *** illegal or no " + std::string(s.scan.EXPECTED) + ", line" + MessageNumber(s.loop.LINE_NO) +
+                                  ", position" + MessageNumber(s.scan.SCAN_POS) + " ***");
 }
 
 [[gnu::noinline, gnu::cold]] Flow ReportTooLong(ConversionState& s) {
-  return ReportSyntaxError(s, " *** " + std::string(s.EXPECTED) + " " + s.TOKEN + " too long ***");
+  return ReportSyntaxError(s, " *** " + std::string(s.scan.EXPECTED) + " " + s.scan.TOKEN + " too long ***");
 }
 
 }  // namespace
 
 Flow NextToken(ConversionState& s) {
-  if (s.LEN_VAR_NAME >= 1 && s.LEN_VAR_NAME <= 8) return Flow::Go;
+  if (s.scan.LEN_VAR_NAME >= 1 && s.scan.LEN_VAR_NAME <= 8) return Flow::Go;
   ScanToken(s);
-  if (s.LEN_VAR_NAME == 0) return Flow::LineDone;
-  if (s.LEN_VAR_NAME < 0 && s.PHASE == 0) return ReportIllegalOrNo(s);
-  if (s.LEN_VAR_NAME > 0) LookupReservedWord(s);
-  if (s.LEN_VAR_NAME > 8) return ReportTooLong(s);
+  if (s.scan.LEN_VAR_NAME == 0) return Flow::LineDone;
+  if (s.scan.LEN_VAR_NAME < 0 && s.cmd.PHASE == 0) return ReportIllegalOrNo(s);
+  if (s.scan.LEN_VAR_NAME > 0) LookupReservedWord(s);
+  if (s.scan.LEN_VAR_NAME > 8) return ReportTooLong(s);
   return Flow::Go;
 }

@@ -15,5 +15,5 @@
 // name of more than eight characters.
 Flow NextToken(ConversionState& s);
 
-// Sets CHAR_CODE and CHAR_CLASS for the character of CUR_LINE at column I.
-void ClassifyChar(ConversionState& s);
+// Sets CHAR_CLASS for the character of CUR_LINE at `column`.
+void ClassifyChar(ConversionState& s, int column);

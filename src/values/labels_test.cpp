@@ -24,9 +24,9 @@ TEST(LabelTextTest, QuoteLabelChoosesQuotesThatSuitTheText) {
   };
   for (const TextCase& c : cases) {
     ConversionState s;
-    s.TEXT_ACC = c.in;
+    s.cmd.TEXT_ACC = c.in;
     QuoteLabel(s);
-    EXPECT_EQ(c.out, s.TEXT_ACC) << "[" << c.in << "]";
+    EXPECT_EQ(c.out, s.cmd.TEXT_ACC) << "[" << c.in << "]";
   }
 }
 
@@ -38,11 +38,11 @@ namespace {
 // the text per apostrophe.
 TEST(QuoteLabelTest, ManyApostrophesAreDoubledInOnePass) {
   ConversionState s;
-  s.TEXT_ACC = "x" + std::string(200000, '\'') + "\"";
+  s.cmd.TEXT_ACC = "x" + std::string(200000, '\'') + "\"";
   QuoteLabel(s);
-  ASSERT_EQ(2 + 1 + 400000u + 1, s.TEXT_ACC.size());
-  EXPECT_EQ("'x''", s.TEXT_ACC.substr(0, 4));
-  EXPECT_EQ("''\"'", s.TEXT_ACC.substr(s.TEXT_ACC.size() - 4));
+  ASSERT_EQ(2 + 1 + 400000u + 1, s.cmd.TEXT_ACC.size());
+  EXPECT_EQ("'x''", s.cmd.TEXT_ACC.substr(0, 4));
+  EXPECT_EQ("''\"'", s.cmd.TEXT_ACC.substr(s.cmd.TEXT_ACC.size() - 4));
 }
 
 }  // namespace

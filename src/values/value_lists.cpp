@@ -19,73 +19,73 @@ const char* FirstOutputText(int command) {
 }
 
 Flow ReportIllegalCharacter(ConversionState& s) {
-  return ReportSyntaxError(s, " *** illegal character '" + std::string(CharacterAt(s, s.SCAN_POS)) +
+  return ReportSyntaxError(s, " *** illegal character '" + std::string(CharacterAt(s, s.scan.SCAN_POS)) +
                                   "' after initial variable name(s), '(' expected ***");
 }
 
 }  // namespace
 
 Flow StartValueList(ConversionState& s) {
-  s.OUT_LINE = FirstOutputText(s.CMD_NO);
+  s.out.OUT_LINE = FirstOutputText(s.loop.CMD_NO);
   FlushIfConvenient(s);
-  s.PHASE = 0;
-  s.OPERAND.clear();
-  s.OPEN_QUOTE.clear();
+  s.cmd.PHASE = 0;
+  s.expr.OPERAND.clear();
+  s.expr.OPEN_QUOTE.clear();
   return ContinueValueList(s);
 }
 
 Flow ContinueValueList(ConversionState& s) {
-  s.SCAN_POS = kSpecificationColumn;
+  s.scan.SCAN_POS = kSpecificationColumn;
   return ConvertValueList(s);
 }
 
 Flow ConvertValueList(ConversionState& s) {
   for (;;) {
-    if (!s.OPEN_QUOTE.empty()) {
+    if (!s.expr.OPEN_QUOTE.empty()) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
       continue;
     }
-    s.PENDING = "RecodeCountMissingValues";
-    s.LEN_VAR_NAME = 0;
+    s.closing.PENDING = "RecodeCountMissingValues";
+    s.scan.LEN_VAR_NAME = 0;
     RETURN_IF_LINE_DONE(NextToken(s));
-    const int kind = s.LEN_VAR_NAME;
+    const int kind = s.scan.LEN_VAR_NAME;
 
-    if (s.PHASE == 0) {
+    if (s.cmd.PHASE == 0) {
       // NextToken has refused everything but names and reserved words.
       if (kind == -2) return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
-      AppendPieceOf(s, s.TOKEN);
-      s.PHASE = 1;
+      AppendPieceOf(s, s.scan.TOKEN);
+      s.cmd.PHASE = 1;
       continue;
     }
-    if (kind >= 1 || (kind == -2 && s.TOKEN == "TO"sv)) {
+    if (kind >= 1 || (kind == -2 && s.scan.TOKEN == "TO"sv)) {
       // A name after a value specification starts a new variable list.
       FlushOperand(s);
-      s.PHASE = 1;
-      AppendPieceOf(s, s.TOKEN);
+      s.cmd.PHASE = 1;
+      AppendPieceOf(s, s.scan.TOKEN);
       continue;
     }
     if (kind == -3) {
-      --s.SCAN_POS;  // back onto the "="
-      if (s.CMD_NO != kCount && s.PHASE != 2) return ReportIllegalCharacter(s);
+      --s.scan.SCAN_POS;  // back onto the "="
+      if (s.loop.CMD_NO != kCount && s.cmd.PHASE != 2) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
       continue;
     }
     // A value specification must open with "("; after a reserved word the
     // character right behind the word is the one checked.
-    if (s.PHASE == 1 && CharacterAt(s, s.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
-    s.PHASE = 2;
+    if (s.cmd.PHASE == 1 && CharacterAt(s, s.scan.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
+    s.cmd.PHASE = 2;
     if (kind == -1) {
       NoteQuote(s);
       AddSpecialChar(s);
       continue;
     }
-    if (s.WORD_CLASS == "Function"sv || s.WORD_CLASS == "Relational"sv || s.WORD_CLASS == "Logical"sv) {
+    if (s.scan.WORD_CLASS == "Function"sv || s.scan.WORD_CLASS == "Relational"sv || s.scan.WORD_CLASS == "Logical"sv) {
       return ReportSyntaxError(s, " *** illegal reserved word specified in variable or value specification ***");
     }
     FlushOperand(s);
-    if (s.TOKEN == "CONVERT"sv) {
-      s.DEFERRED_NOTE = "%$#@!&? KORVANEL *** recoding alpha- into numeric values must be done by hand!";
+    if (s.scan.TOKEN == "CONVERT"sv) {
+      s.closing.DEFERRED_NOTE = "%$#@!&? KORVANEL *** recoding alpha- into numeric values must be done by hand!";
     }
-    AppendPieceOf(s, s.TOKEN == "BLANK"sv ? std::string_view(s.BLANKS_AS) : std::string_view(s.TOKEN));
+    AppendPieceOf(s, s.scan.TOKEN == "BLANK"sv ? std::string_view(s.dialogue.BLANKS_AS) : std::string_view(s.scan.TOKEN));
   }
 }
