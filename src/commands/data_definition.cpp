@@ -69,10 +69,10 @@ Flow ExamineDataListCharacter(ConversionState& s) {
 }
 
 Flow SeekGroupOrSlash(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = kGroupOrSlashSought;
   RETURN_IF_LINE_DONE(NextToken(s));
-  if (s.scan.LEN_VAR_NAME != -1) return ReportSyntaxError(s, " *** illegal character, '(' or '/' expected ***");
+  if (s.scan.LEN_VAR_NAME != kSpecialChar) return ReportSyntaxError(s, " *** illegal character, '(' or '/' expected ***");
   return ExamineDataListCharacter(s);
 }
 
@@ -80,13 +80,13 @@ Flow ReadDataListFormat(ConversionState& s) {
   RETURN_IF_LINE_DONE(NextToken(s));
   // The scanner leaves SCAN_POS behind an equal sign; it is examined like
   // any other special character.
-  if (s.scan.LEN_VAR_NAME == -3) --s.scan.SCAN_POS;
-  if (s.scan.LEN_VAR_NAME == -1 || s.scan.LEN_VAR_NAME == -3) {
+  if (s.scan.LEN_VAR_NAME == kEqualSign) --s.scan.SCAN_POS;
+  if (s.scan.LEN_VAR_NAME == kSpecialChar || s.scan.LEN_VAR_NAME == kEqualSign) {
     s.cmd.FORMAT_TYPE = "fixed";
     s.cmd.PHASE = kGroupOrSlashSought;
     return ExamineDataListCharacter(s);
   }
-  if (s.scan.LEN_VAR_NAME == -2) {
+  if (s.scan.LEN_VAR_NAME == kReservedWord) {
     if (s.scan.TOKEN == "FIXED"sv) {
       s.cmd.FORMAT_TYPE = "fixed";
       return SeekGroupOrSlash(s);
@@ -108,7 +108,7 @@ Flow StartVariableList(ConversionState& s) {
     WriteFixedLine(s, "%$#@!&? KORVANEL !!! The previously specified VARLIST will be lost/ignored!!!");
   }
   CreateScratchFile(s, ScratchName::VarList);
-  s.closing.PENDING = "VariableList";
+  s.closing.PENDING = PendingTag::VariableList;
   s.cmd.VARLIST_SAVED = true;
   WriteFixedLine(s, "comment KORVANEL ::: original VARIABLE LIST temporarily saved until INPUT FORMAT");
   WriteFixedLine(s, " You may have to move the resulting DATA LIST from the INPUT FORMAT to this line");
@@ -125,7 +125,7 @@ Flow SaveSpecLine(ConversionState& s) {
 
 Flow StartInputFormat(ConversionState& s) {
   if (!s.cmd.VARLIST_SAVED) return ReportSyntaxError(s, " *** no VARIABLE LIST specified yet ***");
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = kFormatSought;
   WriteFixedLine(s, "comment KORVANEL ::: you may have to move the DATA LIST below to the place");
   WriteFixedLine(s, " of the original VARIABLE LIST to prevent SPSSX errors.........");
@@ -144,11 +144,11 @@ Flow ContinueInputFormat(ConversionState& s) {
     return Flow::Go;
   }
   RETURN_IF_LINE_DONE(NextToken(s));
-  if (s.scan.LEN_VAR_NAME == -1 || (s.scan.LEN_VAR_NAME == -2 && s.scan.TOKEN == "FIXED"sv)) {
+  if (s.scan.LEN_VAR_NAME == kSpecialChar || (s.scan.LEN_VAR_NAME == kReservedWord && s.scan.TOKEN == "FIXED"sv)) {
     s.cmd.FORMAT_TYPE = "fixed";
-  } else if (s.scan.LEN_VAR_NAME == -2 && s.scan.TOKEN == "FREEFIELD"sv) {
+  } else if (s.scan.LEN_VAR_NAME == kReservedWord && s.scan.TOKEN == "FREEFIELD"sv) {
     s.cmd.FORMAT_TYPE = "free";
-  } else if (s.scan.LEN_VAR_NAME == -2 && s.scan.TOKEN == "BINARY"sv) {
+  } else if (s.scan.LEN_VAR_NAME == kReservedWord && s.scan.TOKEN == "BINARY"sv) {
     return RefuseInputFormat(s, " *** BINARY INPUT FORMAT not supported by SPSSX ***");
   } else {
     return RefuseInputFormat(s, " *** specified INPUT FORMAT " + s.scan.TOKEN + " not supported by SPSSX ***");
@@ -160,7 +160,7 @@ Flow ContinueInputFormat(ConversionState& s) {
 }
 
 Flow StartDataList(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = kFormatSought;
   s.scan.EXPECTED = "format type";
   s.cmd.FORMAT_TYPE.clear();

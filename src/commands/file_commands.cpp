@@ -19,12 +19,12 @@ constexpr int kScanDone = 4;
 
 // The character a message quotes for the special character or "=" found.
 std::string FoundCharacter(const ConversionState& s) {
-  if (s.scan.LEN_VAR_NAME == -3) return "=";
+  if (s.scan.LEN_VAR_NAME == kEqualSign) return "=";
   return std::string(1, s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)]);
 }
 
 bool IsSlash(const ConversionState& s) {
-  return s.scan.LEN_VAR_NAME == -1 && s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)] == '/';
+  return s.scan.LEN_VAR_NAME == kSpecialChar && s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)] == '/';
 }
 
 // Phase 3: the text up to the next "/" of the line belongs to the file
@@ -42,7 +42,7 @@ void GatherFileLabel(ConversionState& s) {
   s.cmd.TEXT_ACC.append(s.loop.CUR_LINE, from, slash - from);
   s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
   s.cmd.PHASE = kScanDone;
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
 }
 
 Flow ScanSaveSpecification(ConversionState& s) {
@@ -58,14 +58,14 @@ Flow ScanSaveSpecification(ConversionState& s) {
       s.cmd.PHASE = kScanDone;
       return Flow::Go;
     }
-    if (s.scan.LEN_VAR_NAME < 0 && s.scan.LEN_VAR_NAME != -2) {
+    if (s.scan.LEN_VAR_NAME < 0 && s.scan.LEN_VAR_NAME != kReservedWord) {
       if (s.cmd.PHASE == kNothingRead) {
         return ReportSyntaxError(
             s, " *** 'COMPRESSED' or file name or '[/]FILE=' expected, '" + FoundCharacter(s) + "' found ***");
       }
       return ReportSyntaxError(s, " *** file name or '[/]FILE=' expected, '" + FoundCharacter(s) + "' found ***");
     }
-    if (s.scan.LEN_VAR_NAME == -2) {
+    if (s.scan.LEN_VAR_NAME == kReservedWord) {
       if (s.scan.TOKEN == "FILE"sv) {
         // What follows FILE (an equal sign and a name) is not used.
         s.cmd.PHASE = kScanDone;
@@ -76,11 +76,11 @@ Flow ScanSaveSpecification(ConversionState& s) {
       }
       s.cmd.SAVE_COMPRESSED = s.scan.TOKEN;
       s.cmd.PHASE = kCompressedRead;
-      s.scan.LEN_VAR_NAME = 0;
+      s.scan.LEN_VAR_NAME = kNoToken;
       continue;
     }
     s.cmd.SAVE_NAME = s.scan.TOKEN;
-    s.scan.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     s.cmd.PHASE = kNameRead;
   }
 }
@@ -120,13 +120,13 @@ void WriteFileHandleAdvice(ConversionState& s) {
 }
 
 Flow StartGetFile(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = 0;
   s.scan.EXPECTED = "file name";
   s.scan.SCAN_POS = kSpecificationColumn;
-  s.closing.PENDING = "GetFile";
+  s.closing.PENDING = PendingTag::GetFile;
   RETURN_IF_LINE_DONE(NextToken(s));
-  if (s.scan.LEN_VAR_NAME == -2) {
+  if (s.scan.LEN_VAR_NAME == kReservedWord) {
     return ReportSyntaxError(s, " *** illegal reserved word specified, file name expected ***");
   }
   return Flow::Go;
@@ -139,12 +139,12 @@ void FinishGetFile(ConversionState& s) {
 }
 
 Flow StartSaveFile(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = kNothingRead;
   s.cmd.TEXT_ACC.clear();
   s.cmd.SAVE_NAME.clear();
   s.cmd.SAVE_COMPRESSED.clear();
-  s.closing.PENDING = "SaveFile";
+  s.closing.PENDING = PendingTag::SaveFile;
   s.scan.EXPECTED = "file name";
   return ScanSaveSpecification(s);
 }

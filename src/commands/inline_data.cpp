@@ -23,7 +23,7 @@ bool EndsInlineData(std::string_view line) {
 // is reported by the scanner).
 Flow AdviseAndReadName(ConversionState& s, std::string_view expected, std::string_view advice,
                        std::string_view advice_continued) {
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = 0;
   s.scan.EXPECTED = expected;
   WriteFixedLine(s, advice);

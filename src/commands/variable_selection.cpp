@@ -9,21 +9,21 @@ namespace {
 struct Selection {
   ScratchName file;
   bool CommandFields::*flag;
-  const char* pending;
+  PendingTag pending;
   const char* warning;
   const char* advice;
 };
 
 constexpr Selection kKeepVars{
-    ScratchName::KeepVars, &CommandFields::KEEPVARS_SAVED, "KeepVars",
+    ScratchName::KeepVars, &CommandFields::KEEPVARS_SAVED, PendingTag::KeepVars,
     "%$#@!&? KORVANEL !!! The previously specified KEEP VARS will be lost/ignored!!!",
     "comment KORVANEL ::: original KEEP VARS temporarily saved for next SAVE FILE"};
 constexpr Selection kDeleteVars{
-    ScratchName::DropVars, &CommandFields::DROPVARS_SAVED, "DropVars",
+    ScratchName::DropVars, &CommandFields::DROPVARS_SAVED, PendingTag::DropVars,
     "%$#@!&? KORVANEL !! The previously specified DELETE VARS will be lost/ignored!!",
     "comment KORVANEL ::: original DELETE VARS temporarily saved for next SAVE FILE"};
 constexpr Selection kReorderVars{
-    ScratchName::Reorder, &CommandFields::REORDER_SAVED, "Reorder",
+    ScratchName::Reorder, &CommandFields::REORDER_SAVED, PendingTag::Reorder,
     "%$#@!&? KORVANEL !! The previously specified REORDER VARS will be lost/ignored!!",
     "comment KORVANEL ::: original REORDER VARS temporarily saved for next SAVE FILE"};
 

@@ -23,6 +23,26 @@ struct PendingLineEnds {
   void clear() { count = 0; }
 };
 
+// The construct that the current command has left open across lines, to be
+// closed by FinishCommand; None when there is none.
+enum class PendingTag : std::uint8_t {
+  None,
+  VarLabels,
+  ValueLabels,
+  LogicalExpression,
+  ArithmeticExpression,
+  RecodeCountMissingValues,
+  GetFile,
+  SaveFile,
+  VariableList,
+  AssignMissingValues,
+  NoRightParenthesis,
+  PrintFormats,
+  KeepVars,
+  DropVars,
+  Reorder,
+};
+
 // The line loop: the current line and command.
 struct LineLoopFields {
   std::string CUR_LINE;  // the current line, cut to LINE_WIDTH
@@ -39,7 +59,7 @@ struct LineLoopFields {
 // leaves open, and the error counts.
 struct ClosingFields {
   std::int64_t ERRORS_TOTAL = 0;
-  std::string_view PENDING;  // a pending tag (static text), or empty
+  PendingTag PENDING = PendingTag::None;
   std::string DEFERRED_NOTE;
   bool REPORT_FLAG = false;
   bool STOP_FLAG = false;
@@ -56,11 +76,23 @@ struct OutputFields {
   std::string OUTPUT_STYLE;  // "Condensed" or "Convenient"
 };
 
+// Kinds of token in LEN_VAR_NAME besides a name, whose kind is its length
+// (1 to kLongestName; longer is a name that is too long).
+inline constexpr int kNoToken = 0;
+inline constexpr int kSpecialChar = -1;  // left at SCAN_POS for the caller to step over
+inline constexpr int kReservedWord = -2;  // its class in WORD_CLASS
+inline constexpr int kEqualSign = -3;
+inline constexpr int kLongestName = 8;
+
+// A name of an allowed length.
+constexpr bool IsName(int kind) { return kind >= 1 && kind <= kLongestName; }
+constexpr bool IsNameOrReservedWord(int kind) { return IsName(kind) || kind == kReservedWord; }
+
 // The scanner: the position in the line and the current token.
 struct ScannerFields {
   int SCAN_POS = 0;
   std::string TOKEN;
-  int LEN_VAR_NAME = 0;  // 1..8 name, >8 too long, 0 none, -1 special, -2 reserved, -3 "="
+  int LEN_VAR_NAME = kNoToken;  // 1..8 name, >8 too long, 0 none, -1 special, -2 reserved, -3 "="
   CharClass CHAR_CLASS = CharClass::None;
   std::string_view WORD_CLASS;  // static text
   std::string_view SEP_SEEN;  // " " or empty

@@ -12,8 +12,6 @@
 #include "values/labels.h"
 #include "values/missing_formats.h"
 
-using namespace std::string_view_literals;
-
 namespace {
 
 // A list that waited for its consumer until the end of the input: reported
@@ -26,39 +24,63 @@ void ReportListNotTakenUp(ConversionState& s, bool& saved, std::string_view mess
   saved = false;
 }
 
-// Steps 1 to 11 of the closing, each on the current value of PENDING: a
-// closing may empty it but never sets another tag, so at most one acts.
+// The closing of the construct named by PENDING. A closing may empty PENDING
+// but never sets another tag, so one closing acts.
 void ClosePendingConstruct(ConversionState& s) {
-  const std::string_view p = s.closing.PENDING;
-  if (p == "VarLabels"sv) {
-    WriteVarLabel(s);
-    FlushOutLine(s);
-  }
-  if (p == "ValueLabels"sv) WriteValueLabel(s);
-  if (p == "LogicalExpression"sv) CloseCondition(s);
-  if (p == "ArithmeticExpression"sv) CloseArithmetic(s);
-  if (p == "RecodeCountMissingValues"sv) FlushOperand(s);
-  if (p == "VariableList"sv || p == "KeepVars"sv || p == "DropVars"sv) s.scratch.Close();
-  if (p == "Reorder"sv && s.scratch.IsOpenForWriting()) {
-    s.scratch.WriteLine(" all /* REORDER VARS: Keep named variables in specified order and append rest */");
-    s.scratch.Close();
-  }
-  if (p == "SaveFile"sv) FinishSaveFile(s);
-  if (p == "GetFile"sv) FinishGetFile(s);
-  if (p == "NoRightParenthesis"sv) ReportUnfinishedValue(s);
-  if (p == "AssignMissingValues"sv) {
-    FlushOutLine(s);
-    FlushAuxLine(s);
-    s.scratch.Close();
-    WriteFixedLine(s, "Execute /* to recode existing user missing values before activating a new one */");
-    CopyMissingValuesLines(s);
+  switch (s.closing.PENDING) {
+    case PendingTag::None:
+    case PendingTag::PrintFormats:  // its line is flushed as every other
+      return;
+    case PendingTag::VarLabels:
+      WriteVarLabel(s);
+      FlushOutLine(s);
+      return;
+    case PendingTag::ValueLabels:
+      WriteValueLabel(s);
+      return;
+    case PendingTag::LogicalExpression:
+      CloseCondition(s);
+      return;
+    case PendingTag::ArithmeticExpression:
+      CloseArithmetic(s);
+      return;
+    case PendingTag::RecodeCountMissingValues:
+      FlushOperand(s);
+      return;
+    case PendingTag::VariableList:
+    case PendingTag::KeepVars:
+    case PendingTag::DropVars:
+      s.scratch.Close();
+      return;
+    case PendingTag::Reorder:
+      if (s.scratch.IsOpenForWriting()) {
+        s.scratch.WriteLine(" all /* REORDER VARS: Keep named variables in specified order and append rest */");
+        s.scratch.Close();
+      }
+      return;
+    case PendingTag::SaveFile:
+      FinishSaveFile(s);
+      return;
+    case PendingTag::GetFile:
+      FinishGetFile(s);
+      return;
+    case PendingTag::NoRightParenthesis:
+      ReportUnfinishedValue(s);
+      return;
+    case PendingTag::AssignMissingValues:
+      FlushOutLine(s);
+      FlushAuxLine(s);
+      s.scratch.Close();
+      WriteFixedLine(s, "Execute /* to recode existing user missing values before activating a new one */");
+      CopyMissingValuesLines(s);
+      return;
   }
 }
 
 }  // namespace
 
 void FinishCommand(ConversionState& s) {
-  if (!s.closing.PENDING.empty()) ClosePendingConstruct(s);
+  ClosePendingConstruct(s);
   FlushOutLine(s);
   if (s.closing.REPORT_FLAG) WriteReportLines(s, "REPORT.");
   if (s.closing.STOP_FLAG) {
@@ -75,7 +97,7 @@ void FinishCommand(ConversionState& s) {
   s.out.OUT_PREFIX.count += s.out.OUT_SUFFIX.count;
   s.out.OUT_SUFFIX.clear();
   s.expr.OPEN_QUOTE.clear();
-  s.closing.PENDING = {};
+  s.closing.PENDING = PendingTag::None;
   s.scratch.Close();
   s.closing.REPORT_FLAG = false;
   s.closing.STOP_FLAG = false;

@@ -22,7 +22,7 @@ void AbandonCommand(ConversionState& s) {
   s.out.OUT_LINE.assign(1, ' ');
   s.out.OUT_LINE += s.loop.CUR_LINE;
   WriteOutLine(s);
-  s.closing.PENDING = {};
+  s.closing.PENDING = PendingTag::None;
   s.scratch.Close();
 }
 

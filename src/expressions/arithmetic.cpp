@@ -12,7 +12,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::string_view kArithmeticExpression = "ArithmeticExpression";
 
 // PHASE only has to tell the target, the equals sign and the expression
 // apart; it stops counting there, so that no expression can overflow it.
@@ -21,18 +20,18 @@ constexpr int kExpressionPhase = 3;
 // A token of the expression itself, by its kind.
 Flow ConvertExpressionToken(ConversionState& s) {
   switch (s.scan.LEN_VAR_NAME) {
-    case -1:
+    case kSpecialChar:
       NoteQuote(s);
       AddSpecialChar(s);
       return Flow::Go;
-    case -2:
+    case kReservedWord:
       if (s.scan.WORD_CLASS != "Function"sv) {
         return ReportSyntaxError(s, " *** illegal reserved word specified in arithmetic expression ***");
       }
       FlushOperand(s);
       AppendPieceOf(s, s.scan.TOKEN);
       return Flow::Go;
-    case -3:
+    case kEqualSign:
       return ReportSyntaxError(s, " *** equal sign illegally specified in arithmetic expression ***");
     default:
       FlushOperand(s);
@@ -83,14 +82,14 @@ Flow ConvertArithmetic(ConversionState& s) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
       continue;
     }
-    s.scan.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     RETURN_IF_LINE_DONE(NextToken(s));
     // While an assignment is read PENDING is empty or already names it.
-    if (s.closing.PENDING.empty()) s.closing.PENDING = kArithmeticExpression;
+    if (s.closing.PENDING == PendingTag::None) s.closing.PENDING = PendingTag::ArithmeticExpression;
     if (s.cmd.PHASE < kExpressionPhase) ++s.cmd.PHASE;
     if (s.cmd.PHASE == 1) {
       // NextToken has refused anything but a name or a reserved word.
-      if (s.scan.LEN_VAR_NAME == -2) {
+      if (s.scan.LEN_VAR_NAME == kReservedWord) {
         return ReportSyntaxError(s, " *** reserved word used for variable name in arithmetic expression ***");
       }
       AppendPieceOf(s, s.scan.TOKEN);

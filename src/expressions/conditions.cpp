@@ -10,7 +10,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::string_view kLogicalExpression = "LogicalExpression";
 
 // CONNECTOR between a relational operator and the next logical one; it is
 // never written.
@@ -182,11 +181,11 @@ Flow ConvertCondition(ConversionState& s) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
       continue;
     }
-    s.scan.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     RETURN_IF_LINE_DONE(NextToken(s));
     // While a condition is read PENDING is empty or already names it.
-    if (s.closing.PENDING.empty()) s.closing.PENDING = kLogicalExpression;
-    if (s.scan.LEN_VAR_NAME == -1) {
+    if (s.closing.PENDING == PendingTag::None) s.closing.PENDING = PendingTag::LogicalExpression;
+    if (s.scan.LEN_VAR_NAME == kSpecialChar) {
       CountParenthesis(s);
       s.expr.OPERAND += s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
       ++s.scan.SCAN_POS;
@@ -194,7 +193,7 @@ Flow ConvertCondition(ConversionState& s) {
     }
     // Only the first token can meet this: a condition begins with "(".
     if (s.expr.LPAREN_AT == 0) return ReportSyntaxError(s, " *** no obliged left parenthesis specified ***");
-    if (s.scan.LEN_VAR_NAME == -2 || s.scan.LEN_VAR_NAME == -3) {
+    if (s.scan.LEN_VAR_NAME == kReservedWord || s.scan.LEN_VAR_NAME == kEqualSign) {
       RETURN_IF_LINE_DONE(HandleConditionWord(s));
     } else if (s.scan.LEN_VAR_NAME > 0) {
       AppendConditionName(s);
@@ -209,7 +208,7 @@ void WriteRightOperand(ConversionState& s) {
   s.expr.TRAIL_PARENS.clear();
   s.expr.LPARENS = 0;
   s.expr.RPARENS = 0;
-  s.closing.PENDING = {};
+  s.closing.PENDING = PendingTag::None;
 }
 
 void MoveOuterParentheses(ConversionState& s) {

@@ -4,8 +4,6 @@
 #include "platform/numbers.h"
 #include "platform/text_ops.h"
 
-using namespace std::string_view_literals;
-
 namespace {
 
 constexpr std::string_view kCrlf = "\r\n";
@@ -101,9 +99,28 @@ void WriteCountedLine(ConversionState& s, std::string_view line) {
   s.console->ShowLinesWritten(s.out.LINES_OUT);
 }
 
-bool BuildsLineAcrossLines(std::string_view pending) {
-  return pending == "VarLabels"sv || pending == "ValueLabels"sv || pending == "LogicalExpression"sv ||
-         pending == "ArithmeticExpression"sv || pending == "RecodeCountMissingValues"sv;
+// The constructs that build one output line over several input lines.
+bool BuildsLineAcrossLines(PendingTag pending) {
+  switch (pending) {
+    case PendingTag::VarLabels:
+    case PendingTag::ValueLabels:
+    case PendingTag::LogicalExpression:
+    case PendingTag::ArithmeticExpression:
+    case PendingTag::RecodeCountMissingValues:
+      return true;
+    case PendingTag::None:
+    case PendingTag::GetFile:
+    case PendingTag::SaveFile:
+    case PendingTag::VariableList:
+    case PendingTag::AssignMissingValues:
+    case PendingTag::NoRightParenthesis:
+    case PendingTag::PrintFormats:
+    case PendingTag::KeepVars:
+    case PendingTag::DropVars:
+    case PendingTag::Reorder:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace

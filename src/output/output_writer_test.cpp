@@ -92,18 +92,23 @@ TEST_F(OutputWriterTest, PendingLineEndsAreWrittenAndCounted) {
 }
 
 TEST_F(OutputWriterTest, CommandBreakGoesBehindALineUnderConstruction) {
-  const std::vector<std::pair<const char*, bool>> cases = {
-      {"VarLabels", true},      {"ValueLabels", true}, {"LogicalExpression", true},
-      {"ArithmeticExpression", true}, {"RecodeCountMissingValues", true},
-      {"", false},              {"SaveFile", false},   {"KeepVars", false},
+  const std::vector<std::pair<PendingTag, bool>> cases = {
+      {PendingTag::VarLabels, true},
+      {PendingTag::ValueLabels, true},
+      {PendingTag::LogicalExpression, true},
+      {PendingTag::ArithmeticExpression, true},
+      {PendingTag::RecodeCountMissingValues, true},
+      {PendingTag::None, false},
+      {PendingTag::SaveFile, false},
+      {PendingTag::KeepVars, false},
   };
   for (const auto& [pending, behind] : cases) {
     s.out.OUT_PREFIX.clear();
     s.out.OUT_SUFFIX.clear();
     s.closing.PENDING = pending;
     MarkCommandBreak(s);
-    EXPECT_EQ(behind ? 0 : 1, s.out.OUT_PREFIX.count) << pending;
-    EXPECT_EQ(behind ? 1 : 0, s.out.OUT_SUFFIX.count) << pending;
+    EXPECT_EQ(behind ? 0 : 1, s.out.OUT_PREFIX.count) << "tag " << static_cast<int>(pending);
+    EXPECT_EQ(behind ? 1 : 0, s.out.OUT_SUFFIX.count) << "tag " << static_cast<int>(pending);
   }
 }
 

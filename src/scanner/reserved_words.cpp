@@ -48,7 +48,7 @@ void LookupReservedWord(ConversionState& s) {
     const std::string_view word = kReservedWords[i];
     // The second letter is compared before the whole word.
     if (word.size() != n || word[1] != token[1] || word != token) continue;
-    s.scan.LEN_VAR_NAME = -2;
+    s.scan.LEN_VAR_NAME = kReservedWord;
     const char* word_class = ClassOf(i);
     s.scan.WORD_CLASS = word_class ? std::string_view(word_class) : kReservedWords[i];
     return;

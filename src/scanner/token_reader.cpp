@@ -48,7 +48,7 @@ bool NameIs(const char* start, int len, std::string_view word) {
 void ScanToken(ConversionState& s) {
   s.scan.TOKEN.clear();
   bool separated = PresetSeparator(s);
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   const char* line = s.loop.CUR_LINE.data();
   const int end = s.loop.LINE_LEN;
   int col = s.scan.SCAN_POS < 1 ? 1 : s.scan.SCAN_POS;
@@ -68,18 +68,18 @@ void ScanToken(ConversionState& s) {
     }
     if (c == CharClass::EqualSign) {
       separated = true;
-      s.scan.LEN_VAR_NAME = -3;
+      s.scan.LEN_VAR_NAME = kEqualSign;
       SetText(s.scan.TOKEN, "=");
       s.scan.WORD_CLASS = "Relational";
       s.scan.SCAN_POS = col + 1;
     } else if (c != CharClass::Alpha) {
-      s.scan.LEN_VAR_NAME = -1;
+      s.scan.LEN_VAR_NAME = kSpecialChar;
       s.scan.SCAN_POS = col;
     }
     break;
   }
   SetSeparatorSeen(s, separated);
-  if (col <= end && s.scan.LEN_VAR_NAME == 0) {
+  if (col <= end && s.scan.LEN_VAR_NAME == kNoToken) {
     // A name: letters and digits, and the period of REPORT. and STOP.
     const char* start = line + col - 1;
     int len = 1;
@@ -131,11 +131,11 @@ namespace {
 }  // namespace
 
 Flow NextToken(ConversionState& s) {
-  if (s.scan.LEN_VAR_NAME >= 1 && s.scan.LEN_VAR_NAME <= 8) return Flow::Go;
+  if (IsName(s.scan.LEN_VAR_NAME)) return Flow::Go;
   ScanToken(s);
-  if (s.scan.LEN_VAR_NAME == 0) return Flow::LineDone;
+  if (s.scan.LEN_VAR_NAME == kNoToken) return Flow::LineDone;
   if (s.scan.LEN_VAR_NAME < 0 && s.cmd.PHASE == 0) return ReportIllegalOrNo(s);
   if (s.scan.LEN_VAR_NAME > 0) LookupReservedWord(s);
-  if (s.scan.LEN_VAR_NAME > 8) return ReportTooLong(s);
+  if (s.scan.LEN_VAR_NAME > kLongestName) return ReportTooLong(s);
   return Flow::Go;
 }

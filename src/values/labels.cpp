@@ -8,14 +8,6 @@
 
 using namespace std::string_view_literals;
 
-namespace {
-
-bool IsNameOrReservedWord(int kind) {
-  return (kind >= 1 && kind <= 8) || kind == -2;
-}
-
-}  // namespace
-
 void QuoteLabel(ConversionState& s) {
   TrimLabelText(s);
   std::string& t = s.cmd.TEXT_ACC;
@@ -45,7 +37,7 @@ void QuoteLabel(ConversionState& s) {
 Flow StartVarLabels(ConversionState& s) {
   s.out.OUT_LINE = "var labels";
   FlushIfConvenient(s);
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.TEXT_ACC.clear();
   s.cmd.PHASE = 0;
   s.expr.OPEN_QUOTE.clear();
@@ -61,11 +53,11 @@ Flow ContinueVarLabels(ConversionState& s) {
     s.cmd.SLASH_AT = ColumnOf(s, '/', s.scan.SCAN_POS);
     if (s.cmd.SLASH_AT == 0) {
       s.cmd.TEXT_ACC += RestOfLine(s, s.scan.SCAN_POS);
-      s.closing.PENDING = "VarLabels";
+      s.closing.PENDING = PendingTag::VarLabels;
       return Flow::LineDone;
     }
     s.cmd.TEXT_ACC += ColumnsOf(s, s.scan.SCAN_POS, s.cmd.SLASH_AT - 1);
-    s.scan.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
     WriteVarLabel(s);
     if (s.scan.SCAN_POS > s.loop.LINE_LEN) return Flow::LineDone;
@@ -77,13 +69,13 @@ void WriteVarLabel(ConversionState& s) {
   AppendPieceOf(s, s.scan.TOKEN);
   PlacePieceOf(s, s.cmd.TEXT_ACC);
   s.cmd.TEXT_ACC.clear();
-  s.closing.PENDING = {};
+  s.closing.PENDING = PendingTag::None;
 }
 
 Flow StartValueLabels(ConversionState& s) {
   s.out.OUT_LINE = "add value labels";
   FlushIfConvenient(s);
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = 0;
   s.val.VALUE_SPEC.clear();
   s.cmd.TEXT_ACC.clear();
@@ -93,7 +85,7 @@ Flow StartValueLabels(ConversionState& s) {
 
 Flow ContinueValueLabels(ConversionState& s) {
   s.scan.SCAN_POS = kSpecificationColumn;
-  if (s.scan.LEN_VAR_NAME == 0) return ReadValueLabelNames(s);
+  if (s.scan.LEN_VAR_NAME == kNoToken) return ReadValueLabelNames(s);
   return TakeValueLabelText(s);
 }
 
@@ -101,7 +93,7 @@ Flow ReadValueLabelNames(ConversionState& s) {
   for (;;) {
     RETURN_IF_LINE_DONE(NextToken(s));
     if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
-    s.scan.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     ++s.cmd.PHASE;
     AppendToken(s);
   }
@@ -138,7 +130,7 @@ Flow TakeValueLabelText(ConversionState& s) {
   s.cmd.SLASH_AT = ColumnOf(s, '/', s.scan.SCAN_POS);
   if (s.val.LPAREN_AT == 0 && s.cmd.SLASH_AT == 0) {
     s.cmd.TEXT_ACC += RestOfLine(s, s.scan.SCAN_POS);
-    s.closing.PENDING = "ValueLabels";
+    s.closing.PENDING = PendingTag::ValueLabels;
     return Flow::LineDone;
   }
   if (s.cmd.SLASH_AT != 0 && (s.val.LPAREN_AT == 0 || s.val.LPAREN_AT > s.cmd.SLASH_AT)) {
@@ -147,7 +139,7 @@ Flow TakeValueLabelText(ConversionState& s) {
     s.out.PIECE = "/";
     PlacePiece(s);
     FlushIfConvenient(s);
-    s.scan.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
     return ReadValueLabelNames(s);
   }
@@ -162,5 +154,5 @@ void WriteValueLabel(ConversionState& s) {
   PlacePiece(s);
   s.val.VALUE_SPEC.clear();
   s.cmd.TEXT_ACC.clear();
-  s.closing.PENDING = {};
+  s.closing.PENDING = PendingTag::None;
 }

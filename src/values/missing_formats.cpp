@@ -17,17 +17,13 @@ bool IsAssignMissing(const ConversionState& s) {
   return s.loop.CMD_NO == kAssignMissing;
 }
 
-bool IsNameOrReservedWord(int kind) {
-  return (kind >= 1 && kind <= 8) || kind == -2;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
 // The fields both commands start from.
 void ClearSpecList(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = 0;
   s.val.VALUE_SPEC.clear();
   s.cmd.TEXT_ACC.clear();
@@ -90,7 +86,7 @@ Flow StartAssignMissing(ConversionState& s) {
   FlushIfConvenient(s);
   ClearSpecList(s);
   CreateScratchFile(s, ScratchName::MisVals);
-  s.closing.PENDING = "AssignMissingValues";
+  s.closing.PENDING = PendingTag::AssignMissingValues;
   s.out.AUX_LINE = "Missing Values";
   FlushAuxIfConvenient(s);
   return ContinueSpecList(s);
@@ -100,14 +96,14 @@ Flow StartPrintFormats(ConversionState& s) {
   s.out.OUT_LINE = "formats";
   FlushIfConvenient(s);
   ClearSpecList(s);
-  s.closing.PENDING = "PrintFormats";
+  s.closing.PENDING = PendingTag::PrintFormats;
   return ContinueSpecList(s);
 }
 
 Flow ContinueSpecList(ConversionState& s) {
   s.scan.SCAN_POS = kSpecificationColumn;
-  if (s.scan.LEN_VAR_NAME == 0) return ReadSpecListNames(s);
-  if (s.closing.PENDING == "NoRightParenthesis"sv && !s.val.VALUE_SPEC.empty()) s.val.VALUE_SPEC += ' ';
+  if (s.scan.LEN_VAR_NAME == kNoToken) return ReadSpecListNames(s);
+  if (s.closing.PENDING == PendingTag::NoRightParenthesis && !s.val.VALUE_SPEC.empty()) s.val.VALUE_SPEC += ' ';
   return TakeValueSpec(s);
 }
 
@@ -116,7 +112,7 @@ Flow ReadSpecListNames(ConversionState& s) {
   for (;;) {
     RETURN_IF_LINE_DONE(NextToken(s));
     if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
-    s.scan.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     ++s.cmd.PHASE;
     AppendToken(s);
     if (assign_missing) AppendAuxToken(s);
@@ -139,7 +135,7 @@ Flow TakeValueSpec(ConversionState& s) {
     s.val.RPAREN_AT = ColumnOf(s, ')', s.scan.SCAN_POS);
     if (s.val.RPAREN_AT == 0) {
       s.val.VALUE_SPEC += RestOfLine(s, s.scan.SCAN_POS);
-      s.closing.PENDING = "NoRightParenthesis";
+      s.closing.PENDING = PendingTag::NoRightParenthesis;
       return Flow::LineDone;
     }
     s.val.VALUE_SPEC += ColumnsOf(s, s.scan.SCAN_POS, s.val.RPAREN_AT - 1);
@@ -168,7 +164,7 @@ Flow TakeValueSpec(ConversionState& s) {
   }
   PlacePieceOf(s, "/");
   FlushIfConvenient(s);
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
   return ReadSpecListNames(s);
 }
@@ -186,11 +182,11 @@ void WriteSpecItem(ConversionState& s) {
     AppendPiece(s);
     s.out.PIECE = "(" + v + ")";
     AppendAuxPiece(s);
-    s.closing.PENDING = "AssignMissingValues";
+    s.closing.PENDING = PendingTag::AssignMissingValues;
   } else {
     s.out.PIECE = "(" + PrintFormatOf(v) + ")";
     AppendPiece(s);
-    s.closing.PENDING = "PrintFormats";
+    s.closing.PENDING = PendingTag::PrintFormats;
   }
   s.val.VALUE_SPEC.clear();
 }

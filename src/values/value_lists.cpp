@@ -45,26 +45,26 @@ Flow ConvertValueList(ConversionState& s) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
       continue;
     }
-    s.closing.PENDING = "RecodeCountMissingValues";
-    s.scan.LEN_VAR_NAME = 0;
+    s.closing.PENDING = PendingTag::RecodeCountMissingValues;
+    s.scan.LEN_VAR_NAME = kNoToken;
     RETURN_IF_LINE_DONE(NextToken(s));
     const int kind = s.scan.LEN_VAR_NAME;
 
     if (s.cmd.PHASE == 0) {
       // NextToken has refused everything but names and reserved words.
-      if (kind == -2) return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
+      if (kind == kReservedWord) return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
       AppendPieceOf(s, s.scan.TOKEN);
       s.cmd.PHASE = 1;
       continue;
     }
-    if (kind >= 1 || (kind == -2 && s.scan.TOKEN == "TO"sv)) {
+    if (kind >= 1 || (kind == kReservedWord && s.scan.TOKEN == "TO"sv)) {
       // A name after a value specification starts a new variable list.
       FlushOperand(s);
       s.cmd.PHASE = 1;
       AppendPieceOf(s, s.scan.TOKEN);
       continue;
     }
-    if (kind == -3) {
+    if (kind == kEqualSign) {
       --s.scan.SCAN_POS;  // back onto the "="
       if (s.loop.CMD_NO != kCount && s.cmd.PHASE != 2) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
@@ -74,7 +74,7 @@ Flow ConvertValueList(ConversionState& s) {
     // character right behind the word is the one checked.
     if (s.cmd.PHASE == 1 && CharacterAt(s, s.scan.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
     s.cmd.PHASE = 2;
-    if (kind == -1) {
+    if (kind == kSpecialChar) {
       NoteQuote(s);
       AddSpecialChar(s);
       continue;

@@ -92,7 +92,7 @@ TEST(ValueListTest, KeepsItsStateForTheNextLine) {
   s.loop.CUR_LINE = std::string(15, ' ');
   s.loop.LINE_LEN = 15;
   EXPECT_EQ(Flow::LineDone, StartValueList(s));
-  EXPECT_EQ("RecodeCountMissingValues", s.closing.PENDING);
+  EXPECT_EQ(PendingTag::RecodeCountMissingValues, s.closing.PENDING);
   EXPECT_EQ(0, s.cmd.PHASE);
 
   s.loop.CUR_LINE = std::string(15, ' ') + "A (1=2)('OPEN  ";
