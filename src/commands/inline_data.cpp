@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/specification.h"
+#include "core/vocabulary.h"
 #include "output/output_writer.h"
 #include "scanner/line_text.h"
 #include "scanner/token_reader.h"
@@ -59,7 +60,7 @@ Flow StartFileName(ConversionState& s) {
 Flow StartReadInputData(ConversionState& s) {
   if (s.loop.INPUT_MEDIUM != "CARD"sv) {
     WriteFixedLine(s, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX, removed");
-    s.loop.CMD_NO = 0;
+    s.loop.CMD_NO = kNoCommand;
     return Flow::Go;
   }
   WriteFixedLine(s, "begin data /* KORVANEL ::: delete eventual FILE= specification from DATA LIST");
@@ -68,7 +69,7 @@ Flow StartReadInputData(ConversionState& s) {
 
 void CopyInlineDataLine(ConversionState& s) {
   if (EndsInlineData(s.loop.CUR_LINE)) {
-    s.loop.CMD_NO = 0;
+    s.loop.CMD_NO = kNoCommand;
     s.out.OUT_LINE = "end data";
   } else {
     s.out.OUT_LINE = s.loop.CUR_LINE;

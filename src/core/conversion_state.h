@@ -84,6 +84,11 @@ inline constexpr int kReservedWord = -2;  // its class in WORD_CLASS
 inline constexpr int kEqualSign = -3;
 inline constexpr int kLongestName = 8;
 
+// PHASE 0 makes NextToken refuse anything but a name or a reserved word;
+// the condition converters use -1, at which special characters are tokens.
+inline constexpr int kPhaseNameRequired = 0;
+inline constexpr int kPhaseAnyToken = -1;
+
 // A name of an allowed length.
 constexpr bool IsName(int kind) { return kind >= 1 && kind <= kLongestName; }
 constexpr bool IsNameOrReservedWord(int kind) { return IsName(kind) || kind == kReservedWord; }

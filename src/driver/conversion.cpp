@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/vocabulary.h"
 #include "driver/line_loop.h"
 #include "output/output_writer.h"
 #include "platform/console.h"
@@ -49,7 +50,7 @@ void WriteHeaderLines(ConversionState& s) {
 void RunConversion(ConversionState& s) {
   s.loop.LINE_NO = 0;
   s.out.LINES_OUT = 0;
-  s.loop.CMD_NO = 0;
+  s.loop.CMD_NO = kNoCommand;
   s.loop.CMD_ERRORS = 0;
   s.scratch.Protect(s.input->Descriptor());
   s.scratch.Protect(s.output->Descriptor());

@@ -107,7 +107,7 @@ void HandleCommandLine(ConversionState& s) {
 }
 
 void HandleContinuationLine(ConversionState& s) {
-  if (s.loop.CMD_NO == 0) {
+  if (s.loop.CMD_NO == kNoCommand) {
     CountSyntaxError(s);
     WriteFixedLine(s, " *** continuation line w/o command *** NOT HANDLED");
     EchoCurrentLine(s);

@@ -12,9 +12,10 @@ namespace {
 
 using namespace std::string_view_literals;
 
-
 // PHASE only has to tell the target, the equals sign and the expression
 // apart; it stops counting there, so that no expression can overflow it.
+constexpr int kTargetPhase = 1;
+constexpr int kEqualsPhase = 2;
 constexpr int kExpressionPhase = 3;
 
 // A token of the expression itself, by its kind.
@@ -87,13 +88,13 @@ Flow ConvertArithmetic(ConversionState& s) {
     // While an assignment is read PENDING is empty or already names it.
     if (s.closing.PENDING == PendingTag::None) s.closing.PENDING = PendingTag::ArithmeticExpression;
     if (s.cmd.PHASE < kExpressionPhase) ++s.cmd.PHASE;
-    if (s.cmd.PHASE == 1) {
+    if (s.cmd.PHASE == kTargetPhase) {
       // NextToken has refused anything but a name or a reserved word.
       if (s.scan.LEN_VAR_NAME == kReservedWord) {
         return ReportSyntaxError(s, " *** reserved word used for variable name in arithmetic expression ***");
       }
       AppendPieceOf(s, s.scan.TOKEN);
-    } else if (s.cmd.PHASE == 2) {
+    } else if (s.cmd.PHASE == kEqualsPhase) {
       // The last character examined: a name that ends at "=" counts as it.
       if (s.scan.CHAR_CLASS != CharClass::EqualSign) {
         return ReportSyntaxError(s, " *** no equals sign after variable name specified in arithmetic expression ***");

@@ -161,7 +161,7 @@ Flow ContinueCondition(ConversionState& s) {
 
 void ResetExpressionState(ConversionState& s) {
   FlushIfConvenient(s);
-  s.cmd.PHASE = -1;
+  s.cmd.PHASE = kPhaseAnyToken;
   s.expr.LPAREN_AT = 0;
   s.expr.RPAREN_AT = 0;
   s.expr.LPARENS = 0;

@@ -134,7 +134,7 @@ Flow NextToken(ConversionState& s) {
   if (IsName(s.scan.LEN_VAR_NAME)) return Flow::Go;
   ScanToken(s);
   if (s.scan.LEN_VAR_NAME == kNoToken) return Flow::LineDone;
-  if (s.scan.LEN_VAR_NAME < 0 && s.cmd.PHASE == 0) return ReportIllegalOrNo(s);
+  if (s.scan.LEN_VAR_NAME < 0 && s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
   if (s.scan.LEN_VAR_NAME > 0) LookupReservedWord(s);
   if (s.scan.LEN_VAR_NAME > kLongestName) return ReportTooLong(s);
   return Flow::Go;

@@ -23,12 +23,17 @@ Flow ReportIllegalCharacter(ConversionState& s) {
                                   "' after initial variable name(s), '(' expected ***");
 }
 
+// PHASE: no name read yet (a name is required), in a variable list, in a
+// value specification.
+constexpr int kInVariableList = 1;
+constexpr int kInValues = 2;
+
 }  // namespace
 
 Flow StartValueList(ConversionState& s) {
   s.out.OUT_LINE = FirstOutputText(s.loop.CMD_NO);
   FlushIfConvenient(s);
-  s.cmd.PHASE = 0;
+  s.cmd.PHASE = kPhaseNameRequired;
   s.expr.OPERAND.clear();
   s.expr.OPEN_QUOTE.clear();
   return ContinueValueList(s);
@@ -50,30 +55,30 @@ Flow ConvertValueList(ConversionState& s) {
     RETURN_IF_LINE_DONE(NextToken(s));
     const int kind = s.scan.LEN_VAR_NAME;
 
-    if (s.cmd.PHASE == 0) {
+    if (s.cmd.PHASE == kPhaseNameRequired) {
       // NextToken has refused everything but names and reserved words.
       if (kind == kReservedWord) return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
       AppendPieceOf(s, s.scan.TOKEN);
-      s.cmd.PHASE = 1;
+      s.cmd.PHASE = kInVariableList;
       continue;
     }
     if (kind >= 1 || (kind == kReservedWord && s.scan.TOKEN == "TO"sv)) {
       // A name after a value specification starts a new variable list.
       FlushOperand(s);
-      s.cmd.PHASE = 1;
+      s.cmd.PHASE = kInVariableList;
       AppendPieceOf(s, s.scan.TOKEN);
       continue;
     }
     if (kind == kEqualSign) {
       --s.scan.SCAN_POS;  // back onto the "="
-      if (s.loop.CMD_NO != kCount && s.cmd.PHASE != 2) return ReportIllegalCharacter(s);
+      if (s.loop.CMD_NO != kCount && s.cmd.PHASE != kInValues) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
       continue;
     }
     // A value specification must open with "("; after a reserved word the
     // character right behind the word is the one checked.
-    if (s.cmd.PHASE == 1 && CharacterAt(s, s.scan.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
-    s.cmd.PHASE = 2;
+    if (s.cmd.PHASE == kInVariableList && CharacterAt(s, s.scan.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
+    s.cmd.PHASE = kInValues;
     if (kind == kSpecialChar) {
       NoteQuote(s);
       AddSpecialChar(s);
