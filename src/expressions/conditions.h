@@ -18,8 +18,7 @@ Flow ContinueCondition(ConversionState& s);
 
 // The common start of the five condition commands (IF included): the command
 // word in OUT_LINE is written at once in the Convenient style; PHASE becomes
-// -1 (special characters are tokens); counters, operands, parentheses,
-// CONNECTOR and OPEN_QUOTE are emptied.
+// kPhaseAnyToken (special characters are tokens); the expr group is emptied.
 void ResetExpressionState(ConversionState& s);
 
 // The condition is open until a ")" has balanced every "(" read, at least

@@ -1,5 +1,7 @@
 // The output writer: lines of the output (file 2) and of the scratch file
-// (file 3), packed to the line width, with the count of lines written.
+// (file 3), packed to the line width, with the count of lines written. Its
+// routines work on the out group and read LINE_WIDTH and CUR_LINE of the
+// loop group.
 #pragma once
 
 #include "core/conversion_state.h"
