@@ -72,7 +72,9 @@ Flow SeekGroupOrSlash(ConversionState& s) {
   s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = kGroupOrSlashSought;
   RETURN_IF_LINE_DONE(NextToken(s));
-  if (s.scan.LEN_VAR_NAME != kSpecialChar) return ReportSyntaxError(s, " *** illegal character, '(' or '/' expected ***");
+  if (s.scan.LEN_VAR_NAME != kSpecialChar) {
+    return ReportSyntaxError(s, " *** illegal character, '(' or '/' expected ***");
+  }
   return ExamineDataListCharacter(s);
 }
 

@@ -79,7 +79,9 @@ void AskInputFile(ConversionState& s) {
   s.dialogue.FILE_STATUS.clear();
   for (;;) {
     while (s.dialogue.FILE_STATUS != "OK") AskFileNameOnce(s, kInputPrompt, s.dialogue.IN_FILE);
-    if (int error = OpenDosFileForReading(s.scratch_dir, s.dialogue.IN_FILE, *s.input); error != 0) ReportOpenError(s, error);
+    if (int error = OpenDosFileForReading(s.scratch_dir, s.dialogue.IN_FILE, *s.input); error != 0) {
+      ReportOpenError(s, error);
+    }
     if (s.dialogue.FILE_STATUS == "OK") return;
     ShowRefusal(s, s.dialogue.FILE_STATUS);
   }

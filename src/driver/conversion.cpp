@@ -41,7 +41,8 @@ void WriteHeaderLines(ConversionState& s) {
   WriteFixedLine(s, "set blanks=" + s.dialogue.BLANKS_AS);
   WriteFixedLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.dialogue.BLANKS_AS);
   if (s.dialogue.BLANKS_AS == "0"sv) {
-    WriteFixedLine(s, " missing values all (" + s.dialogue.BLANKS_AS + ") would be overridden by subsequent declarations");
+    WriteFixedLine(s,
+                   " missing values all (" + s.dialogue.BLANKS_AS + ") would be overridden by subsequent declarations");
   } else {
     WriteFixedLine(s, "missing values all (" + s.dialogue.BLANKS_AS + ") /* move this line to behind data reading commands");
   }

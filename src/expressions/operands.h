@@ -11,12 +11,13 @@
 // other character leaves OPEN_QUOTE as it is. SCAN_POS does not move.
 void NoteQuote(ConversionState& s);
 
-// Takes the special character of CUR_LINE at SCAN_POS (which must lie on
-// the line, as after a token of kind -1) into OPERAND and moves SCAN_POS
-// past it. The character joins the run gathered so far when it is glued to
-// it (SEP_SEEN empty) and OPEN_QUOTE is empty; otherwise FlushOperand places
-// the run first and the character begins a new operand. Called after
-// NoteQuote, so that an opening quote always begins an operand of its own.
+// Takes the special character of CUR_LINE at SCAN_POS (which must lie on the
+// line, as after a token of kind kSpecialChar) into OPERAND and moves
+// SCAN_POS past it. The character joins the run gathered so far when it is
+// glued to it (SEP_SEEN empty) and OPEN_QUOTE is empty; otherwise
+// FlushOperand places the run first and the character begins a new operand.
+// Called after NoteQuote, so that an opening quote always begins an operand
+// of its own.
 void AddSpecialChar(ConversionState& s);
 
 // Places the gathered operand: TrimOperand, then, when OPERAND is not empty,

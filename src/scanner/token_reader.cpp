@@ -120,8 +120,9 @@ namespace {
 
 // The two reports, kept out of the way of the scan.
 [[gnu::noinline, gnu::cold]] Flow ReportIllegalOrNo(ConversionState& s) {
-  return ReportSyntaxError(s, " *** illegal or no " + std::string(s.scan.EXPECTED) + ", line" + MessageNumber(s.loop.LINE_NO) +
-                                  ", position" + MessageNumber(s.scan.SCAN_POS) + " ***");
+  return ReportSyntaxError(s, " *** illegal or no " + std::string(s.scan.EXPECTED) + ", line" +
+                                  MessageNumber(s.loop.LINE_NO) + ", position" + MessageNumber(s.scan.SCAN_POS) +
+                                  " ***");
 }
 
 [[gnu::noinline, gnu::cold]] Flow ReportTooLong(ConversionState& s) {

@@ -140,7 +140,9 @@ Flow TakeValueSpec(ConversionState& s) {
     }
     s.val.VALUE_SPEC += ColumnsOf(s, s.scan.SCAN_POS, s.val.RPAREN_AT - 1);
     TrimValueSpec(s);
-    if (assign_missing && (s.val.VALUE_SPEC == "BLANK"sv || s.val.VALUE_SPEC == "-0"sv)) s.val.VALUE_SPEC = s.dialogue.BLANKS_AS;
+    if (assign_missing && (s.val.VALUE_SPEC == "BLANK"sv || s.val.VALUE_SPEC == "-0"sv)) {
+      s.val.VALUE_SPEC = s.dialogue.BLANKS_AS;
+    }
     s.scan.SCAN_POS = s.val.RPAREN_AT + 1;
     if (s.val.VALUE_SPEC.empty()) return ReportSyntaxError(s, " *** Value specification is empty ***");
     WriteSpecItem(s);

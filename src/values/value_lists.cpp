@@ -57,7 +57,9 @@ Flow ConvertValueList(ConversionState& s) {
 
     if (s.cmd.PHASE == kPhaseNameRequired) {
       // NextToken has refused everything but names and reserved words.
-      if (kind == kReservedWord) return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
+      if (kind == kReservedWord) {
+        return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
+      }
       AppendPieceOf(s, s.scan.TOKEN);
       s.cmd.PHASE = kInVariableList;
       continue;
