@@ -275,7 +275,8 @@ ScratchFile::KeptFile& ScratchFile::Keep(const std::string& path, bool create) {
   // Between the open and the lock, the run that held the file last may have
   // removed its name: then the name is opened afresh.
   for (int attempt = 0;; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | (create ? O_CREAT : 0) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int flags = O_RDWR | (create ? O_CREAT : 0) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0 && errno == ELOOP) throw FatalError("*** scratch file " + path + " is a link ***");
     // A socket, or a device without its driver, cannot be opened at all.
     if (fd < 0 && errno == ENXIO) throw FatalError("*** scratch file " + path + " is not a regular file ***");
