@@ -20,7 +20,7 @@ class TokenReaderTest : public ::testing::Test {
     s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
     s.scan.SCAN_POS = 16;
     s.cmd.PHASE = phase;
-    s.scan.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
   }
 
   ConversionState s;
@@ -38,13 +38,13 @@ struct Step {
 std::vector<Step> ReadAll(ConversionState& s) {
   std::vector<Step> steps;
   for (int guard = 0; guard < 100; ++guard) {
-    s.scan.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     if (NextToken(s) == Flow::LineDone) {
       steps.push_back({0, s.scan.TOKEN, s.scan.SCAN_POS});
       return steps;
     }
     steps.push_back({s.scan.LEN_VAR_NAME, s.scan.TOKEN, s.scan.SCAN_POS});
-    if (s.scan.LEN_VAR_NAME == -1) ++s.scan.SCAN_POS;
+    if (s.scan.LEN_VAR_NAME == kSpecialChar) ++s.scan.SCAN_POS;
   }
   ADD_FAILURE() << "no end of line";
   return steps;
@@ -110,9 +110,9 @@ TEST_F(TokenReaderTest, PendingNameIsReturnedAgainWithoutScanning) {
 TEST_F(TokenReaderTest, FlagsReportAndStopVariables) {
   SetUpLine("REPORT STOP report. stop.");
   while (true) {
-    s.scan.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     if (NextToken(s) == Flow::LineDone) break;
-    if (s.scan.LEN_VAR_NAME == -1) ++s.scan.SCAN_POS;
+    if (s.scan.LEN_VAR_NAME == kSpecialChar) ++s.scan.SCAN_POS;
   }
   EXPECT_FALSE(s.closing.REPORT_FLAG);
   EXPECT_FALSE(s.closing.STOP_FLAG);
@@ -127,11 +127,11 @@ TEST_F(TokenReaderTest, SeparatorSeenBeforeAToken) {
   SetUpLine("A+ B");
   ASSERT_EQ(Flow::Go, NextToken(s));
   EXPECT_EQ(" ", s.scan.SEP_SEEN);
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   ASSERT_EQ(Flow::Go, NextToken(s));
   EXPECT_EQ("", s.scan.SEP_SEEN);
   ++s.scan.SCAN_POS;
-  s.scan.LEN_VAR_NAME = 0;
+  s.scan.LEN_VAR_NAME = kNoToken;
   ASSERT_EQ(Flow::Go, NextToken(s));
   EXPECT_EQ(" ", s.scan.SEP_SEEN);
   // Right after a completed string literal a separator is presumed too.
