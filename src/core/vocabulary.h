@@ -38,13 +38,11 @@ enum CommandIndex : int {
   kEdit, kEndRepeat, kNumbered, kPrintFormats,
 };
 static_assert(kPrintFormats == kCommandCount);
-static_assert(kCommandNames[kReadInputData] == "READ INPUT DATA");
-static_assert(kCommandNames[kIf] == "IF" && kCommandNames[kAssignMissing] == "ASSIGN MISSING");
-
-// The name of command `index`, empty for kNoCommand and kUnknownCommand.
-constexpr std::string_view CommandName(int index) {
-  return index >= 1 && index <= kCommandCount ? kCommandNames[index] : std::string_view();
-}
+// The indices that converters test for, against their names.
+static_assert(kCommandNames[kIf] == "IF" && kCommandNames[kDoIf] == "DO IF" && kCommandNames[kElseIf] == "ELSE IF" &&
+              kCommandNames[kRejectIf] == "REJECT IF");
+static_assert(kCommandNames[kRecode] == "RECODE" && kCommandNames[kCount] == "COUNT" &&
+              kCommandNames[kAssignMissing] == "ASSIGN MISSING" && kCommandNames[kReadInputData] == "READ INPUT DATA");
 
 // The reserved words by index (1..48); entry 0 is empty. A word's class
 // follows from its index (see the scanner's reserved-word lookup).
