@@ -2,6 +2,7 @@
 // standard output, the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -195,34 +196,64 @@ TEST_F(ProgramTest, SignalDuringTheConversionLeavesNoScratchFiles) {
   }
 }
 
-// Two conversions in one directory at once: the second finds the first's
-// scratch file in use and ends before it empties anything; the first is
-// not disturbed.
+// Two conversions in one directory at once: the second finds the
+// directory's scratch files in use and ends before it empties anything,
+// whether it names another output or the first run's own, and whatever
+// scratch files either setup uses and when; the first is not disturbed.
 TEST_F(ProgramTest, SecondRunInTheSameDirectoryIsRefused) {
+  struct Case {
+    const char* second_setup;
+    const char* second_answers;
+    const char* second_output;  // a file the second run must not make, or ""
+  };
+  const Case cases[] = {
+      {"VARIABLE LIST  OTHERC OTHERD\nINPUT FORMAT   FREEFIELD\n", "second.sps\nsecond.spx\n\n\n\n", "SECOND.SPX"},
+      // The first run's output: the second is asked, says Y, and must still
+      // leave it whole.
+      {"VARIABLE LIST  OTHERC OTHERD\nINPUT FORMAT   FREEFIELD\n", "second.sps\nfirst.spx\nY\n\n\n\n", ""},
+      // A scratch file the first run only comes to later.
+      {"ASSIGN MISSING OTHERC (7)\nCOMPUTE        Z = 1\n", "second.sps\nsecond.spx\n\n\n\n", "SECOND.SPX"},
+  };
   {
     std::ofstream setup(dir_ / "first.sps", std::ios::binary);
     setup << "VARIABLE LIST  FIRSTA FIRSTB\n";
     for (int i = 0; i < 200000; ++i) setup << "COMPUTE        X = Y + 1\n";
-    setup << "INPUT FORMAT   FREEFIELD\n";
+    setup << "ASSIGN MISSING FIRSTA (9)\nINPUT FORMAT   FREEFIELD\n";
   }
-  std::ofstream(dir_ / "second.sps", std::ios::binary) << "VARIABLE LIST  OTHERC OTHERD\nINPUT FORMAT   FREEFIELD\n";
   std::ofstream(dir_ / "answers1", std::ios::binary) << "first.sps\nfirst.spx\n\n\n\n";
-  pid_t first = Start("answers1", "errors1");
-  ASSERT_GT(first, 0);
-  WaitFor("VARLIST.`~'");
-  ::kill(first, SIGSTOP);  // the first run holds its list while the second runs
-  EXPECT_EQ(2, Run("second.sps\nsecond.spx\n\n\n\n"));
-  EXPECT_EQ("*** scratch file VARLIST.`~' is in use by another conversion in this directory ***\n", Text("errors"));
-  EXPECT_FALSE(fs::exists(dir_ / "SECOND.SPX"));
-  ::kill(first, SIGCONT);
-  int status = 0;
-  ASSERT_EQ(first, ::waitpid(first, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status)) << Text("errors1");
-  const std::string out = Text("FIRST.SPX");
-  EXPECT_NE(std::string::npos, out.find("FIRSTA FIRSTB")) << "the first run's list is lost";
-  EXPECT_EQ(std::string::npos, out.find("OTHERC")) << "the second run's list reached the first's output";
-  EXPECT_FALSE(fs::exists(dir_ / "VARLIST.`~'"));
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "FIRST.SPX");
+    std::ofstream(dir_ / "second.sps", std::ios::binary) << c.second_setup;
+    pid_t first = Start("answers1", "errors1");
+    ASSERT_GT(first, 0);
+    // The first run locks the directory before it makes its output, and
+    // makes its list's file when it fills it.
+    WaitFor("FIRST.SPX");
+    WaitFor("VARLIST.`~'");
+    ::kill(first, SIGSTOP);  // the first run holds its list while the second runs
+    EXPECT_EQ(2, Run(c.second_answers)) << c.second_answers;
+    EXPECT_EQ("*** scratch files in this directory are in use by another conversion ***\n", Text("errors"));
+    if (*c.second_output != 0) {
+      EXPECT_FALSE(fs::exists(dir_ / c.second_output));
+    }
+    ::kill(first, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(first, ::waitpid(first, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << Text("errors1");
+    const std::string out = Text("FIRST.SPX");
+    EXPECT_NE(std::string::npos, out.find("FIRSTA FIRSTB")) << "the first run's list is lost: " << c.second_answers;
+    EXPECT_NE(std::string::npos, out.find("Missing Values FIRSTA (9)")) << "the first run's missing values";
+    EXPECT_EQ(std::string::npos, out.find("OTHER")) << "the second run's list reached the first's output";
+    std::size_t computes = 0;
+    for (std::size_t at = out.find("compute X = Y + 1\r\n"); at != std::string::npos;
+         at = out.find("compute X = Y + 1\r\n", at + 1)) {
+      ++computes;
+    }
+    EXPECT_EQ(200000u, computes) << "the first run's output is not whole";
+    EXPECT_FALSE(fs::exists(dir_ / "VARLIST.`~'"));
+    EXPECT_FALSE(fs::exists(dir_ / "MISVALS.`~'"));
+  }
 }
 
 // A signal ends a run within a fraction of a second, even inside a line

@@ -179,6 +179,7 @@ void RunDialogue(ConversionState& s) {
 }
 
 void StartConversion(ConversionState& s) {
+  s.scratch.LockDirectory(s.scratch_dir);
   if (CreateDosFile(s.scratch_dir, s.dialogue.OUT_FILE, *s.output) != 0) {
     throw FatalError(FileFailureMessage("cannot create output file", s.dialogue.OUT_FILE, errno));
   }

@@ -81,8 +81,9 @@ void ConvertFile(const std::string& input_path, const std::string& output_path, 
   if (IsSameFile(input_path, output_path)) {
     throw FatalError("*** output file " + output_path + " is the input file " + input_path + " ***");
   }
-  if (!output.Open(output_path)) throw FatalError(FileFailureMessage("cannot create output file", output_path, errno));
   ConversionState s;
+  s.scratch.LockDirectory(scratch_dir);
+  if (!output.Open(output_path)) throw FatalError(FileFailureMessage("cannot create output file", output_path, errno));
   s.console = &console;
   s.input = &input;
   s.output = &output;

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -291,6 +292,7 @@ TEST_F(PlantedNameTest, ScratchNameThatIsNotTheRunsOwnFileEndsTheRun) {
   const Case cases[] = {
       {"symbolic link", "is a link"}, {"dangling link", "is a link"}, {"hard link", "is a link"},
       {"fifo", "is not a regular file"}, {"socket", "is not a regular file"},
+      {"device", "is not a regular file"},
   };
   const fs::path scratch = dir_ / "KEEPVARS.`~'";
   const fs::path elsewhere = base_ / "created-elsewhere";
@@ -302,6 +304,9 @@ TEST_F(PlantedNameTest, ScratchNameThatIsNotTheRunsOwnFileEndsTheRun) {
     if (name == "hard link") fs::create_hard_link(victim_, scratch);
     if (name == "fifo") {
       ASSERT_EQ(0, ::mkfifo(scratch.c_str(), 0600));
+    }
+    if (name == "device") {
+      if (::mknod(scratch.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) continue;  // only where allowed
     }
     if (name == "socket") {
       int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -340,7 +345,7 @@ TEST_F(PlantedNameTest, OutputReachedThroughALinkIsRemovedWhenTheRunFails) {
   const fs::path link = dir_ / "out.spx";
   fs::create_directory(dir_ / "VARLIST.`~'");  // the run fails at its VARIABLE LIST
   std::string setup = "RUN NAME       X\n";
-  for (int i = 0; i < 3000; ++i) setup += "COMPUTE        X = Y + 1\n";  // more than a buffer of output
+  for (int i = 0; i < 30000; ++i) setup += "COMPUTE        X = Y + 1\n";  // more than a buffer of output
   setup += "VARIABLE LIST  A B\n";
   std::ofstream(dir_ / "setup.sps", std::ios::binary) << setup;
   for (bool existing : {true, false}) {
@@ -353,6 +358,14 @@ TEST_F(PlantedNameTest, OutputReachedThroughALinkIsRemovedWhenTheRunFails) {
     EXPECT_FALSE(fs::exists(target)) << (existing ? "an emptied" : "a created") << " output is left";
     EXPECT_TRUE(fs::is_symlink(link));
   }
+  // Another hard link to the output keeps no output cut short either.
+  fs::remove(link);
+  std::ofstream(link, std::ios::binary) << "an older output\n";
+  fs::create_hard_link(link, target);
+  const std::string message = FailureOf((dir_ / "setup.sps").string(), link.string(), dir_.string());
+  EXPECT_NE(std::string::npos, message.find("cannot create scratch file")) << message;
+  EXPECT_FALSE(fs::exists(link));
+  EXPECT_EQ("", Contents(target)) << "the other name of the output holds a part of it";
 }
 
 // The end of input writes the lists that outlast the run, then closes the

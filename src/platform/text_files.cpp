@@ -19,8 +19,10 @@ namespace {
 constexpr std::size_t kReadBufferSize = 1 << 16;
 constexpr char kCtrlZ = 26;
 // Scratch lines are built by this program and come back whole: a
-// missing-values line may have been gathered over many setup lines.
-constexpr std::size_t kScratchLineKeep = std::string::npos;
+// missing-values line may have been gathered over many setup lines, up to
+// the held-text limit of 131072 characters. Eight times that bounds a
+// scratch file that was changed from outside during the run.
+constexpr std::size_t kScratchLineKeep = std::size_t{1} << 20;
 
 // The way out after a failure must not fail in turn: what cannot be removed
 // is only reported, on standard error.
@@ -183,7 +185,7 @@ bool LineWriter::Open(const std::string& path) {
   buffer_.reserve(kFlushAt + 1024);
   // The file the open reached, whatever links led there: the one to remove
   // should the run not finish it.
-  struct stat made;
+  struct stat made = {};
   unfinished_ = ::fstat(fd, &made) == 0 && S_ISREG(made.st_mode);
   device_ = made.st_dev;
   inode_ = made.st_ino;
@@ -209,7 +211,11 @@ void LineWriter::Flush() {
   while (left > 0) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      // A write that waits (a slow device, a full pipe) still ends at a signal.
+      if (errno == EINTR) {
+        ThrowIfInterrupted();
+        continue;
+      }
       int err = errno;
       buffer_.clear();
       throw FatalError(FileFailureMessage("cannot write", name_, err));
@@ -240,6 +246,21 @@ void LineWriter::Discard() noexcept {
 }
 
 void LineWriter::DiscardUnfinished() noexcept {
+  if (unfinished_) {
+    // Emptied first: another hard link to the file must not keep an output
+    // cut short either. The run emptied it when it opened it.
+    int fd = fd_ >= 0 && owns_fd_ ? fd_ : -1;
+    int reopened = -1;
+    if (fd < 0 && !reached_.empty()) {
+      reopened = ::open(reached_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      fd = reopened;
+    }
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_) {
+      (void)::ftruncate(fd, 0);
+    }
+    if (reopened >= 0) ::close(reopened);
+  }
   Discard();
   if (!unfinished_) return;
   unfinished_ = false;
@@ -257,6 +278,7 @@ ScratchFile::~ScratchFile() {
   std::string failed;
   (void)WriteHeld(failed);
   CloseKept();
+  UnlockDirectory();
 }
 
 ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
@@ -275,8 +297,18 @@ ScratchFile::KeptFile& ScratchFile::Keep(const std::string& path, bool create) {
   // Between the open and the lock, the run that held the file last may have
   // removed its name: then the name is opened afresh.
   for (int attempt = 0;; ++attempt) {
+    // Refused before it is opened: opening a device may act on it.
+    struct stat named;
+    if (::lstat(path.c_str(), &named) == 0) {
+      if (S_ISLNK(named.st_mode)) throw FatalError("*** scratch file " + path + " is a link ***");
+      // A directory fails to open, as it always did, without being touched.
+      if (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+        throw FatalError("*** scratch file " + path + " is not a regular file ***");
+      }
+    }
     const int flags = O_RDWR | (create ? O_CREAT : 0) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(path.c_str(), flags, 0666);
+    // The run's own: nobody else may write into its lists.
+    int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0 && errno == ELOOP) throw FatalError("*** scratch file " + path + " is a link ***");
     // A socket, or a device without its driver, cannot be opened at all.
     if (fd < 0 && errno == ENXIO) throw FatalError("*** scratch file " + path + " is not a regular file ***");
@@ -300,7 +332,9 @@ ScratchFile::KeptFile& ScratchFile::Keep(const std::string& path, bool create) {
       ::close(fd);
       throw FatalError("*** scratch file " + path + " " + refusal + " ***");
     }
-    if (!LeadsTo(path, st.st_dev, st.st_ino)) {
+    // Read again under the lock: the run that held it last may have
+    // written it, or removed its name, in between.
+    if (::fstat(fd, &st) != 0 || !LeadsTo(path, st.st_dev, st.st_ino)) {
       ::close(fd);
       if (attempt < 8) continue;
       throw FatalError("*** scratch file " + path + " is in use by another conversion in this directory ***");
@@ -386,6 +420,7 @@ void ScratchFile::RemoveAll() noexcept {
   reader_.Close();
   for (KeptFile& k : kept_) k.deleted = true;
   CloseKept();
+  UnlockDirectory();
 }
 
 void ScratchFile::RemoveDeleted() {
@@ -404,8 +439,34 @@ void ScratchFile::RemoveDeleted() {
 }
 
 void ScratchFile::Release() noexcept {
-  Close();
+  // RemoveDeleted has closed what was open; nothing is left to flush.
+  writing_ = -1;
+  holding_ = false;
+  writer_.Discard();
+  reader_.Close();
   CloseKept();
+  UnlockDirectory();
+}
+
+void ScratchFile::LockDirectory(const std::string& dir) {
+  UnlockDirectory();
+  const std::string path = dir.empty() ? "." : dir;
+  // A directory that cannot be opened is locked by nobody: a scratch file
+  // that the run needs there fails to be made, with its own message. A file
+  // system without locks leaves each scratch file's own check.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    throw FatalError("*** scratch files in " + (dir.empty() ? std::string("this directory") : dir) +
+                     " are in use by another conversion ***");
+  }
+  directory_lock_ = fd;
+}
+
+void ScratchFile::UnlockDirectory() noexcept {
+  if (directory_lock_ >= 0) ::close(directory_lock_);
+  directory_lock_ = -1;
 }
 
 int ScratchFile::WriteHeld(std::string& failed) {

@@ -132,6 +132,11 @@ class ScratchFile {
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
 
+  // Locks the scratch directory `dir` ("" the current one) for this run
+  // until Release or RemoveAll: taken before the output is opened, so that a
+  // second conversion in the same directory ends at once (FatalError),
+  // having emptied nothing, and the first goes on undisturbed.
+  void LockDirectory(const std::string& dir);
   // The file open on `fd` (the setup, the output) must never be emptied or
   // deleted as a scratch file, whatever name or link leads to it.
   void Protect(int fd);
@@ -166,12 +171,13 @@ class ScratchFile {
   void Close();
   // The file counts as deleted from now on: reading it fails, creating it
   // starts it afresh; it leaves the directory when the run ends. A file this
-  // run never made is left alone.
+  // run never opened is left alone.
   void Delete(const std::string& path);
   // Writes what is held, and removes the deleted files from the directory;
   // the others stay open and locked until Release (or RemoveAll).
   void RemoveDeleted();
-  // Closes the files that outlast the run: for a run that has come to its end.
+  // Closes the files that outlast the run, and unlocks the directory: for a
+  // run that has come to its end (after RemoveDeleted).
   void Release() noexcept;
   // Closes and removes every scratch file the run made, without writing
   // anything: for a run that does not come to its end. Never throws; a
@@ -195,6 +201,7 @@ class ScratchFile {
     std::string held;
   };
   KeptFile* Find(const std::string& path);
+  void UnlockDirectory() noexcept;
   // Opens, checks and locks the file at `path` (created when `create`) and
   // adds it to the kept files, as it is; a refusal or failure throws.
   KeptFile& Keep(const std::string& path, bool create);
@@ -221,5 +228,6 @@ class ScratchFile {
   std::vector<KeptFile> kept_;  // one per scratch name used, at most five
   int writing_ = -1;            // index in kept_ of the file open for writing
   bool holding_ = false;        // ... and its content is being held in memory
-  std::vector<std::pair<unsigned long, unsigned long>> protected_;  // device, inode
+  std::vector<std::pair<unsigned long, unsigned long>> protected_;
+  int directory_lock_ = -1;  // the scratch directory, locked for the run  // device, inode
 };
