@@ -135,7 +135,7 @@ int RunBatch(int argc, char** argv) {
   }
 
   InterruptionWatch watch;
-  std::vector<Setup> setups;
+  std::vector<NamedSetup> setups;
   std::vector<OutputPlan> plans;
   if (options.filter) {
     setups.push_back({"-", 0, {}, {}});

@@ -47,7 +47,7 @@ std::string OutputNameFor(const std::string& input, const std::string& below, co
   return JoinPath(output_dir, Directory(below) + name);
 }
 
-std::vector<OutputPlan> PlanOutputs(const std::vector<Setup>& setups, const BatchOptions& options) {
+std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const BatchOptions& options) {
   std::vector<OutputPlan> plans(setups.size());
   std::map<FileId, std::size_t> setup_files;
   for (std::size_t i = 0; i < setups.size(); ++i) {
@@ -59,7 +59,7 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<Setup>& setups, const Batc
   std::map<std::string, std::size_t> first_at;
   for (std::size_t i = 0; i < setups.size(); ++i) {
     OutputPlan& plan = plans[i];
-    const Setup& setup = setups[i];
+    const NamedSetup& setup = setups[i];
     plan.output = !options.output.empty()
                       ? options.output
                       : OutputNameFor(setup.input, setup.below, options.output_dir, options.suffix);

@@ -27,4 +27,4 @@ struct OutputPlan {
 // two setups that lead to one output both fail, each naming the other; an
 // output that is a setup, by any name or link, fails; an output that exists
 // fails, is skipped or is overwritten as `options.existing` says.
-std::vector<OutputPlan> PlanOutputs(const std::vector<Setup>& setups, const BatchOptions& options);
+std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const BatchOptions& options);

@@ -23,7 +23,7 @@ struct Walk {
   const std::vector<std::string>& extensions;
   bool has_skip = false;
   struct stat skip_dir {};
-  std::vector<Setup>& setups;
+  std::vector<NamedSetup>& setups;
   std::size_t operand = 0;
 
   bool IsSkipped(const struct stat& st) const {
@@ -81,9 +81,9 @@ bool HasListedExtension(const std::string& name, const std::vector<std::string>&
                      [&](const std::string& e) { return SameWithoutCase(e, ext); });
 }
 
-std::vector<Setup> WalkOperands(const std::vector<std::string>& operands, const std::vector<std::string>& extensions,
+std::vector<NamedSetup> WalkOperands(const std::vector<std::string>& operands, const std::vector<std::string>& extensions,
                                 const std::string& skip) {
-  std::vector<Setup> setups;
+  std::vector<NamedSetup> setups;
   Walk walk{extensions, false, {}, setups};
   walk.has_skip = !skip.empty() && ::stat(skip.c_str(), &walk.skip_dir) == 0;
   for (std::size_t i = 0; i < operands.size(); ++i) {

@@ -7,7 +7,7 @@
 
 // One setup to convert, or an operand (or a directory below one) that failed
 // before any conversion.
-struct Setup {
+struct NamedSetup {
   std::string input;       // as the user named it: the operand joined with the path below it
   std::size_t operand = 0;  // index of the operand it came from
   std::string below;       // its path below a directory operand ("" for a file operand)
@@ -24,7 +24,7 @@ bool HasListedExtension(const std::string& name, const std::vector<std::string>&
 // link) with a listed extension is a setup. An operand that does not exist,
 // and a directory that cannot be read, become failed setups. The directory
 // `skip` (when not empty and it exists) is never walked.
-std::vector<Setup> WalkOperands(const std::vector<std::string>& operands, const std::vector<std::string>& extensions,
+std::vector<NamedSetup> WalkOperands(const std::vector<std::string>& operands, const std::vector<std::string>& extensions,
                                 const std::string& skip);
 
 // `a` and `b` joined by one "/".
