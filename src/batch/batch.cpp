@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,7 +139,7 @@ int RunBatch(int argc, char** argv) {
   std::vector<NamedSetup> setups;
   std::vector<OutputPlan> plans;
   if (options.filter) {
-    setups.push_back({"-", 0, {}, {}});
+    setups.push_back({"-", {}, 0, 1});
     plans.push_back({"-", PlanAction::Convert, {}});
   } else {
     setups = WalkOperands(options.operands, options.extensions, options.output_dir);
@@ -165,8 +166,9 @@ int RunBatch(int argc, char** argv) {
     return 2;
   }
 
-  const std::string scratch_base = ScratchBase(options.scratch_dir);
-  std::vector<SetupResult> results(setups.size());
+  const JobSettings job_settings = PrepareJobs(options.scratch_dir);
+  // A result lives from the end of its conversion until it is handed over.
+  std::vector<std::unique_ptr<SetupResult>> results(setups.size());
   std::atomic<bool> failed{false};
   std::atomic<std::int64_t> live_lines{0};
   std::atomic<std::int64_t>* progress_lines = err.terminal ? &live_lines : nullptr;
@@ -176,7 +178,8 @@ int RunBatch(int argc, char** argv) {
   std::string write_failure;
 
   auto work = [&](std::size_t i) {
-    SetupResult& r = results[i];
+    results[i] = std::make_unique<SetupResult>();
+    SetupResult& r = *results[i];
     switch (plans[i].action) {
       case PlanAction::Fail:
         r.status = SetupStatus::Failed;
@@ -186,15 +189,16 @@ int RunBatch(int argc, char** argv) {
         r.status = SetupStatus::Skipped;
         break;
       case PlanAction::Convert:
-        r = ConvertSetup(setups[i].input, plans[i].output, options, scratch_base, worklist.IsOpen(),
+        r = ConvertSetup(setups[i].input, plans[i].output, options, job_settings, worklist.IsOpen(),
                          progress_lines);
         break;
     }
     if (r.status == SetupStatus::Failed) failed = true;
   };
   auto stop = [&] { return PendingInterruption() != 0 || (options.fail_fast && failed); };
-  auto done = [&](std::size_t i, bool) {
-    SetupResult& r = results[i];
+  auto done = [&](std::size_t i, bool started) {
+    if (!started) results[i] = std::make_unique<SetupResult>();
+    SetupResult& r = *results[i];
     const std::string& input = setups[i].input;
     const std::string& output = plans[i].output;
     ++done_count;
@@ -224,7 +228,7 @@ int RunBatch(int argc, char** argv) {
       if (write_failure.empty()) write_failure = e.what();
     }
     // What is written is let go: a batch of any size holds only its names.
-    r = SetupResult{};
+    results[i].reset();
   };
   auto tick = [&] { bar.Draw(done_count, live_lines.load(std::memory_order_relaxed)); };
 

@@ -79,15 +79,6 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-mode_t CreationMode() {
-  static const mode_t mode = [] {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
-}
-
 // A private directory, removed with what is in it when the conversion ends.
 class PrivateDirectory {
  public:
@@ -111,11 +102,11 @@ class PrivateDirectory {
 // A temporary output beside `output`, removed unless it was renamed.
 class TemporaryOutput {
  public:
-  explicit TemporaryOutput(const std::string& dir, const std::string& output) {
+  TemporaryOutput(const std::string& dir, const std::string& output, mode_t mode) {
     std::string pattern = dir + "/." + BaseOf(output) + ".korvanel-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) throw FatalError(FileFailureMessage("cannot create output file", output, errno));
-    ::fchmod(fd, CreationMode());
+    ::fchmod(fd, mode);
     ::close(fd);
     path_ = pattern;
   }
@@ -167,9 +158,9 @@ void CopyToStandardOutput(const std::string& path) {
 }
 
 void Convert(const std::string& input, const std::string& output, const BatchOptions& options,
-             const std::string& scratch_base, bool keep_items, SetupResult& result,
+             const JobSettings& settings, bool keep_items, SetupResult& result,
              std::atomic<std::int64_t>* lines_read) {
-  PrivateDirectory scratch(scratch_base);
+  PrivateDirectory scratch(settings.scratch_base);
   QuietConsole console(lines_read);
   NoteTally tally(keep_items);
   const bool to_standard_output = output == "-";
@@ -179,7 +170,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
     fs::create_directories(dir, ec);
     if (ec) throw FatalError(FileFailureMessage("cannot make directory", dir, ec.value()));
   }
-  TemporaryOutput temporary(dir, to_standard_output ? "stdout" : output);
+  TemporaryOutput temporary(dir, to_standard_output ? "stdout" : output, settings.output_mode);
   const std::string source = input == "-" ? "/dev/stdin" : input;
   result.counts = ConvertFile(source, temporary.path(), scratch.path(), console, options.answers, &tally);
   if (to_standard_output) {
@@ -196,17 +187,21 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
 
 }  // namespace
 
-std::string ScratchBase(const std::string& scratch_dir) {
-  if (!scratch_dir.empty()) return scratch_dir;
+JobSettings PrepareJobs(const std::string& scratch_dir) {
+  JobSettings settings;
   const char* tmpdir = std::getenv("TMPDIR");
-  return tmpdir && *tmpdir ? tmpdir : "/tmp";
+  settings.scratch_base = !scratch_dir.empty() ? scratch_dir : (tmpdir && *tmpdir ? tmpdir : "/tmp");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  settings.output_mode = static_cast<mode_t>(0666 & ~mask);
+  return settings;
 }
 
 SetupResult ConvertSetup(const std::string& input, const std::string& output, const BatchOptions& options,
-                         const std::string& scratch_base, bool keep_items, std::atomic<std::int64_t>* lines_read) {
+                         const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read) {
   SetupResult result;
   try {
-    Convert(input, output, options, scratch_base, keep_items, result, lines_read);
+    Convert(input, output, options, settings, keep_items, result, lines_read);
   } catch (const Interrupted&) {
     result = SetupResult{};
   } catch (const FatalError& e) {

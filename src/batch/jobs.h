@@ -1,6 +1,8 @@
 // One setup's conversion in isolation, and the jobs that run many side by side.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -10,22 +12,29 @@
 #include "batch/options.h"
 #include "batch/setup_result.h"
 
+// What every job takes from the process.
+struct JobSettings {
+  std::string scratch_base;  // where private scratch directories are made
+  mode_t output_mode;        // the mode of a new output: 0666 less the umask
+};
+
 // Converts `input` into `output` on its own: the output is written under a
 // temporary name in its own directory (made as needed) and renamed onto
 // `output` only when the conversion has ended well; the scratch files go to
-// a private directory made with mkdtemp under `scratch_base`, removed when
-// the conversion ends. `output` "-" is standard output, written once the
-// conversion has ended well. A failure, also exhausted memory, leaves
+// a private directory made with mkdtemp under the scratch base, removed
+// when the conversion ends. `output` "-" is standard output, written once
+// the conversion has ended well. A failure, also exhausted memory, leaves
 // nothing behind and is told in the result (Failed, with a message naming
 // the file and the error); a pending signal leaves it NotRun. The items are
 // kept in the result when `keep_items` says so. The lines read are added
 // to `lines_read`, when not null, while the conversion goes on.
 SetupResult ConvertSetup(const std::string& input, const std::string& output, const BatchOptions& options,
-                         const std::string& scratch_base, bool keep_items, std::atomic<std::int64_t>* lines_read);
+                         const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read);
 
-// The directory under which private scratch directories are made:
-// `scratch_dir` when given, otherwise TMPDIR when set, otherwise /tmp.
-std::string ScratchBase(const std::string& scratch_dir);
+// Read from the process before any job starts (reading the umask sets it
+// for a moment): the scratch base is `scratch_dir` when given, otherwise
+// TMPDIR when set, otherwise /tmp.
+JobSettings PrepareJobs(const std::string& scratch_dir);
 
 // Runs `work(i)` for i in 0..count-1 on `jobs` threads, each index once, in
 // rising order of start. `stop()` is asked before each start; once it says

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kHelp, kVersion };
+enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast };
 
 constexpr option kLongOptions[] = {
     {"style", required_argument, nullptr, 's'},
@@ -39,28 +39,25 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool ParseStyle(const std::string& value, ConversionAnswers& a) {
-  const std::string v = Lower(value);
-  if (v == "condensed" || v == "1") {
-    a.output_style = "Condensed";
-  } else if (v == "convenient" || v == "2") {
-    a.output_style = "Convenient";
-  } else {
-    return false;
-  }
-  return true;
-}
+// A value of a choice: its long name or its short one, in any case.
+struct Choice {
+  const char* name;
+  const char* short_name;
+  const char* value;
+};
+constexpr Choice kStyles[] = {{"condensed", "1", "Condensed"}, {"convenient", "2", "Convenient"}};
+constexpr Choice kMissingModes[] = {{"missing", "m", "Missing"}, {"ignore", "i", "Ignore"}};
 
-bool ParseMissing(const std::string& value, ConversionAnswers& a) {
-  const std::string v = Lower(value);
-  if (v == "missing" || v == "m") {
-    a.missing_mode = "Missing";
-  } else if (v == "ignore" || v == "i") {
-    a.missing_mode = "Ignore";
-  } else {
-    return false;
+template <std::size_t N>
+bool ParseChoice(const std::string& given, const Choice (&choices)[N], std::string& value) {
+  const std::string v = Lower(given);
+  for (const Choice& c : choices) {
+    if (v == c.name || v == c.short_name) {
+      value = c.value;
+      return true;
+    }
   }
-  return true;
+  return false;
 }
 
 bool ParseExisting(const std::string& value, ExistingOutput& e) {
@@ -138,7 +135,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
     const std::string value = optarg ? optarg : "";
     switch (code) {
       case 's':
-        if (!ParseStyle(value, o.answers)) return fail("invalid style '" + value + "' (condensed, convenient, 1 or 2)");
+        if (!ParseChoice(value, kStyles, o.answers.output_style)) return fail("invalid style '" + value + "' (condensed, convenient, 1 or 2)");
         break;
       case 'b':
         // The dialogue's own check and message.
@@ -146,7 +143,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
         o.answers.blanks_as = NormaliseBlanksAnswer(value);
         break;
       case 'm':
-        if (!ParseMissing(value, o.answers)) return fail("invalid missing '" + value + "' (missing, ignore, M or I)");
+        if (!ParseChoice(value, kMissingModes, o.answers.missing_mode)) return fail("invalid missing '" + value + "' (missing, ignore, M or I)");
         break;
       case 'e':
         o.extensions = SplitList(value);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/options.h"
@@ -11,7 +12,7 @@
 // last extension replaced by `suffix`, beside the setup, or, with
 // `output_dir`, under it at the setup's place below its operand (a file
 // operand directly in it). Host paths, of any length and case.
-std::string OutputNameFor(const std::string& input, const std::string& below, const std::string& output_dir,
+std::string OutputNameFor(const std::string& input, std::string_view below, const std::string& output_dir,
                           const std::string& suffix);
 
 // What a setup's conversion is to do.

@@ -36,7 +36,7 @@ class PlanTest : public ::testing::Test {
  protected:
   std::vector<OutputPlan> Plan(const std::vector<std::string>& inputs) {
     std::vector<NamedSetup> setups;
-    for (const std::string& input : inputs) setups.push_back({input, 0, {}, {}});
+    for (const std::string& input : inputs) setups.push_back({input, {}, 0, static_cast<std::uint32_t>(input.size())});
     return PlanOutputs(setups, options);
   }
   BatchTestDir dir;
@@ -85,7 +85,7 @@ TEST_F(PlanTest, AnOutputThatIsASetupByAnyNameOrLinkFails) {
 }
 
 TEST_F(PlanTest, AFailedWalkAndTheOneOutputAreCarriedOver) {
-  std::vector<NamedSetup> setups = {{dir.path() + "/gone.sps", 0, {}, "No such file or directory"}};
+  std::vector<NamedSetup> setups = {{dir.path() + "/gone.sps", "No such file or directory"}};
   std::vector<OutputPlan> plans = PlanOutputs(setups, options);
   EXPECT_EQ(PlanAction::Fail, plans[0].action);
   EXPECT_EQ("cannot read " + dir.path() + "/gone.sps: No such file or directory", plans[0].failure);

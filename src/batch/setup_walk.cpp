@@ -24,14 +24,14 @@ struct Walk {
   bool has_skip = false;
   struct stat skip_dir {};
   std::vector<NamedSetup>& setups;
-  std::size_t operand = 0;
+  std::uint32_t operand = 0;
 
   bool IsSkipped(const struct stat& st) const {
     return has_skip && st.st_dev == skip_dir.st_dev && st.st_ino == skip_dir.st_ino;
   }
 
   void Fail(const std::string& path, const std::string& below, int error) {
-    setups.push_back({path, operand, below, std::strerror(error)});
+    setups.push_back({path, std::strerror(error), operand, static_cast<std::uint32_t>(path.size() - below.size())});
   }
 
   // Walks the directory `path` (named `below` under the operand).
@@ -60,7 +60,9 @@ struct Walk {
       // A link counts as what it leads to: a regular file is a setup, a
       // directory is not followed.
       if (S_ISLNK(st.st_mode) && ::stat(entry.c_str(), &st) != 0) continue;
-      if (S_ISREG(st.st_mode)) setups.push_back({entry, operand, entry_below, {}});
+      if (S_ISREG(st.st_mode)) {
+        setups.push_back({entry, {}, operand, static_cast<std::uint32_t>(entry.size() - entry_below.size())});
+      }
     }
   }
 };
@@ -87,7 +89,7 @@ std::vector<NamedSetup> WalkOperands(const std::vector<std::string>& operands, c
   Walk walk{extensions, false, {}, setups};
   walk.has_skip = !skip.empty() && ::stat(skip.c_str(), &walk.skip_dir) == 0;
   for (std::size_t i = 0; i < operands.size(); ++i) {
-    walk.operand = i;
+    walk.operand = static_cast<std::uint32_t>(i);
     const std::string& operand = operands[i];
     struct stat st;
     if (::stat(operand.c_str(), &st) != 0) {
@@ -95,7 +97,7 @@ std::vector<NamedSetup> WalkOperands(const std::vector<std::string>& operands, c
     } else if (S_ISDIR(st.st_mode)) {
       if (!walk.IsSkipped(st)) walk.Directory(operand, {});
     } else {
-      setups.push_back({operand, i, {}, {}});
+      setups.push_back({operand, {}, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(operand.size())});
     }
   }
   return setups;

@@ -1,17 +1,21 @@
 // The walk over the operands: which setups a batch converts, in their order.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One setup to convert, or an operand (or a directory below one) that failed
-// before any conversion.
+// before any conversion. Kept small: a batch holds one per setup.
 struct NamedSetup {
-  std::string input;       // as the user named it: the operand joined with the path below it
-  std::size_t operand = 0;  // index of the operand it came from
-  std::string below;       // its path below a directory operand ("" for a file operand)
-  std::string failure;     // why it cannot be converted ("" when it can)
+  std::string input;            // as the user named it: the operand joined with the path below it
+  std::string failure;          // why it cannot be converted ("" when it can)
+  std::uint32_t operand = 0;    // index of the operand it came from
+  std::uint32_t below_at = 0;   // where in `input` the path below a directory operand begins
+
+  // The path below its directory operand ("" for a file operand).
+  std::string_view Below() const { return std::string_view(input).substr(below_at); }
 };
 
 // True when the extension of `name` (the text after its last period, none

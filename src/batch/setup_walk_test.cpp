@@ -45,8 +45,8 @@ TEST(SetupWalk, DirectoriesAreWalkedInByteOrderWithoutDotEntriesOrLinkedDirector
   EXPECT_EQ((std::vector<std::string>{root + "/B.SPS", root + "/a/z.sps", root + "/b.sps", root + "/c/w.SpS",
                                       root + "/link.sps"}),
             Inputs(setups));
-  EXPECT_EQ("a/z.sps", setups[1].below);
-  EXPECT_EQ("c/w.SpS", setups[3].below);
+  EXPECT_EQ("a/z.sps", setups[1].Below());
+  EXPECT_EQ("c/w.SpS", setups[3].Below());
 
   // A trailing slash is not doubled; the skipped directory is not walked.
   setups = WalkOperands({root + "/"}, {"sps"}, root + "/a");
@@ -62,7 +62,7 @@ TEST(SetupWalk, AFileOperandIsASetupWhateverItsNameAndAMissingOneFails) {
   EXPECT_EQ((std::vector<std::string>{notes, missing + " !No such file or directory", notes}), Inputs(setups));
   EXPECT_EQ(1u, setups[1].operand);
   EXPECT_EQ(2u, setups[2].operand);
-  EXPECT_EQ("", setups[0].below);
+  EXPECT_EQ("", setups[0].Below());
 }
 
 }  // namespace
