@@ -67,7 +67,8 @@ class ProgressBar {
   void Draw(std::size_t done, std::int64_t lines) {
     if (!err_.terminal) return;
     const auto now = Clock::now();
-    if (drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
+    if (ever_drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
+    ever_drawn_ = true;
     last_ = now;
     drawn_ = true;
     const double elapsed = std::chrono::duration<double>(now - start_).count();
@@ -93,7 +94,8 @@ class ProgressBar {
   std::size_t total_;
   Clock::time_point start_;
   Clock::time_point last_{};
-  bool drawn_ = false;
+  bool drawn_ = false;       // on the screen now
+  bool ever_drawn_ = false;  // last_ holds the time of the latest drawing
 };
 
 int UsageError(const std::string& message) {
@@ -204,21 +206,25 @@ int RunBatch(int argc, char** argv) {
     ++done_count;
     totals.Add(r);
     const bool noteworthy = r.counts.syntax_errors > 0 || r.action_needed > 0;
-    bar.Clear();
+    const bool verbose = options.verbosity == Verbosity::Verbose;
+    auto show = [&](const Stream& stream, const std::string& line, const char* colour = nullptr) {
+      bar.Clear();
+      stream.Line(line, colour);
+    };
     switch (r.status) {
       case SetupStatus::Failed:
-        err.Line(input + ": failed: " + r.message, kRed);
+        show(err, input + ": failed: " + r.message, kRed);
         break;
       case SetupStatus::Converted:
-        if (options.verbosity == Verbosity::Verbose || (options.verbosity == Verbosity::Normal && noteworthy)) {
-          info.Line(ConvertedLine(input, output, r), r.counts.syntax_errors > 0 ? kYellow : nullptr);
+        if (verbose || (options.verbosity == Verbosity::Normal && noteworthy)) {
+          show(info, ConvertedLine(input, output, r), r.counts.syntax_errors > 0 ? kYellow : nullptr);
         }
         break;
       case SetupStatus::Skipped:
-        if (options.verbosity == Verbosity::Verbose) info.Line(input + " -> " + output + ": skipped, output exists");
+        if (verbose) show(info, input + " -> " + output + ": skipped, output exists");
         break;
       case SetupStatus::NotRun:
-        if (options.verbosity == Verbosity::Verbose) info.Line(input + ": not run");
+        if (verbose) show(info, input + ": not run");
         break;
     }
     try {
