@@ -292,6 +292,39 @@ TEST_F(BatchTest, OneJobAndEightJobsGiveTheSameOutputsReportAndWorklist) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+TEST_F(BatchTest, LongVariableListsConvertedSideBySideKeepTheirOwnVariables) {
+  // Lists far longer than what is held in memory: their scratch files reach
+  // the disk while the other conversions write theirs. Setup k names its
+  // variables Q<letter k><number>.
+  constexpr int kSetups = 12;
+  constexpr int kLines = 2000, kPerLine = 7;
+  auto prefix = [](int k) { return std::string("Q") + static_cast<char>('A' + k); };
+  for (int k = 0; k < kSetups; ++k) {
+    std::string setup;
+    int n = 0;
+    for (int line = 0; line < kLines; ++line) {
+      setup += line == 0 ? "VARIABLE LIST  " : "               ";
+      for (int i = 0; i < kPerLine; ++i) setup += prefix(k) + std::to_string(10000 + n++) + " ";
+      setup += "\n";
+    }
+    setup += "INPUT FORMAT   FREEFIELD\n";
+    Make("lists/l" + std::to_string(10 + k) + ".sps", setup);
+  }
+  ASSERT_EQ(0, Run({"-j", "8", "-O", "out", "lists"})) << Err();
+  for (int k = 0; k < kSetups; ++k) {
+    const std::string output = ReadAll(dir_ / ("out/L" + std::to_string(10 + k) + ".SPX"));
+    for (int other = 0; other < kSetups; ++other) {
+      std::size_t count = 0;
+      for (std::size_t at = output.find(prefix(other)); at != std::string::npos; at = output.find(prefix(other), at + 1)) {
+        ++count;
+      }
+      EXPECT_EQ(other == k ? std::size_t{kLines * kPerLine} : 0u, count)
+          << "setup " << k << ", variables of setup " << other << " in its DATA LIST";
+    }
+  }
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 struct GoldenCase {
   std::string name;
   std::vector<std::string> options;
