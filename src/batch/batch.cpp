@@ -19,34 +19,11 @@
 #include "batch/worklist.h"
 #include "platform/fatal_error.h"
 #include "platform/interruption.h"
+#include "platform/screen_lines.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One stream of the screen: standard output or standard error, with what it
-// may show.
-struct Stream {
-  std::FILE* file;
-  bool terminal;
-  bool colour;
-
-  explicit Stream(std::FILE* f) : file(f), terminal(::isatty(::fileno(f)) != 0) {
-    const char* no_colour = std::getenv("NO_COLOR");
-    colour = terminal && !(no_colour && *no_colour);
-  }
-  void Line(const std::string& text, const char* colour_code = nullptr) const {
-    if (colour && colour_code) {
-      std::fprintf(file, "\x1b[%sm%s\x1b[0m\n", colour_code, text.c_str());
-    } else {
-      std::fprintf(file, "%s\n", text.c_str());
-    }
-    std::fflush(file);
-  }
-};
-
-constexpr const char* kRed = "31";
-constexpr const char* kYellow = "33";
 
 std::string Count(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -63,9 +40,9 @@ std::string Duration(double seconds) {
 // 100 ms, cleared before other lines and at the end.
 class ProgressBar {
  public:
-  ProgressBar(const Stream& err, std::size_t total) : err_(err), total_(total), start_(Clock::now()) {}
+  ProgressBar(const ScreenLines& err, std::size_t total) : err_(err), total_(total), start_(Clock::now()) {}
   void Draw(std::size_t done, std::int64_t lines) {
-    if (!err_.terminal) return;
+    if (!err_.IsTerminal()) return;
     const auto now = Clock::now();
     if (ever_drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
     ever_drawn_ = true;
@@ -74,23 +51,20 @@ class ProgressBar {
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     constexpr int kWidth = 24;
     const int filled = total_ ? static_cast<int>(kWidth * done / total_) : kWidth;
-    std::string row = "\r[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
+    std::string row = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
                       std::to_string(done) + "/" + std::to_string(total_) + " setups, " +
                       Count(lines, "line", "lines") + ", " + Duration(elapsed) + " elapsed";
     if (done > 0 && done < total_) row += ", " + Duration(elapsed * (total_ - done) / done) + " left";
-    row += "\x1b[K";
-    std::fputs(row.c_str(), err_.file);
-    std::fflush(err_.file);
+    err_.Row(row);
   }
   void Clear() {
     if (!drawn_) return;
-    std::fputs("\r\x1b[K", err_.file);
-    std::fflush(err_.file);
+    err_.ClearRow();
     drawn_ = false;
   }
 
  private:
-  const Stream& err_;
+  const ScreenLines& err_;
   std::size_t total_;
   Clock::time_point start_;
   Clock::time_point last_{};
@@ -99,7 +73,9 @@ class ProgressBar {
 };
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "korvanel: %s\nTry 'korvanel --help'.\n", message.c_str());
+  const ScreenLines err = ScreenLines::ForStream(stderr);
+  err.Line("korvanel: " + message);
+  err.Line("Try 'korvanel --help'.");
   return 2;
 }
 
@@ -129,12 +105,17 @@ int RunBatch(int argc, char** argv) {
   if (!parsed.error.empty()) return UsageError(parsed.error);
   const BatchOptions& options = parsed.options;
   if (options.help) {
-    std::fputs(HelpText().c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    const ScreenLines out = ScreenLines::ForStream(stdout);
+    const std::string help = HelpText();
+    for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+      end = help.find('\n', at);
+      out.Line(std::string_view(help).substr(at, end - at));
+    }
+    return 0;
   }
   if (options.version) {
-    std::printf("%s\n", kProgramIdentity);
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    ScreenLines::ForStream(stdout).Line(kProgramIdentity);
+    return 0;
   }
 
   InterruptionWatch watch;
@@ -155,8 +136,8 @@ int RunBatch(int argc, char** argv) {
   // Conversions that go to standard output leave the screen's lines to
   // standard error.
   const bool output_on_stdout = options.filter || options.output == "-";
-  const Stream err(stderr);
-  const Stream info = output_on_stdout ? err : Stream(stdout);
+  const ScreenLines err = ScreenLines::ForStream(stderr);
+  const ScreenLines info = output_on_stdout ? err : ScreenLines::ForStream(stdout);
 
   RunReportWriter report;
   WorklistWriter worklist;
@@ -164,7 +145,7 @@ int RunBatch(int argc, char** argv) {
     if (!options.report.empty()) report.Open(options.report, options);
     if (!options.worklist.empty()) worklist.Open(options.worklist);
   } catch (const FatalError& e) {
-    std::fprintf(stderr, "korvanel: %s\n", e.what());
+    ScreenLines::ForStream(stderr).Line(std::string("korvanel: ") + e.what());
     return 2;
   }
 
@@ -173,7 +154,7 @@ int RunBatch(int argc, char** argv) {
   std::vector<std::unique_ptr<SetupResult>> results(setups.size());
   std::atomic<bool> failed{false};
   std::atomic<std::int64_t> live_lines{0};
-  std::atomic<std::int64_t>* progress_lines = err.terminal ? &live_lines : nullptr;
+  std::atomic<std::int64_t>* progress_lines = err.IsTerminal() ? &live_lines : nullptr;
   ProgressBar bar(err, setups.size());
   BatchTotals totals;
   std::size_t done_count = 0;
@@ -207,7 +188,7 @@ int RunBatch(int argc, char** argv) {
     totals.Add(r);
     const bool noteworthy = r.counts.syntax_errors > 0 || r.action_needed > 0;
     const bool verbose = options.verbosity == Verbosity::Verbose;
-    auto show = [&](const Stream& stream, const std::string& line, const char* colour = nullptr) {
+    auto show = [&](const ScreenLines& stream, const std::string& line, const char* colour = nullptr) {
       bar.Clear();
       stream.Line(line, colour);
     };
