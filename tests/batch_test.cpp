@@ -310,7 +310,9 @@ TEST_F(BatchTest, LongVariableListsConvertedSideBySideKeepTheirOwnVariables) {
     setup += "INPUT FORMAT   FREEFIELD\n";
     Make("lists/l" + std::to_string(10 + k) + ".sps", setup);
   }
-  ASSERT_EQ(0, Run({"-j", "8", "-O", "out", "lists"})) << Err();
+  fs::create_directory(dir_ / "scratch");
+  ASSERT_EQ(0, Run({"-j", "8", "-O", "out", "--scratch-dir=scratch", "lists"})) << Err();
+  EXPECT_TRUE(fs::is_empty(dir_ / "scratch")) << "each private scratch directory is removed";
   for (int k = 0; k < kSetups; ++k) {
     const std::string output = ReadAll(dir_ / ("out/L" + std::to_string(10 + k) + ".SPX"));
     for (int other = 0; other < kSetups; ++other) {
