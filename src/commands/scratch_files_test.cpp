@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "driver/command_closing.h"
@@ -92,27 +97,52 @@ TEST_F(ScratchDirTest, ListThatCannotBeCreatedEndsTheRun) {
 }
 
 // A full disk: the list's file opens, but what must reach it cannot be
-// written. A list too long to be held in memory goes to its file while it is
-// gathered; a file left at the end of the run gets its content then.
+// written (here the largest file the process may write is small, which
+// fails a write as a full disk does). A list too long to be held in memory
+// goes to its file while it is gathered; a file left at the end of the run
+// gets its content then. Either way the run ends naming the file and the
+// error, and leaves neither its output nor a scratch file.
 TEST_F(ScratchDirTest, ListThatCannotBeWrittenEndsTheRun) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
-  fs::create_symlink("/dev/full", dir_ / "KEEPVARS.`~'");
   std::vector<std::string> long_list = {"KEEP VARS      A"};
   for (int i = 0; i < 2000; ++i) long_list.push_back("               V1 V2 V3 V4 V5 V6 V7 V8 V9 V10 V11 V12");
   long_list.push_back("SAVE FILE      NEW");
-  std::string message = FailureOf(long_list, dir_.string());
-  EXPECT_NE(std::string::npos, message.find("KEEPVARS.`~'")) << message;
-  EXPECT_NE(std::string::npos, message.find("No space left on device")) << message;
-
-  fs::create_symlink("/dev/full", dir_ / "MISVALS.`~'");
-  // An ASSIGN MISSING given up halfway leaves its MISVALS file behind, with
-  // the lines written so far.
-  message = FailureOf({"ASSIGN MISSING AAAAAAA1 (99999)/AAAAAAA2 (99999)/AAAAAAA3 (99999)/",
-                       "               AAAAAAA4 (99999)/AAAAAAA5 (99999)/AAAAAAA6 (99999)/",
-                       "               AAAAAAA7 (99999)/AAAAAAA8 (99999)/AAAAAAA9 (99999)/", "               = 3"},
-                      dir_.string());
-  EXPECT_NE(std::string::npos, message.find("MISVALS.`~'")) << message;
-  EXPECT_NE(std::string::npos, message.find("No space left on device")) << message;
+  struct Case {
+    std::vector<std::string> setup;
+    std::string file;
+  };
+  const Case cases[] = {
+      {long_list, "KEEPVARS.`~'"},
+      // An ASSIGN MISSING given up halfway leaves its MISVALS file for the
+      // end of the run, with the lines written so far.
+      {{"ASSIGN MISSING AAAAAAA1 (99999)/AAAAAAA2 (99999)/AAAAAAA3 (99999)/",
+        "               AAAAAAA4 (99999)/AAAAAAA5 (99999)/AAAAAAA6 (99999)/",
+        "               AAAAAAA7 (99999)/AAAAAAA8 (99999)/AAAAAAA9 (99999)/", "               = 3"},
+       "MISVALS.`~'"},
+  };
+  for (const Case& c : cases) {
+    const std::string in = WriteSetup(c.setup);
+    const std::string out = (dir_ / "output.spx").string();
+    const std::string path = (dir_ / c.file).string();
+    const rlim_t limit = c.file == "MISVALS.`~'" ? 64 : 40000;
+    auto run_small = [&] {
+      const struct rlimit small = {limit, limit};
+      ::signal(SIGXFSZ, SIG_IGN);
+      if (::setrlimit(RLIMIT_FSIZE, &small) != 0) std::_Exit(3);
+      ScriptedConsole console;
+      try {
+        ConvertFile(in, out, dir_.string(), console, ConversionAnswers{});
+      } catch (const FatalError& e) {
+        const std::string message = e.what();
+        std::fprintf(stderr, "%s\n", message.c_str());
+        const bool named = message.find(path) != std::string::npos;
+        std::_Exit(named && message.find("File too large") != std::string::npos ? 0 : 1);
+      }
+      std::_Exit(2);
+    };
+    EXPECT_EXIT(run_small(), ::testing::ExitedWithCode(0), "") << c.file;
+    EXPECT_FALSE(fs::exists(path)) << c.file;
+    EXPECT_FALSE(fs::exists(out)) << c.file;
+  }
 }
 
 // Runs the setup line by line in the test directory, calling `between`

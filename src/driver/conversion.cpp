@@ -53,18 +53,21 @@ void RunConversion(ConversionState& s) {
   s.CMD_ERRORS = 0;
   s.scratch.Protect(s.input->Descriptor());
   s.scratch.Protect(s.output->Descriptor());
-  s.console->Write("=== Processing input file " + ScreenSafeText(s.IN_FILE) + "......please wait and see......");
-  s.console->NewLine();
   try {
+    s.console->Write("=== Processing input file " + ScreenSafeText(s.IN_FILE) + "......please wait and see......");
+    s.console->NewLine();
     WriteHeaderLines(s);
     RunLineLoop(s);
   } catch (...) {
-    // A run that does not come to its end, whatever stopped it, leaves
-    // nothing of itself behind.
+    // A run that does not come to its end, whatever stopped it (the screen
+    // too, after the last line), leaves nothing of itself behind; the
+    // cleanup never throws, so the first cause is what ends the run.
     s.output->DiscardUnfinished();
     s.scratch.RemoveAll();
     throw;
   }
+  s.output->KeepFinished();
+  s.scratch.Release();
 }
 
 ConversionCounts ConvertFile(const std::string& input_path, const std::string& output_path,

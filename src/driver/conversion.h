@@ -37,8 +37,10 @@ void WriteHeaderLines(ConversionState& s);
 // Runs the conversion on the open files of `s` (input, output, console,
 // scratch directory and answers set): resets the counters, shows the
 // processing line, writes the header lines, runs the line loop and the end
-// of input, which closes both files. A file failure throws FatalError, with
-// an output file that the run did not finish and its scratch files removed.
+// of input, which closes both files. Whatever ends the run before it has
+// shown its summary (a file or console failure, FatalError; a signal,
+// Interrupted) is thrown on, with the output file the run began and its
+// scratch files removed, whatever names led to them.
 void RunConversion(ConversionState& s);
 
 // The counts of a conversion that came to its end, as the progress row and

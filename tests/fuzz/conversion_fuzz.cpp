@@ -6,11 +6,12 @@
 //   bit 4     the blanks answer is instead the first line of what follows,
 //             as a user could type it (the dialogue refuses quotes)
 // and the rest is the setup. Each run converts in a private scratch
-// directory and empties it afterwards. Besides the sanitizers, a run fails
-// on what no input may cause: a file failure, a setup that is changed, an
-// output without its header lines or with a line end other than CR LF, or
-// an error or item of advice told at another line than the one it has in the
-// output, or counts that differ from the output.
+// directory and empties it afterwards; the directory goes when the fuzzer
+// ends. Besides the sanitizers, a run fails on what no input may cause: a
+// file failure, a setup that is changed, an output without its header
+// lines or with a line end other than CR LF, an error or item of advice told
+// at another line than the one it has in the output, or counts that differ
+// from the output.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,16 +30,13 @@
 #include "driver/conversion_notes.h"
 #include "platform/fatal_error.h"
 #include "platform/scripted_console.h"
+#include "fuzz_support.h"
 
 namespace {
 
 const std::filesystem::path& WorkDirectory() {
-  static const std::filesystem::path dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "korvanel-fuzz-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    return std::filesystem::path(templ);
-  }();
-  return dir;
+  static const PrivateDirectory dir("korvanel-fuzz");
+  return dir.path();
 }
 
 // Takes the answers from the front of `input` and leaves the setup in it.
@@ -59,27 +57,6 @@ ConversionAnswers TakeAnswers(std::string_view& input) {
     a.blanks_as = typed;
   }
   return a;
-}
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
-
-// Every line of the output ends with CR LF; the header comes first.
-void CheckOutput(const std::string& out) {
-  Check(out.starts_with("edit /* remove this line if no syntax errors found by SPSSX\r\nunnumbered\r\n"),
-        "the output begins with the header lines");
-  Check(out.ends_with("\r\n"), "the output ends with a line end");
-  for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
-    Check(at > 0 && out[at - 1] == '\r', "every line end is CR LF");
-  }
 }
 
 // The items a conversion tells of, kept to be found in its output.
