@@ -118,7 +118,7 @@ void AppendSavedLists(ConversionState& s) {
 }  // namespace
 
 void WriteFileHandleAdvice(ConversionState& s) {
-  WriteFixedLine(s, "comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!");
+  WriteAdviceLine(s, "comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!");
   WriteFixedLine(s, "file handle " + s.HANDLE_NAME + " / name = '" + s.INPUT_MEDIUM + "'");
 }
 
@@ -160,7 +160,7 @@ void FinishSaveFile(ConversionState& s) {
   TrimLabelText(s);
   if (!s.TEXT_ACC.empty()) WriteFixedLine(s, "file label " + s.TEXT_ACC);
   if (s.SAVE_NAME.empty() || s.SAVE_NAME == s.HANDLE_NAME) {
-    WriteFixedLine(s, "%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict");
+    WriteAdviceLine(s, "%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict");
   }
   if (!s.SAVE_NAME.empty()) s.HANDLE_NAME = s.SAVE_NAME;
   WriteFileHandleAdvice(s);

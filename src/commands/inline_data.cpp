@@ -27,7 +27,7 @@ Flow AdviseAndReadName(ConversionState& s, std::string_view expected, std::strin
   s.LEN_VAR_NAME = 0;
   s.PHASE = 0;
   s.EXPECTED = expected;
-  WriteFixedLine(s, advice);
+  WriteAdviceLine(s, advice);
   WriteFixedLine(s, advice_continued);
   s.SCAN_POS = kSpecificationColumn;
   return NextToken(s);
@@ -59,7 +59,7 @@ Flow StartFileName(ConversionState& s) {
 
 Flow StartReadInputData(ConversionState& s) {
   if (s.INPUT_MEDIUM != "CARD"sv) {
-    WriteFixedLine(s, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX, removed");
+    WriteAdviceLine(s, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX, removed");
     s.CMD_NO = 0;
     return Flow::Go;
   }

@@ -28,11 +28,11 @@ constexpr Selection kReorderVars{
     "comment KORVANEL ::: original REORDER VARS temporarily saved for next SAVE FILE"};
 
 Flow StartSelection(ConversionState& s, const Selection& c) {
-  if (s.*c.flag) WriteFixedLine(s, c.warning);
+  if (s.*c.flag) WriteAdviceLine(s, c.warning);
   CreateScratchFile(s, c.file);
   s.PENDING = c.pending;
   s.*c.flag = true;
-  WriteFixedLine(s, c.advice);
+  WriteAdviceLine(s, c.advice);
   return SaveSpecLine(s);
 }
 

@@ -22,8 +22,7 @@ constexpr std::string_view kNotConverted =
 // as an error, its scratch file deleted.
 void ReportListNotTakenUp(ConversionState& s, bool& saved, std::string_view message, ScratchName file) {
   if (!saved) return;
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
+  CountSyntaxError(s, message);
   DeleteScratchFile(s, file);
   saved = false;
 }
@@ -59,10 +58,12 @@ void ClosePendingConstruct(ConversionState& s) {
 
 }  // namespace
 
-void CountSyntaxError(ConversionState& s) {
+void CountSyntaxError(ConversionState& s, std::string_view message) {
   ++s.CMD_ERRORS;
   ++s.ERRORS_TOTAL;
+  NoteSyntaxError(s, message);
   WriteFixedLine(s, s.SYNTAX_BANNER);
+  WriteFixedLine(s, message);
 }
 
 void AbandonCommand(ConversionState& s) {
@@ -75,8 +76,7 @@ void AbandonCommand(ConversionState& s) {
 }
 
 Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
+  CountSyntaxError(s, message);
   AbandonCommand(s);
   return Flow::LineDone;
 }
@@ -91,12 +91,9 @@ void FinishCommand(ConversionState& s) {
   if (s.STOP_FLAG) {
     s.TOKEN = "STOP.";
     WriteReportLines(s);
-    WriteFixedLine(s, "comment KORVANEL ::: after variable STOP. the run should abort......");
+    WriteAdviceLine(s, "comment KORVANEL ::: after variable STOP. the run should abort......");
   }
-  if (!s.DEFERRED_NOTE.empty()) {
-    s.OUT_LINE = s.DEFERRED_NOTE;
-    FlushOutLine(s);
-  }
+  if (!s.DEFERRED_NOTE.empty()) WriteAdviceLine(s, s.DEFERRED_NOTE);
   s.DEFERRED_NOTE.clear();
   s.VALUE_TERM.clear();
   s.PIECE.clear();

@@ -7,8 +7,8 @@
 #include "driver/flow.h"
 
 // Counts an error for the command and the run and writes the error banner
-// through OUT_LINE (whatever OUT_LINE held is lost).
-void CountSyntaxError(ConversionState& s);
+// and its first message line (whatever OUT_LINE held is lost).
+void CountSyntaxError(ConversionState& s, std::string_view message);
 // Writes the NOT CONVERTED line and a copy of the line led by one blank,
 // empties PENDING and closes file 3. The caller then gives up the line.
 void AbandonCommand(ConversionState& s);

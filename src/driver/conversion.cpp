@@ -70,8 +70,9 @@ void RunConversion(ConversionState& s) {
   s.scratch.Release();
 }
 
-void ConvertFile(const std::string& input_path, const std::string& output_path, const std::string& scratch_dir,
-                 Console& console, const ConversionAnswers& answers) {
+ConversionCounts ConvertFile(const std::string& input_path, const std::string& output_path,
+                             const std::string& scratch_dir, Console& console, const ConversionAnswers& answers,
+                             ConversionNotes* notes) {
   LineReader input;
   LineWriter output;
   if (!input.Open(input_path)) throw FatalError(FileFailureMessage("cannot open input file", input_path, errno));
@@ -87,8 +88,10 @@ void ConvertFile(const std::string& input_path, const std::string& output_path, 
   s.input = &input;
   s.output = &output;
   s.scratch_dir = scratch_dir;
+  s.notes = notes;
   s.IN_FILE = input_path;
   s.OUT_FILE = output_path;
   ApplyAnswers(s, answers);
   RunConversion(s);
+  return {s.LINE_NO, s.LINES_OUT, s.ERRORS_TOTAL};
 }

@@ -5,6 +5,7 @@
 #include "commands/inline_data.h"
 #include "driver/command_closing.h"
 #include "driver/command_table.h"
+#include "driver/conversion_notes.h"
 #include "driver/numbers.h"
 #include "output/output_writer.h"
 #include "platform/console.h"
@@ -86,6 +87,7 @@ int LookUpCommand(const ConversionState& s) {
 
 void HandleCommandLine(ConversionState& s) {
   FinishCommand(s);
+  if (s.notes) s.notes->CommandBegins(s.LINE_NO);
   s.console->ShowCommandName(std::string_view(s.CUR_LINE).substr(0, kCommandField));
   s.CMD_ERRORS = 0;
   if (s.CUR_LINE[0] == '*') TakeTemporaryMark(s);
@@ -107,8 +109,7 @@ void HandleCommandLine(ConversionState& s) {
 
 void HandleContinuationLine(ConversionState& s) {
   if (s.CMD_NO == 0) {
-    CountSyntaxError(s);
-    WriteFixedLine(s, " *** continuation line w/o command *** NOT HANDLED");
+    CountSyntaxError(s, " *** continuation line w/o command *** NOT HANDLED");
     EchoCurrentLine(s);
     return;
   }
@@ -133,8 +134,7 @@ void TakeSpecification(ConversionState& s) {
 
 Flow RefuseContinuation(ConversionState& s) {
   FinishCommand(s);
-  CountSyntaxError(s);
-  WriteFixedLine(s, " *** no continuation line(s) permitted for " + s.COMMAND_TABLE[s.CMD_NO] + " ***");
+  CountSyntaxError(s, " *** no continuation line(s) permitted for " + s.COMMAND_TABLE[s.CMD_NO] + " ***");
   // The NOT CONVERTED line, the copy and PENDING emptied; file 3 was closed
   // by FinishCommand already.
   AbandonCommand(s);
@@ -154,8 +154,7 @@ void HandleLine(ConversionState& s) {
     std::size_t m = static_cast<std::size_t>(MinOf(s.LINE_LEN, kCommandField));
     if (!AllBlanks(std::string_view(s.CUR_LINE).substr(0, m))) {
       FinishCommand(s);
-      CountSyntaxError(s);
-      WriteFixedLine(s, " *** characters in positions 2 to 15 of continuation line ***");
+      CountSyntaxError(s, " *** characters in positions 2 to 15 of continuation line ***");
       AbandonCommand(s);
       return;
     }

@@ -252,8 +252,7 @@ void CloseCondition(ConversionState& s) {
 
 void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second) {
   s.PIECE.swap(s.OUT_LINE);
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
+  CountSyntaxError(s, message);
   if (!second.empty()) WriteFixedLine(s, second);
   s.OUT_LINE.assign(1, ' ');
   s.OUT_LINE += s.PIECE;

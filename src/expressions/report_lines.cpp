@@ -7,5 +7,5 @@ void WriteReportLines(ConversionState& s) {
   WriteFixedLine(s, "temporary");
   WriteFixedLine(s, "select if " + name + " ne 0");
   WriteFixedLine(s, "list variables=" + name + " / numbered");
-  WriteFixedLine(s, "comment KORVANEL ::: include " + name + " in /DROP=list with eventual SAVE :::");
+  WriteAdviceLine(s, "comment KORVANEL ::: include " + name + " in /DROP=list with eventual SAVE :::");
 }

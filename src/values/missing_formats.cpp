@@ -84,7 +84,7 @@ std::string PrintFormatOf(const std::string& value) {
 }
 
 Flow StartAssignMissing(ConversionState& s) {
-  WriteFixedLine(s, "comment KORVANEL ::: ASSIGN MISSING converted into next RECODE, EXECUTE and");
+  WriteAdviceLine(s, "comment KORVANEL ::: ASSIGN MISSING converted into next RECODE, EXECUTE and");
   WriteFixedLine(s, " MISSING VALUES (check relation to eventual COUNT and adapt manually):");
   s.OUT_LINE = "Recode";
   FlushIfConvenient(s);
@@ -201,8 +201,7 @@ void CopyMissingValuesLines(ConversionState& s) {
 
 void ReportUnfinishedValue(ConversionState& s) {
   s.PIECE = s.OUT_LINE;
-  CountSyntaxError(s);
-  WriteFixedLine(s, " *** ASSIGN MISSING / PRINT FORMATS : unfinished value specification ***");
+  CountSyntaxError(s, " *** ASSIGN MISSING / PRINT FORMATS : unfinished value specification ***");
   s.OUT_LINE = " " + s.PIECE;
   s.PIECE = "(" + s.VALUE_SPEC;
   PlacePiece(s);
