@@ -107,12 +107,12 @@ Flow ReadDataListFormat(ConversionState& s) {
 
 Flow StartVariableList(ConversionState& s) {
   if (s.cmd.VARLIST_SAVED) {
-    WriteFixedLine(s, "%$#@!&? KORVANEL !!! The previously specified VARLIST will be lost/ignored!!!");
+    WriteAdviceLine(s, "%$#@!&? KORVANEL !!! The previously specified VARLIST will be lost/ignored!!!");
   }
   CreateScratchFile(s, ScratchName::VarList);
   s.closing.PENDING = PendingTag::VariableList;
   s.cmd.VARLIST_SAVED = true;
-  WriteFixedLine(s, "comment KORVANEL ::: original VARIABLE LIST temporarily saved until INPUT FORMAT");
+  WriteAdviceLine(s, "comment KORVANEL ::: original VARIABLE LIST temporarily saved until INPUT FORMAT");
   WriteFixedLine(s, " You may have to move the resulting DATA LIST from the INPUT FORMAT to this line");
   WriteFixedLine(s, " if there are other commands in between, which the DATA LIST should preceed.");
   return SaveSpecLine(s);
@@ -129,7 +129,7 @@ Flow StartInputFormat(ConversionState& s) {
   if (!s.cmd.VARLIST_SAVED) return ReportSyntaxError(s, " *** no VARIABLE LIST specified yet ***");
   s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = kFormatSought;
-  WriteFixedLine(s, "comment KORVANEL ::: you may have to move the DATA LIST below to the place");
+  WriteAdviceLine(s, "comment KORVANEL ::: you may have to move the DATA LIST below to the place");
   WriteFixedLine(s, " of the original VARIABLE LIST to prevent SPSSX errors.........");
   WriteFileHandleAdvice(s);
   s.cmd.VARLIST_SAVED = false;

@@ -115,7 +115,7 @@ void AppendSavedLists(ConversionState& s) {
 }  // namespace
 
 void WriteFileHandleAdvice(ConversionState& s) {
-  WriteFixedLine(s, "comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!");
+  WriteAdviceLine(s, "comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!");
   WriteFixedLine(s, "file handle " + s.cmd.HANDLE_NAME + " / name = '" + s.loop.INPUT_MEDIUM + "'");
 }
 
@@ -157,7 +157,7 @@ void FinishSaveFile(ConversionState& s) {
   TrimLabelText(s);
   if (!s.cmd.TEXT_ACC.empty()) WriteFixedLine(s, "file label " + s.cmd.TEXT_ACC);
   if (s.cmd.SAVE_NAME.empty() || s.cmd.SAVE_NAME == s.cmd.HANDLE_NAME) {
-    WriteFixedLine(s, "%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict");
+    WriteAdviceLine(s, "%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict");
   }
   if (!s.cmd.SAVE_NAME.empty()) s.cmd.HANDLE_NAME = s.cmd.SAVE_NAME;
   WriteFileHandleAdvice(s);

@@ -27,7 +27,7 @@ Flow AdviseAndReadName(ConversionState& s, std::string_view expected, std::strin
   s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = 0;
   s.scan.EXPECTED = expected;
-  WriteFixedLine(s, advice);
+  WriteAdviceLine(s, advice);
   WriteFixedLine(s, advice_continued);
   s.scan.SCAN_POS = kSpecificationColumn;
   return NextToken(s);
@@ -59,7 +59,7 @@ Flow StartFileName(ConversionState& s) {
 
 Flow StartReadInputData(ConversionState& s) {
   if (s.loop.INPUT_MEDIUM != "CARD"sv) {
-    WriteFixedLine(s, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX, removed");
+    WriteAdviceLine(s, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX, removed");
     s.loop.CMD_NO = kNoCommand;
     return Flow::Go;
   }

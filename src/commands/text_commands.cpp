@@ -33,12 +33,12 @@ Flow ContinueComment(ConversionState& s) {
 }
 
 Flow StartNOfCases(ConversionState& s) {
-  WriteFixedLine(s, "comment KORVANEL ::: N OF CASES command works differently in SPSSX, check use!");
+  WriteAdviceLine(s, "comment KORVANEL ::: N OF CASES command works differently in SPSSX, check use!");
   return WriteWithSpec(s, " N OF CASES    ");
 }
 
 Flow StartEdit(ConversionState& s) {
-  WriteFixedLine(s, "comment KORVANEL ::: EDIT removed, already always specified for syntax checking");
+  WriteAdviceLine(s, "comment KORVANEL ::: EDIT removed, already always specified for syntax checking");
   return Flow::Go;
 }
 

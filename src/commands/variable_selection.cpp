@@ -28,11 +28,11 @@ constexpr Selection kReorderVars{
     "comment KORVANEL ::: original REORDER VARS temporarily saved for next SAVE FILE"};
 
 Flow StartSelection(ConversionState& s, const Selection& c) {
-  if (s.cmd.*c.flag) WriteFixedLine(s, c.warning);
+  if (s.cmd.*c.flag) WriteAdviceLine(s, c.warning);
   CreateScratchFile(s, c.file);
   s.closing.PENDING = c.pending;
   s.cmd.*c.flag = true;
-  WriteFixedLine(s, c.advice);
+  WriteAdviceLine(s, c.advice);
   return SaveSpecLine(s);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/text_files.h"
 
 class Console;
+class ConversionNotes;
 
 // Class of the character last examined by the scanner.
 enum class CharClass : std::uint8_t { None, Digit, Alpha, Delimiter, Period, EqualSign };
@@ -173,6 +174,7 @@ struct ConversionState {
   LineWriter* output = nullptr;  // file 2, the converted setup
   ScratchFile scratch;           // file 3, the one scratch file open at a time
   std::string scratch_dir;       // where scratch files are made ("" = current directory)
+  ConversionNotes* notes = nullptr;  // told of errors and advice as they are written; may be null
 
   LineLoopFields loop;
   ClosingFields closing;

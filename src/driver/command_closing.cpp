@@ -18,8 +18,7 @@ namespace {
 // as an error, its scratch file deleted.
 void ReportListNotTakenUp(ConversionState& s, bool& saved, std::string_view message, ScratchName file) {
   if (!saved) return;
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
+  CountSyntaxError(s, message);
   DeleteScratchFile(s, file);
   saved = false;
 }
@@ -85,12 +84,9 @@ void FinishCommand(ConversionState& s) {
   if (s.closing.REPORT_FLAG) WriteReportLines(s, "REPORT.");
   if (s.closing.STOP_FLAG) {
     WriteReportLines(s, "STOP.");
-    WriteFixedLine(s, "comment KORVANEL ::: after variable STOP. the run should abort......");
+    WriteAdviceLine(s, "comment KORVANEL ::: after variable STOP. the run should abort......");
   }
-  if (!s.closing.DEFERRED_NOTE.empty()) {
-    s.out.OUT_LINE = s.closing.DEFERRED_NOTE;
-    FlushOutLine(s);
-  }
+  if (!s.closing.DEFERRED_NOTE.empty()) WriteAdviceLine(s, s.closing.DEFERRED_NOTE);
   s.closing.DEFERRED_NOTE.clear();
   s.val.VALUE_TERM.clear();
   s.out.PIECE.clear();

@@ -72,8 +72,9 @@ void RunConversion(ConversionState& s) {
   s.scratch.Release();
 }
 
-void ConvertFile(const std::string& input_path, const std::string& output_path, const std::string& scratch_dir,
-                 Console& console, const ConversionAnswers& answers) {
+ConversionCounts ConvertFile(const std::string& input_path, const std::string& output_path,
+                             const std::string& scratch_dir, Console& console, const ConversionAnswers& answers,
+                             ConversionNotes* notes) {
   LineReader input;
   LineWriter output;
   if (!input.Open(input_path)) throw FatalError(FileFailureMessage("cannot open input file", input_path, errno));
@@ -88,8 +89,10 @@ void ConvertFile(const std::string& input_path, const std::string& output_path, 
   s.input = &input;
   s.output = &output;
   s.scratch_dir = scratch_dir;
+  s.notes = notes;
   s.dialogue.IN_FILE = input_path;
   s.dialogue.OUT_FILE = output_path;
   ApplyAnswers(s, answers);
   RunConversion(s);
+  return {s.loop.LINE_NO, s.out.LINES_OUT, s.closing.ERRORS_TOTAL};
 }

@@ -7,6 +7,7 @@
 #include "core/conversion_state.h"
 
 class Console;
+class ConversionNotes;
 
 // The program's name, version and date, as the banner and the header show them.
 inline constexpr const char* kProgramIdentity = "KORVANEL version 0.1, 13 May 1991";
@@ -42,9 +43,19 @@ void WriteHeaderLines(ConversionState& s);
 // scratch files removed, whatever names led to them.
 void RunConversion(ConversionState& s);
 
+// The counts of a conversion that came to its end, as the progress row and
+// the summary show them.
+struct ConversionCounts {
+  std::int64_t lines_read = 0;
+  std::int64_t lines_written = 0;
+  std::int64_t syntax_errors = 0;
+};
+
 // Converts the setup at `input_path` into `output_path` without a dialogue:
-// opens both files and runs the conversion. A file failure throws
+// opens both files and runs the conversion, telling `notes` (when not null)
+// of every syntax error and item of advice. A file failure throws
 // FatalError, with the output left closed (and removed when the conversion
 // had begun).
-void ConvertFile(const std::string& input_path, const std::string& output_path, const std::string& scratch_dir,
-                 Console& console, const ConversionAnswers& answers);
+ConversionCounts ConvertFile(const std::string& input_path, const std::string& output_path,
+                             const std::string& scratch_dir, Console& console, const ConversionAnswers& answers,
+                             ConversionNotes* notes = nullptr);

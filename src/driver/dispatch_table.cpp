@@ -96,8 +96,7 @@ CommandCandidates CandidatesFor(char first) {
 
 Flow RefuseContinuation(ConversionState& s) {
   FinishCommand(s);
-  CountSyntaxError(s);
-  WriteFixedLine(s, " *** no continuation line(s) permitted for " + std::string(kCommandNames[s.loop.CMD_NO]) + " ***");
+  CountSyntaxError(s, " *** no continuation line(s) permitted for " + std::string(kCommandNames[s.loop.CMD_NO]) + " ***");
   // The NOT CONVERTED line, the copy and PENDING emptied; file 3 was closed
   // by FinishCommand already.
   AbandonCommand(s);

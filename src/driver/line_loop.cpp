@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/inline_data.h"
+#include "core/conversion_notes.h"
 #include "core/specification.h"
 #include "core/vocabulary.h"
 #include "driver/command_closing.h"
@@ -87,6 +88,7 @@ int LookUpCommand(const ConversionState& s) {
 
 void HandleCommandLine(ConversionState& s) {
   FinishCommand(s);
+  if (s.notes) s.notes->CommandBegins(s.loop.LINE_NO);
   s.console->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
   s.loop.CMD_ERRORS = 0;
   if (s.loop.CUR_LINE[0] == '*') TakeTemporaryMark(s);
@@ -108,8 +110,7 @@ void HandleCommandLine(ConversionState& s) {
 
 void HandleContinuationLine(ConversionState& s) {
   if (s.loop.CMD_NO == kNoCommand) {
-    CountSyntaxError(s);
-    WriteFixedLine(s, " *** continuation line w/o command *** NOT HANDLED");
+    CountSyntaxError(s, " *** continuation line w/o command *** NOT HANDLED");
     EchoCurrentLine(s);
     return;
   }
@@ -137,8 +138,7 @@ void HandleLine(ConversionState& s) {
     std::size_t m = static_cast<std::size_t>(MinOf(s.loop.LINE_LEN, kCommandField));
     if (!AllBlanks(std::string_view(s.loop.CUR_LINE).substr(0, m))) {
       FinishCommand(s);
-      CountSyntaxError(s);
-      WriteFixedLine(s, " *** characters in positions 2 to 15 of continuation line ***");
+      CountSyntaxError(s, " *** characters in positions 2 to 15 of continuation line ***");
       AbandonCommand(s);
       return;
     }

@@ -11,10 +11,12 @@ constexpr std::string_view kNotConverted =
 
 }  // namespace
 
-void CountSyntaxError(ConversionState& s) {
+void CountSyntaxError(ConversionState& s, std::string_view message) {
   ++s.loop.CMD_ERRORS;
   ++s.closing.ERRORS_TOTAL;
+  NoteSyntaxError(s, message);
   WriteFixedLine(s, kSyntaxBanner);
+  WriteFixedLine(s, message);
 }
 
 void AbandonCommand(ConversionState& s) {
@@ -27,16 +29,14 @@ void AbandonCommand(ConversionState& s) {
 }
 
 Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
+  CountSyntaxError(s, message);
   AbandonCommand(s);
   return Flow::LineDone;
 }
 
 void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second) {
   s.out.PIECE.swap(s.out.OUT_LINE);
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
+  CountSyntaxError(s, message);
   if (!second.empty()) WriteFixedLine(s, second);
   s.out.OUT_LINE.assign(1, ' ');
   s.out.OUT_LINE += s.out.PIECE;

@@ -7,9 +7,10 @@
 #include "core/conversion_state.h"
 #include "core/flow.h"
 
-// Counts an error for the command and the run (errors group) and writes the
-// error banner through OUT_LINE (whatever OUT_LINE held is lost).
-void CountSyntaxError(ConversionState& s);
+// Counts an error for the command and the run (loop and closing groups),
+// tells `s.notes` of it, and writes the error banner and its first message
+// line through OUT_LINE (whatever OUT_LINE held is lost).
+void CountSyntaxError(ConversionState& s, std::string_view message);
 // Writes the NOT CONVERTED line and a copy of the line led by one blank,
 // empties PENDING and closes file 3. The caller then gives up the line.
 void AbandonCommand(ConversionState& s);

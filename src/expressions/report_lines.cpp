@@ -9,5 +9,5 @@ void WriteReportLines(ConversionState& s, std::string_view variable) {
   WriteFixedLine(s, "temporary");
   WriteFixedLine(s, "select if " + name + " ne 0");
   WriteFixedLine(s, "list variables=" + name + " / numbered");
-  WriteFixedLine(s, "comment KORVANEL ::: include " + name + " in /DROP=list with eventual SAVE :::");
+  WriteAdviceLine(s, "comment KORVANEL ::: include " + name + " in /DROP=list with eventual SAVE :::");
 }

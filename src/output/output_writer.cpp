@@ -1,5 +1,6 @@
 #include "output/output_writer.h"
 
+#include "core/conversion_notes.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
 #include "platform/text_ops.h"
@@ -199,4 +200,29 @@ void WriteFixedLine(ConversionState& s, std::string_view text) {
   // The record WriteOutLine writes, without the copy into OUT_LINE.
   WriteCountedLine(s, text);
   s.out.OUT_LINE.clear();
+}
+
+namespace {
+
+// The number the next line written to file 2 will have: the pending line
+// ends come first.
+std::int64_t NextOutputLine(const ConversionState& s) {
+  return s.out.LINES_OUT + s.out.OUT_PREFIX.count + 1;
+}
+
+NoteKind AdviceKind(std::string_view text) {
+  if (text.starts_with("comment KORVANEL !!! ")) return NoteKind::Action;
+  if (text.starts_with("comment KORVANEL ::: ")) return NoteKind::Information;
+  return NoteKind::Warning;
+}
+
+}  // namespace
+
+void WriteAdviceLine(ConversionState& s, std::string_view text) {
+  if (s.notes) s.notes->Note(AdviceKind(text), s.loop.LINE_NO, NextOutputLine(s), text);
+  WriteFixedLine(s, text);
+}
+
+void NoteSyntaxError(ConversionState& s, std::string_view message) {
+  if (s.notes) s.notes->Note(NoteKind::SyntaxError, s.loop.LINE_NO, NextOutputLine(s), message);
 }

@@ -45,3 +45,17 @@ void AppendAuxToken(ConversionState& s);
 
 // Sets OUT_LINE to `text` and writes it: the usual way to write a fixed line.
 void WriteFixedLine(ConversionState& s, std::string_view text);
+// WriteFixedLine for the first line of an item of advice the program
+// composes, which begins "comment KORVANEL ::: ", "comment KORVANEL !!! " or
+// "%$#@!&? KORVANEL"; the item is told to `s.notes` when it is set.
+void WriteAdviceLine(ConversionState& s, std::string_view text);
+// Tells `s.notes`, when it is set, of a syntax error whose banner is the
+// next line written and whose message is `message`.
+void NoteSyntaxError(ConversionState& s, std::string_view message);
+// WriteFixedLine for the first line of an item of advice the program
+// composes, which begins "comment KORVANEL ::: ", "comment KORVANEL !!! " or
+// "%$#@!&? KORVANEL"; the item is told to `s.notes` when it is set.
+void WriteAdviceLine(ConversionState& s, std::string_view text);
+// Tells `s.notes`, when it is set, of a syntax error whose banner is the
+// next line written and whose message is `message`.
+void NoteSyntaxError(ConversionState& s, std::string_view message);

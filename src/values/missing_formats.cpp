@@ -80,7 +80,7 @@ std::string PrintFormatOf(const std::string& value) {
 }
 
 Flow StartAssignMissing(ConversionState& s) {
-  WriteFixedLine(s, "comment KORVANEL ::: ASSIGN MISSING converted into next RECODE, EXECUTE and");
+  WriteAdviceLine(s, "comment KORVANEL ::: ASSIGN MISSING converted into next RECODE, EXECUTE and");
   WriteFixedLine(s, " MISSING VALUES (check relation to eventual COUNT and adapt manually):");
   s.out.OUT_LINE = "Recode";
   FlushIfConvenient(s);

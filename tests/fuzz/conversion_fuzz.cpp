@@ -9,7 +9,9 @@
 // directory and empties it afterwards; the directory goes when the fuzzer
 // ends. Besides the sanitizers, a run fails on what no input may cause: a
 // file failure, a setup that is changed, an output without its header
-// lines or with a line end other than CR LF.
+// lines or with a line end other than CR LF, an error or item of advice told
+// at another line than the one it has in the output, or counts that differ
+// from the output.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,10 +22,12 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
 #include "driver/conversion.h"
+#include "core/conversion_notes.h"
 #include "platform/fatal_error.h"
 #include "platform/scripted_console.h"
 #include "fuzz_support.h"
@@ -55,6 +59,57 @@ ConversionAnswers TakeAnswers(std::string_view& input) {
   return a;
 }
 
+// The items a conversion tells of, kept to be found in its output.
+class NoteRecorder : public ConversionNotes {
+ public:
+  struct Item {
+    NoteKind kind;
+    std::int64_t output_line;
+    std::string text;
+  };
+  void CommandBegins(std::int64_t) override {}
+  void Note(NoteKind kind, std::int64_t, std::int64_t output_line, std::string_view text) override {
+    items.push_back({kind, output_line, std::string(text)});
+  }
+  std::vector<Item> items;
+};
+
+std::vector<std::string_view> LinesOf(std::string_view out) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < out.size();) {
+    std::size_t end = out.find("\r\n", at);
+    lines.push_back(out.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Each item stands at the line it was told of: an error's banner with its
+// message below, an item of advice as its text; the counts agree.
+void CheckNotes(const std::string& out, const NoteRecorder& notes, const ConversionCounts& counts) {
+  const std::vector<std::string_view> lines = LinesOf(out);
+  Check(counts.lines_written == static_cast<std::int64_t>(lines.size()), "lines written are the output's lines");
+  std::int64_t errors = 0, last = 0;
+  for (const NoteRecorder::Item& item : notes.items) {
+    Check(item.output_line > last && item.output_line <= static_cast<std::int64_t>(lines.size()),
+          "items are told in the order of the output");
+    last = item.output_line;
+    const std::string_view line = lines[static_cast<std::size_t>(item.output_line - 1)];
+    if (item.kind == NoteKind::SyntaxError) {
+      ++errors;
+      Check(line == "%$#@!&? *** KORVANEL *** SPSS-9 syntax error in line below ***", "an error's line is its banner");
+      // Blank lines of the setup that waited behind a half-built line come
+      // out behind the banner, before the message.
+      std::size_t next = static_cast<std::size_t>(item.output_line);
+      while (next < lines.size() && lines[next].empty()) ++next;
+      Check(next < lines.size() && lines[next] == item.text, "an error's message follows its banner");
+    } else {
+      Check(line == item.text, "an item of advice stands at its line");
+    }
+  }
+  Check(errors == counts.syntax_errors, "every syntax error is told");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,15 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(f);
 
   ScriptedConsole console;
+  NoteRecorder notes;
+  ConversionCounts counts;
   try {
-    ConvertFile(in.string(), out.string(), dir.string(), console, answers);
+    counts = ConvertFile(in.string(), out.string(), dir.string(), console, answers, &notes);
   } catch (const FatalError& e) {
     // Nothing on disk can cause a file failure here.
     std::fprintf(stderr, "%s\n", e.what());
     std::abort();
   }
   Check(ReadWhole(in) == input, "the setup is left as it was");
-  CheckOutput(ReadWhole(out));
+  const std::string output = ReadWhole(out);
+  CheckOutput(output);
+  CheckNotes(output, notes, counts);
   for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
   return 0;
 }
