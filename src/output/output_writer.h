@@ -52,10 +52,3 @@ void WriteAdviceLine(ConversionState& s, std::string_view text);
 // Tells `s.notes`, when it is set, of a syntax error whose banner is the
 // next line written and whose message is `message`.
 void NoteSyntaxError(ConversionState& s, std::string_view message);
-// WriteFixedLine for the first line of an item of advice the program
-// composes, which begins "comment KORVANEL ::: ", "comment KORVANEL !!! " or
-// "%$#@!&? KORVANEL"; the item is told to `s.notes` when it is set.
-void WriteAdviceLine(ConversionState& s, std::string_view text);
-// Tells `s.notes`, when it is set, of a syntax error whose banner is the
-// next line written and whose message is `message`.
-void NoteSyntaxError(ConversionState& s, std::string_view message);
