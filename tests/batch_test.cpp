@@ -14,6 +14,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,17 +95,30 @@ class BatchTest : public ::testing::Test {
   // from `input` (a file, or /dev/null), standard output and standard error
   // into the files "screen.out" and "screen.err".
   pid_t Start(const std::vector<std::string>& args, const std::string& input = "") {
+    return StartWith(args, {.input = input});
+  }
+  // How a program is started, beyond its arguments.
+  struct Setting {
+    std::string input;      // standard input from this file ("" /dev/null) ...
+    int input_fd = -1;      // ... or this descriptor, when not -1
+    int output_fd = -1;     // standard output to this descriptor instead of "screen.out"
+    void (*before)() = nullptr;  // run in the child just before the program
+  };
+  pid_t StartWith(const std::vector<std::string>& args, const Setting& setting) {
     pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) ::_exit(99);
       ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
       ::unsetenv("NO_COLOR");
-      int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-      int out = ::open("screen.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int in = setting.input_fd >= 0
+                   ? setting.input_fd
+                   : ::open(setting.input.empty() ? "/dev/null" : setting.input.c_str(), O_RDONLY);
+      int out = setting.output_fd >= 0 ? setting.output_fd : ::open("screen.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int err = ::open("screen.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
+      if (setting.before) setting.before();
       std::vector<char*> argv;
       std::string program = KORVANEL_BINARY;
       argv.push_back(program.data());
@@ -121,6 +137,23 @@ class BatchTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   int Run(const std::vector<std::string>& args, const std::string& input = "") { return Wait(Start(args, input)); }
+  // Waits at most `seconds`; a program still running then is killed and -1 returned.
+  int WaitAtMost(pid_t pid, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   std::string Out() { return ReadAll(dir_ / "screen.out"); }
   std::string Err() { return ReadAll(dir_ / "screen.err"); }
   json Report(const std::string& name = "report.json") { return json::parse(ReadAll(dir_ / name)); }
@@ -553,6 +586,99 @@ TEST_F(BatchTest, ASignalStopsTheBatchLeavingNoTemporaryOutputAndTheRestNotRun) 
   EXPECT_GT(report["totals"]["not_run"].get<int>(), 0);
   EXPECT_EQ(40 - converted, report["totals"]["not_run"].get<int>());
   EXPECT_NE(std::string::npos, Out().find(" not run; ")) << "the summary is printed";
+}
+
+std::string BigSetup(int commands) {
+  std::string big;
+  for (int i = 0; i < commands; ++i) big += "COMPUTE        X = A + B\n               + C\n";
+  return big;
+}
+
+TEST_F(BatchTest, ASignalEndsAConversionBlockedOnAReadOrAWrite) {
+  Make("big.sps", BigSetup(20000));
+  ASSERT_EQ(0, ::mkfifo((dir_ / "waits.sps").c_str(), 0644));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool input_pipe;   // standard input a pipe that stays open and empty
+    bool output_pipe;  // standard output a pipe that nobody reads
+    int signal_number;
+  };
+  const Case cases[] = {
+      {"the filter reading an open pipe", {"-"}, true, false, SIGINT},
+      {"a FIFO operand without a writer", {"waits.sps"}, false, false, SIGTERM},
+      {"-o - into a full pipe", {"-o", "-", "big.sps"}, false, true, SIGTERM},
+  };
+  for (const Case& c : cases) {
+    int in[2], out[2];
+    ASSERT_EQ(0, ::pipe2(in, O_CLOEXEC));
+    ASSERT_EQ(0, ::pipe2(out, O_CLOEXEC));
+    pid_t pid = StartWith(c.args, {.input_fd = c.input_pipe ? in[0] : -1, .output_fd = c.output_pipe ? out[1] : -1});
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ::kill(pid, c.signal_number);
+    EXPECT_EQ(128 + c.signal_number, WaitAtMost(pid, 5)) << c.what << ": " << Err();
+    for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+    EXPECT_TRUE(Leftovers().empty()) << c.what;
+    EXPECT_FALSE(fs::exists(dir_ / "WAITS.SPX")) << c.what;
+  }
+}
+
+TEST_F(BatchTest, FailureMessagesNameTheOutputAndTheFilterItsStreams) {
+  Make("big.sps", BigSetup(20000));
+  // Files may not grow past 64 kB: the output cannot be written.
+  auto small_files = [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {1 << 16, 1 << 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  for (const char* jobs : {"1", "8"}) {
+    EXPECT_EQ(2, WaitAtMost(StartWith({"-j", jobs, "big.sps"}, {.before = small_files}), 60)) << Err();
+    const std::vector<std::string> err = Lines(Err());
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ("big.sps: failed: cannot write BIG.SPX: File too large", err[0]) << "-j " << jobs;
+    EXPECT_TRUE(Leftovers().empty());
+  }
+  // A directory on standard input cannot be read: the message says "-".
+  const int directory = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  EXPECT_EQ(2, WaitAtMost(StartWith({"-"}, {.input_fd = directory}), 30));
+  ::close(directory);
+  EXPECT_TRUE(Err().starts_with("-: failed: cannot read -: Is a directory\n")) << Err();
+}
+
+TEST_F(BatchTest, TheFilterReadsStandardInputWhereItStandsWhateverItIs) {
+  Make("survey.sps", kSurvey);
+  ASSERT_EQ(0, Run({"-o", "-", "survey.sps"})) << Err();
+  const std::string expected = Out();
+  ASSERT_FALSE(expected.empty());
+
+  // A socket.
+  int pair[2];
+  ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+  ASSERT_EQ(static_cast<ssize_t>(sizeof kSurvey - 1), ::write(pair[0], kSurvey, sizeof kSurvey - 1));
+  ::shutdown(pair[0], SHUT_WR);
+  EXPECT_EQ(0, WaitAtMost(StartWith({"-"}, {.input_fd = pair[1]}), 30)) << Err();
+  ::close(pair[0]);
+  ::close(pair[1]);
+  EXPECT_EQ(expected, Out()) << "a socket on standard input";
+
+  // A regular file read from where its offset stands, not from its start.
+  const std::string skipped = "TITLE          READ BEFORE\n";
+  Make("both.sps", skipped + kSurvey);
+  const int file = ::open((dir_ / "both.sps").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(static_cast<off_t>(skipped.size()), ::lseek(file, static_cast<off_t>(skipped.size()), SEEK_SET));
+  EXPECT_EQ(0, WaitAtMost(StartWith({"-"}, {.input_fd = file}), 30)) << Err();
+  ::close(file);
+  EXPECT_EQ(expected, Out()) << "a regular file on standard input";
+}
+
+TEST_F(BatchTest, ASetupWhoseOutputNameFillsTheDirectoryEntryConverts) {
+  // 250 bytes of output name, 5 short of what a directory entry holds.
+  const std::string base(246, 'l');
+  Make(base + ".sps", kSurvey);
+  EXPECT_EQ(0, Run({base + ".sps"})) << Err();
+  EXPECT_TRUE(fs::exists(dir_ / (std::string(246, 'L') + ".SPX")));
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 }  // namespace

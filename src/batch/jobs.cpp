@@ -10,9 +10,12 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/fatal_error.h"
 #include "platform/interruption.h"
+#include "platform/text_files.h"
 
 namespace {
 
@@ -74,11 +78,6 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A private directory, removed with what is in it when the conversion ends.
 class PrivateDirectory {
  public:
@@ -99,24 +98,32 @@ class PrivateDirectory {
   std::string path_;
 };
 
-// A temporary output beside `output`, removed unless it was renamed.
+// A temporary output in `dir`, open on its descriptor from its making to
+// its end, so that no name swapped in meanwhile is ever written through;
+// removed unless it was renamed. The name is short, so that any output name
+// the directory can hold leaves room for it.
 class TemporaryOutput {
  public:
   TemporaryOutput(const std::string& dir, const std::string& output, mode_t mode) {
-    std::string pattern = dir + "/." + BaseOf(output) + ".korvanel-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw FatalError(FileFailureMessage("cannot create output file", output, errno));
-    ::fchmod(fd, mode);
-    ::close(fd);
+    std::string pattern = dir + "/.korvanel-XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) throw FatalError(FileFailureMessage("cannot create output file", output, errno));
     path_ = pattern;
+    if (::fchmod(fd_, mode) != 0) throw FatalError(FileFailureMessage("cannot create output file", output, errno));
   }
   ~TemporaryOutput() {
     if (!path_.empty()) ::unlink(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
   }
-  const std::string& path() const { return path_; }
+  TemporaryOutput(const TemporaryOutput&) = delete;
+  TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+  int fd() const { return fd_; }
   // Puts the finished output at its name; `replace` allows an output that
   // exists to be replaced.
   void RenameOnto(const std::string& output, bool replace) {
+    if (::close(std::exchange(fd_, -1)) != 0) {
+      throw FatalError(FileFailureMessage("cannot write output file", output, errno));
+    }
     const int rc = replace ? ::rename(path_.c_str(), output.c_str())
                            : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE);
     if (rc != 0) {
@@ -128,34 +135,34 @@ class TemporaryOutput {
   }
 
  private:
+  int fd_ = -1;
   std::string path_;
 };
 
-void CopyToStandardOutput(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FatalError(FileFailureMessage("cannot read", path, errno));
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = errno;
-      ::close(fd);
-      if (n < 0) throw FatalError(FileFailureMessage("cannot read", path, err));
+// The setup, open for reading: standard input for "-".
+class SetupInput {
+ public:
+  explicit SetupInput(const std::string& input) {
+    if (input == "-") {
+      fd_ = STDIN_FILENO;
       return;
     }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        const int err = errno;
-        ::close(fd);
-        throw FatalError(FileFailureMessage("cannot write to", "standard output", err));
-      }
-      done += w;
-    }
+    // Opening a FIFO waits for its writer: a signal still ends the wait.
+    while ((fd_ = ::open(input.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) ThrowIfInterrupted();
+    if (fd_ < 0) throw FatalError(FileFailureMessage("cannot open input file", input, errno));
+    owned_ = true;
   }
-}
+  ~SetupInput() {
+    if (owned_) ::close(fd_);
+  }
+  SetupInput(const SetupInput&) = delete;
+  SetupInput& operator=(const SetupInput&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+};
 
 void Convert(const std::string& input, const std::string& output, const BatchOptions& options,
              const JobSettings& settings, bool keep_items, SetupResult& result,
@@ -170,11 +177,12 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
     fs::create_directories(dir, ec);
     if (ec) throw FatalError(FileFailureMessage("cannot make directory", dir, ec.value()));
   }
-  TemporaryOutput temporary(dir, to_standard_output ? "stdout" : output, settings.output_mode);
-  const std::string source = input == "-" ? "/dev/stdin" : input;
-  result.counts = ConvertFile(source, temporary.path(), scratch.path(), console, options.answers, &tally);
+  SetupInput source(input);
+  TemporaryOutput temporary(dir, output, settings.output_mode);
+  result.counts =
+      ConvertFile(source.fd(), input, temporary.fd(), output, scratch.path(), console, options.answers, &tally);
   if (to_standard_output) {
-    CopyToStandardOutput(temporary.path());
+    CopyToStandardOutput(temporary.fd(), output);
   } else {
     temporary.RenameOnto(output, options.existing == ExistingOutput::Overwrite);
   }
@@ -272,6 +280,13 @@ void RunJobs(std::size_t count, int jobs, const std::function<void(std::size_t)>
       lock.lock();
     }
     lock.unlock();
+    // The kernel hands a signal to any one thread, most often this one; a
+    // job blocked in a read or a write (a terminal, a pipe, a FIFO) sees it
+    // only when it is sent to its own thread, and it is sent on every tick
+    // until the job has ended.
+    if (const int signal_number = PendingInterruption()) {
+      for (std::thread& t : pool) ::pthread_kill(t.native_handle(), signal_number);
+    }
     tick();
   }
   for (std::thread& t : pool) t.join();

@@ -72,6 +72,27 @@ void RunConversion(ConversionState& s) {
   s.scratch.Release();
 }
 
+namespace {
+
+// Runs the conversion between two open files; the scratch directory is locked.
+ConversionCounts ConvertOpenFiles(ConversionState& s, LineReader& input, LineWriter& output,
+                                  const std::string& input_name, const std::string& output_name,
+                                  const std::string& scratch_dir, Console& console,
+                                  const ConversionAnswers& answers, ConversionNotes* notes) {
+  s.console = &console;
+  s.input = &input;
+  s.output = &output;
+  s.scratch_dir = scratch_dir;
+  s.notes = notes;
+  s.dialogue.IN_FILE = input_name;
+  s.dialogue.OUT_FILE = output_name;
+  ApplyAnswers(s, answers);
+  RunConversion(s);
+  return {s.loop.LINE_NO, s.out.LINES_OUT, s.closing.ERRORS_TOTAL};
+}
+
+}  // namespace
+
 ConversionCounts ConvertFile(const std::string& input_path, const std::string& output_path,
                              const std::string& scratch_dir, Console& console, const ConversionAnswers& answers,
                              ConversionNotes* notes) {
@@ -85,14 +106,17 @@ ConversionCounts ConvertFile(const std::string& input_path, const std::string& o
   ConversionState s;
   s.scratch.LockDirectory(scratch_dir);
   if (!output.Open(output_path)) throw FatalError(FileFailureMessage("cannot create output file", output_path, errno));
-  s.console = &console;
-  s.input = &input;
-  s.output = &output;
-  s.scratch_dir = scratch_dir;
-  s.notes = notes;
-  s.dialogue.IN_FILE = input_path;
-  s.dialogue.OUT_FILE = output_path;
-  ApplyAnswers(s, answers);
-  RunConversion(s);
-  return {s.loop.LINE_NO, s.out.LINES_OUT, s.closing.ERRORS_TOTAL};
+  return ConvertOpenFiles(s, input, output, input_path, output_path, scratch_dir, console, answers, notes);
+}
+
+ConversionCounts ConvertFile(int input_fd, const std::string& input_name, int output_fd,
+                             const std::string& output_name, const std::string& scratch_dir, Console& console,
+                             const ConversionAnswers& answers, ConversionNotes* notes) {
+  LineReader input;
+  LineWriter output;
+  input.Attach(input_fd, input_name);
+  ConversionState s;
+  s.scratch.LockDirectory(scratch_dir);
+  output.Attach(output_fd, output_name);
+  return ConvertOpenFiles(s, input, output, input_name, output_name, scratch_dir, console, answers, notes);
 }

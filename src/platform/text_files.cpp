@@ -62,6 +62,29 @@ LineReader::~LineReader() {
   Close();
 }
 
+void CopyToStandardOutput(int fd, const std::string& name) {
+  char buffer[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) {
+      ThrowIfInterrupted();
+      continue;
+    }
+    if (n < 0) throw FatalError(FileFailureMessage("cannot read", name, errno));
+    if (n == 0) return;
+    at += n;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) {
+        ThrowIfInterrupted();
+        continue;
+      }
+      if (w < 0) throw FatalError(FileFailureMessage("cannot write to", "standard output", errno));
+      done += w;
+    }
+  }
+}
+
 bool LineReader::Open(const std::string& path) {
   Close();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -12,6 +12,11 @@
 // inode), whatever names or links lead there.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// Writes the whole of the regular file open on `fd` (read from its start;
+// `name` for messages) to standard output. A failure throws FatalError; a
+// signal that cuts a read or a write short throws Interrupted.
+void CopyToStandardOutput(int fd, const std::string& name);
+
 // Reads DOS text lines: LF ends a line, a CR right before the LF is removed, a
 // Ctrl-Z (code 26) ends the input. Every other byte, NUL included, passes
 // through. A line of any length is read in bounded memory: only its first
