@@ -2,7 +2,6 @@
 // directories, the outputs, the report, the worklist and the exit status.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -15,8 +14,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -684,39 +683,24 @@ TEST_F(BatchTest, ASetupWhoseOutputNameFillsTheDirectoryEntryConverts) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
-TEST_F(BatchTest, ATemporaryOutputSwappedForALinkIsNeverWrittenThrough) {
-  // Another user of the directory replaces every temporary output, as soon
-  // as it appears, by a link to a file of theirs.
-  for (int i = 0; i < 300; ++i) Make("in/s" + std::to_string(1000 + i) + ".sps", kSurvey);
-  const std::string victim_text = "not to be touched\n";
-  const fs::path victim = Make("victim", victim_text);
-  const fs::path out = dir_ / "out";
-  fs::create_directories(out);
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
-  std::atomic<bool> finished{false};
-  std::thread swapper([&] {
-    alignas(inotify_event) char buffer[4096];
-    while (!finished) {
-      pollfd p = {watch, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = ::read(watch, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        const std::string name = e->len ? e->name : "";
-        if (name.find("korvanel-") == std::string::npos) continue;
-        const fs::path link = out / ("link-" + name);
-        if (::symlink(victim.c_str(), link.c_str()) == 0) ::rename(link.c_str(), (out / name).c_str());
-      }
-    }
-  });
-  Run({"-j", "4", "-O", "out", "in"});
-  finished = true;
-  swapper.join();
-  ::close(watch);
-  EXPECT_EQ(victim_text, ReadAll(victim));
+TEST_F(BatchTest, TheTemporaryOutputIsWrittenThroughTheDescriptorThatMadeItNeverReopened) {
+  // With a umask that leaves the owner no write permission, a new output
+  // can be written only through the descriptor that made it: a temporary
+  // output opened again by its name (where a link may have been put
+  // meanwhile) is refused. Root is held to the permissions too.
+  // (A setup that needs no scratch files: they are not the batch's own.)
+  const char setup[] = "RUN NAME       SURVEY\nCOMPUTE        X = A + B\n";
+  Make("survey.sps", setup);
+  auto read_only_outputs = [] {
+    ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    ::umask(0277);
+  };
+  EXPECT_EQ(0, WaitAtMost(StartWith({"survey.sps"}, {.before = read_only_outputs}), 30)) << Err();
+  Make("expected.sps", setup);
+  ASSERT_EQ(0, Run({"-o", "-", "expected.sps"})) << Err();
+  EXPECT_EQ(Out(), ReadAll(dir_ / "SURVEY.SPX"));
+  EXPECT_EQ(fs::perms::owner_read, fs::status(dir_ / "SURVEY.SPX").permissions());
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 }  // namespace
