@@ -703,4 +703,28 @@ TEST_F(BatchTest, TheTemporaryOutputIsWrittenThroughTheDescriptorThatMadeItNever
   EXPECT_TRUE(Leftovers().empty());
 }
 
+TEST_F(BatchTest, AReportOrWorklistThatIsASetupAnOutputOrTheOtherIsAUsageError) {
+  Make("a.sps", kSurvey);
+  Make("b.sps", kSurvey);
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("b.sps", dir_ / "link.sps");
+  const std::vector<std::string> cases[] = {
+      {"--report=b.sps", "a.sps", "b.sps"},
+      {"--report=link.sps", "a.sps", "b.sps"},
+      {"--worklist=sub/../b.sps", "a.sps", "b.sps"},
+      {"--worklist=A.SPX", "--existing=overwrite", "a.sps"},
+      {"--report=./sub/../B.SPX", "a.sps", "b.sps"},
+      {"--report=run.out", "--worklist=./run.out", "a.sps"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_EQ(2, Run(args)) << args[0];
+    const std::vector<std::string> err = Lines(Err());
+    ASSERT_EQ(2u, err.size()) << args[0] << ": " << Err();
+    EXPECT_TRUE(err[0].starts_with("korvanel: " + args[0].substr(0, args[0].find('=')))) << err[0];
+    EXPECT_EQ("Try 'korvanel --help'.", err[1]);
+    EXPECT_EQ(kSurvey, ReadAll(dir_ / "b.sps")) << args[0];
+    for (const char* never : {"A.SPX", "B.SPX", "run.out"}) EXPECT_FALSE(fs::exists(dir_ / never)) << args[0];
+  }
+}
+
 }  // namespace

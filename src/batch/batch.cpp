@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -138,6 +139,15 @@ int RunBatch(int argc, char** argv) {
   const bool output_on_stdout = options.filter || options.output == "-";
   const ScreenLines err = ScreenLines::ForStream(stderr);
   const ScreenLines info = output_on_stdout ? err : ScreenLines::ForStream(stdout);
+
+  // The report and the worklist are emptied when opened: never a setup,
+  // an output or each other.
+  for (const auto& [option, path, other] : {std::tuple{"--report", options.report, options.worklist},
+                                            std::tuple{"--worklist", options.worklist, std::string()}}) {
+    if (path.empty()) continue;
+    const std::string clash = RunFileClash(option, path, other, setups, plans);
+    if (!clash.empty()) return UsageError(clash);
+  }
 
   RunReportWriter report;
   WorklistWriter worklist;

@@ -163,3 +163,33 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
   }
   return plans;
 }
+
+std::string RunFileClash(const std::string& option, const std::string& path, const std::string& other,
+                         const std::vector<NamedSetup>& setups, const std::vector<OutputPlan>& plans) {
+  // A file that exists is known by its inode; one that does not yet, by
+  // its directory and its name (compared only when the names are equal:
+  // a batch may have a hundred thousand setups).
+  struct stat st;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const std::string_view base = BaseName(path);
+  std::string key;
+  auto same = [&](const std::string& p) {
+    if (p == "-") return false;
+    if (exists) {
+      struct stat o;
+      return ::stat(p.c_str(), &o) == 0 && o.st_dev == st.st_dev && o.st_ino == st.st_ino;
+    }
+    if (BaseName(p) != base) return false;
+    if (key.empty()) key = DirectoryKey(Directory(path));
+    return DirectoryKey(Directory(p)) == key;
+  };
+  const std::string named = option + "=" + path;
+  if (!other.empty() && same(other)) return named + " names the same file as the other run file " + other;
+  for (const NamedSetup& setup : setups) {
+    if (same(setup.input)) return named + " is the setup " + setup.input;
+  }
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (same(plans[i].output)) return named + " is the output of " + setups[i].input;
+  }
+  return {};
+}

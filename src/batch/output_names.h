@@ -29,3 +29,10 @@ struct OutputPlan {
 // output that is a setup, by any name or link, fails; an output that exists
 // fails, is skipped or is overwritten as `options.existing` says.
 std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const BatchOptions& options);
+
+// A file the run writes besides the outputs (the report, the worklist),
+// named `path` by `option` ("--report"): a message when it is a setup or an
+// output, or `other` (the other such file, "" none), by any name or link
+// that exists; "" when it is none of them.
+std::string RunFileClash(const std::string& option, const std::string& path, const std::string& other,
+                         const std::vector<NamedSetup>& setups, const std::vector<OutputPlan>& plans);
