@@ -727,4 +727,21 @@ TEST_F(BatchTest, AReportOrWorklistThatIsASetupAnOutputOrTheOtherIsAUsageError) 
   }
 }
 
+TEST_F(BatchTest, ABatchRefusedSomeOfItsThreadsConvertsWithThoseItGot) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer cannot run with its address space bounded";
+#endif
+  for (int i = 0; i < 100; ++i) Make("in/s" + std::to_string(100 + i) + ".sps", kSurvey);
+  // 300 MB of address space: room for the program and a few threads'
+  // stacks, not a hundred.
+  auto small_address_space = [] {
+    const rlimit limit = {300u << 20, 300u << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+  };
+  EXPECT_EQ(0, WaitAtMost(StartWith({"-j", "100", "-O", "out", "in"}, {.before = small_address_space}), 60))
+      << Err();
+  EXPECT_EQ(100u, Tree(dir_ / "out").size());
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 }  // namespace

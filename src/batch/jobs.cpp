@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -228,6 +229,9 @@ SetupResult ConvertSetup(const std::string& input, const std::string& output, co
   return result;
 }
 
+// More threads than this would only wait for the disk and each other.
+constexpr std::size_t kMostThreads = 512;
+
 void RunJobs(std::size_t count, int jobs, const std::function<void(std::size_t)>& work,
              const std::function<bool()>& stop, const std::function<void(std::size_t, bool started)>& done,
              const std::function<void()>& tick) {
@@ -261,10 +265,17 @@ void RunJobs(std::size_t count, int jobs, const std::function<void(std::size_t)>
     }
   };
 
-  const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(jobs), count));
+  const std::size_t threads =
+      std::max<std::size_t>(1, std::min({static_cast<std::size_t>(jobs), count, kMostThreads}));
   std::vector<std::thread> pool;
   pool.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+  // The system may refuse threads (memory, a process limit): the jobs go on
+  // with those it gave, or on this thread alone, before the first hand-over.
+  try {
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+  } catch (const std::system_error&) {
+  }
+  if (pool.empty()) worker();
 
   std::size_t handed = 0;
   while (handed < count) {
