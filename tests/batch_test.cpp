@@ -160,12 +160,16 @@ class BatchTest : public ::testing::Test {
   std::string Err() { return ReadAll(dir_ / "screen.err"); }
   json Report(const std::string& name = "report.json") { return json::parse(ReadAll(dir_ / name)); }
 
-  // Files left in the private scratch area (TMPDIR) or as temporary outputs.
+  // Files left in the private scratch area (TMPDIR) or as temporary
+  // outputs, and empty directories (made for an output that never came;
+  // the scratch areas tmp and scratch are the test's own).
   std::vector<std::string> Leftovers() {
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(dir_)) {
       const std::string name = e.path().filename().string();
-      if (name.find(".korvanel-") != std::string::npos || e.path().parent_path() == dir_ / "tmp") {
+      if (name.find(".korvanel-") != std::string::npos || e.path().parent_path() == dir_ / "tmp" ||
+          (e.is_directory() && !e.is_symlink() && e.path() != dir_ / "tmp" && e.path() != dir_ / "scratch" &&
+           fs::is_empty(e.path()))) {
         left.push_back(e.path().string());
       }
     }
@@ -741,6 +745,22 @@ TEST_F(BatchTest, ABatchRefusedSomeOfItsThreadsConvertsWithThoseItGot) {
   EXPECT_EQ(0, WaitAtMost(StartWith({"-j", "100", "-O", "out", "in"}, {.before = small_address_space}), 60))
       << Err();
   EXPECT_EQ(100u, Tree(dir_ / "out").size());
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(BatchTest, AFailedConversionLeavesNoDirectoryItMadeForItsOutput) {
+  Make("tree/d1/w1/big.sps", BigSetup(20000));
+  Make("tree/d2/small.sps", kSurvey);
+  fs::create_directories(dir_ / "out/d2");
+  // Files may not grow past 64 kB: the big setup's output cannot be written.
+  auto small_files = [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {1 << 16, 1 << 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  EXPECT_EQ(2, WaitAtMost(StartWith({"-O", "out", "tree"}, {.before = small_files}), 60)) << Err();
+  EXPECT_FALSE(fs::exists(dir_ / "out/d1")) << "made for the failed output";
+  EXPECT_TRUE(fs::exists(dir_ / "out/d2/SMALL.SPX"));
   EXPECT_TRUE(Leftovers().empty());
 }
 

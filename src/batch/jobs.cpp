@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -165,6 +166,33 @@ class SetupInput {
   bool owned_ = false;
 };
 
+// The directories made on the way to an output, removed innermost first
+// unless the output came to be: a conversion that fails leaves nothing.
+class MadeDirectories {
+ public:
+  // Makes `dir` and whatever it lies in as needed.
+  void Make(const std::string& dir) {
+    for (std::size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
+      const std::string step = dir.substr(0, at);
+      if (::mkdir(step.c_str(), 0777) == 0) {
+        made_.push_back(step);
+      } else if (errno != EEXIST) {
+        throw FatalError(FileFailureMessage("cannot make directory", step, errno));
+      }
+      if (at == std::string::npos) return;
+    }
+  }
+  void Keep() { made_.clear(); }
+  ~MadeDirectories() {
+    // Another conversion may have put its output in one meanwhile: that
+    // one stays.
+    for (auto d = made_.rbegin(); d != made_.rend(); ++d) ::rmdir(d->c_str());
+  }
+
+ private:
+  std::vector<std::string> made_;
+};
+
 void Convert(const std::string& input, const std::string& output, const BatchOptions& options,
              const JobSettings& settings, bool keep_items, SetupResult& result,
              std::atomic<std::int64_t>* lines_read) {
@@ -172,20 +200,28 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   QuietConsole console(lines_read);
   NoteTally tally(keep_items);
   const bool to_standard_output = output == "-";
-  std::string dir = to_standard_output ? scratch.path() : DirectoryOf(output);
-  if (!to_standard_output) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) throw FatalError(FileFailureMessage("cannot make directory", dir, ec.value()));
-  }
+  const std::string dir = to_standard_output ? scratch.path() : DirectoryOf(output);
+  MadeDirectories made;
   SetupInput source(input);
-  TemporaryOutput temporary(dir, output, settings.output_mode);
+  std::optional<TemporaryOutput> made_output;
+  for (int attempt = 1; !made_output; ++attempt) {
+    if (!to_standard_output) made.Make(dir);
+    try {
+      made_output.emplace(dir, output, settings.output_mode);
+    } catch (const FatalError&) {
+      // A directory that a conversion beside this one made, and removed
+      // when it failed, is made again.
+      if (attempt == 3 || ::access(dir.c_str(), F_OK) == 0) throw;
+    }
+  }
+  TemporaryOutput& temporary = *made_output;
   result.counts =
       ConvertFile(source.fd(), input, temporary.fd(), output, scratch.path(), console, options.answers, &tally);
   if (to_standard_output) {
     CopyToStandardOutput(temporary.fd(), output);
   } else {
     temporary.RenameOnto(output, options.existing == ExistingOutput::Overwrite);
+    made.Keep();
   }
   result.status = SetupStatus::Converted;
   result.warnings = tally.Count(NoteKind::Warning);
