@@ -764,4 +764,27 @@ TEST_F(BatchTest, AFailedConversionLeavesNoDirectoryItMadeForItsOutput) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+TEST_F(BatchTest, AnOutputDirectoryInAnOperandIsAUsageErrorAndAnOperandWithoutSetupsIsTold) {
+  Make("arch/d1/survey.sps", kSurvey);
+  fs::create_symlink("arch", dir_ / "link");
+  const std::vector<std::string> clashes[] = {
+      {"-O", "arch", "arch"}, {"-O", "./arch/../arch", "arch"}, {"-O", "arch/out", "arch"}, {"-O", "link/d1", "arch"},
+  };
+  for (const auto& args : clashes) {
+    EXPECT_EQ(2, Run(args)) << args[1];
+    const std::vector<std::string> err = Lines(Err());
+    ASSERT_EQ(2u, err.size()) << args[1] << ": " << Err();
+    EXPECT_TRUE(err[0].starts_with("korvanel: --output-dir=" + args[1])) << err[0];
+    EXPECT_EQ("Try 'korvanel --help'.", err[1]);
+    EXPECT_EQ((std::map<std::string, std::string>{{"d1/survey.sps", kSurvey}}), Tree(dir_ / "arch")) << args[1];
+  }
+
+  fs::create_directory(dir_ / "empty");
+  EXPECT_EQ(0, Run({"-O", "out", "empty", "arch"})) << Err();
+  EXPECT_EQ("korvanel: no setups in empty (extensions sps)\n", Err());
+  EXPECT_TRUE(fs::exists(dir_ / "out/d1/SURVEY.SPX"));
+  EXPECT_EQ(0, Run({"-e", "txt,dat", "arch"})) << Err();
+  EXPECT_EQ("korvanel: no setups in arch (extensions txt,dat)\n", Err());
+}
+
 }  // namespace

@@ -98,6 +98,12 @@ std::string SummaryLine(const BatchTotals& t) {
   return line;
 }
 
+std::string JoinedExtensions(const std::vector<std::string>& extensions) {
+  std::string joined;
+  for (const std::string& e : extensions) joined += (joined.empty() ? "" : ",") + e;
+  return joined;
+}
+
 }  // namespace
 
 int RunBatch(int argc, char** argv) {
@@ -126,7 +132,21 @@ int RunBatch(int argc, char** argv) {
     setups.push_back({"-", {}, 0, 1});
     plans.push_back({"-", PlanAction::Convert, {}});
   } else {
+    if (!options.output_dir.empty()) {
+      const std::string clash = OutputDirectoryClash(options.output_dir, options.operands);
+      if (!clash.empty()) return UsageError(clash);
+    }
     setups = WalkOperands(options.operands, options.extensions, options.output_dir);
+    // A directory without a setup is told, lest a mistyped extension pass
+    // for a batch that converted everything.
+    std::vector<bool> yielded(options.operands.size(), false);
+    for (const NamedSetup& setup : setups) yielded[setup.operand] = true;
+    for (std::size_t i = 0; i < yielded.size(); ++i) {
+      if (!yielded[i]) {
+        ScreenLines::ForStream(stderr).Line("korvanel: no setups in " + options.operands[i] + " (extensions " +
+                                            JoinedExtensions(options.extensions) + ")");
+      }
+    }
     if (!options.output.empty() && setups.size() != 1) {
       return UsageError("--output is allowed with one setup only (" + Count(static_cast<std::int64_t>(setups.size()),
                                                                               "setup", "setups") + " named)");

@@ -36,3 +36,7 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
 // that exists; "" when it is none of them.
 std::string RunFileClash(const std::string& option, const std::string& path, const std::string& other,
                          const std::vector<NamedSetup>& setups, const std::vector<OutputPlan>& plans);
+
+// A message when the output directory `output_dir` is a directory operand
+// or lies inside one, by any name or link; "" otherwise.
+std::string OutputDirectoryClash(const std::string& output_dir, const std::vector<std::string>& operands);
