@@ -10,7 +10,7 @@
 ScreenLines ScreenLines::ForStream(std::FILE* file) {
   const bool terminal = ::isatty(::fileno(file)) != 0;
   const char* no_colour = std::getenv("NO_COLOR");
-  return ScreenLines(file, terminal, terminal && !(no_colour && *no_colour));
+  return ScreenLines(file, terminal, terminal && no_colour == nullptr);
 }
 
 void ScreenLines::Line(std::string_view text, const char* colour) const {

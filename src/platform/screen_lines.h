@@ -13,7 +13,7 @@ class ScreenLines {
  public:
   ScreenLines(std::FILE* file, bool terminal, bool colour) : file_(file), terminal_(terminal), colour_(colour) {}
   // Over `file`, a terminal or not as its descriptor says, with colour on a
-  // terminal when the environment has no NO_COLOR (or an empty one).
+  // terminal when the environment has no NO_COLOR (set at all, even empty).
   static ScreenLines ForStream(std::FILE* file);
 
   bool IsTerminal() const { return terminal_; }

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +38,41 @@ TEST(ScreenLines, TheRowIsDrawnOnATerminalOnly) {
   };
   EXPECT_EQ("\r[##..] 2/4 setups\x1b[K\r\x1b[K", Written(true, true, rows));
   EXPECT_EQ("", Written(false, false, rows));
+}
+
+// What ForStream's lines in red show on a terminal with NO_COLOR as given
+// (nullptr: not set).
+std::string ShownWithNoColour(const char* no_colour) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  EXPECT_EQ(0, ::grantpt(master));
+  EXPECT_EQ(0, ::unlockpt(master));
+  const int terminal = ::open(::ptsname(master), O_WRONLY | O_NOCTTY);
+  std::FILE* f = ::fdopen(terminal, "w");
+  const char* before = std::getenv("NO_COLOR");
+  const std::string saved = before ? before : "";
+  if (no_colour) {
+    ::setenv("NO_COLOR", no_colour, 1);
+  } else {
+    ::unsetenv("NO_COLOR");
+  }
+  ScreenLines::ForStream(f).Line("failed", kRed);
+  if (before) {
+    ::setenv("NO_COLOR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("NO_COLOR");
+  }
+  std::fclose(f);
+  char shown[64];
+  const ssize_t n = ::read(master, shown, sizeof shown);
+  ::close(master);
+  return std::string(shown, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+TEST(ScreenLines, NoColourOnATerminalWhenNoColorIsSetEvenEmpty) {
+  EXPECT_EQ("\x1b[31mfailed\x1b[0m\r\n", ShownWithNoColour(nullptr));
+  EXPECT_EQ("failed\r\n", ShownWithNoColour("1"));
+  EXPECT_EQ("failed\r\n", ShownWithNoColour(""));
 }
 
 }  // namespace
