@@ -15,6 +15,10 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/syscall.h>
+#include <cstddef>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -785,6 +789,30 @@ TEST_F(BatchTest, AnOutputDirectoryInAnOperandIsAUsageErrorAndAnOperandWithoutSe
   EXPECT_TRUE(fs::exists(dir_ / "out/d1/SURVEY.SPX"));
   EXPECT_EQ(0, Run({"-e", "txt,dat", "arch"})) << Err();
   EXPECT_EQ("korvanel: no setups in arch (extensions txt,dat)\n", Err());
+}
+
+TEST_F(BatchTest, WhereTheRenameThatNeverReplacesIsRefusedALinkDoesItsWork) {
+  Make("a.sps", kSurvey);
+  Make("b.sps", kSurvey);
+  // The kernel refuses renameat2 with flags, as some file systems do.
+  auto no_flagged_rename = [] {
+    static sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    static sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+  };
+  EXPECT_EQ(0, WaitAtMost(StartWith({"a.sps", "b.sps"}, {.before = no_flagged_rename}), 60)) << Err();
+  ASSERT_EQ(0, Run({"-o", "-", "a.sps"}));
+  EXPECT_EQ(Out(), ReadAll(dir_ / "A.SPX"));
+  EXPECT_EQ(Out(), ReadAll(dir_ / "B.SPX"));
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 }  // namespace

@@ -126,8 +126,14 @@ class TemporaryOutput {
     if (::close(std::exchange(fd_, -1)) != 0) {
       throw FatalError(FileFailureMessage("cannot write output file", output, errno));
     }
-    const int rc = replace ? ::rename(path_.c_str(), output.c_str())
-                           : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE);
+    int rc = replace ? ::rename(path_.c_str(), output.c_str())
+                     : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without the rename that never replaces: a second
+      // link, which is refused where a file exists, then the first removed.
+      rc = ::link(path_.c_str(), output.c_str());
+      if (rc == 0) ::unlink(path_.c_str());
+    }
     if (rc != 0) {
       const int err = errno;
       if (err == EEXIST) throw FatalError("output " + output + " exists (it appeared during the run)");
