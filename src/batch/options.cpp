@@ -1,6 +1,7 @@
 #include "batch/options.h"
 
 #include <charconv>
+#include <string_view>
 
 #include <getopt.h>
 
@@ -92,6 +93,15 @@ std::vector<std::string> SplitList(const std::string& list) {
   }
 }
 
+bool IsLong(std::string_view arg) {
+  return arg.starts_with("--");
+}
+
+// "--name=value" -> "--name".
+std::string LongName(std::string_view arg) {
+  return std::string(arg.substr(0, arg.find('=')));
+}
+
 std::string OptionName(int code, char** argv) {
   for (const option& o : kLongOptions) {
     if (o.name && o.val == code) {
@@ -177,12 +187,15 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
         }
         break;
       case kScratchDir:
+        if (value.empty()) return fail("--scratch-dir needs a directory");
         o.scratch_dir = value;
         break;
       case kReport:
+        if (value.empty()) return fail("--report needs a file name");
         o.report = value;
         break;
       case kWorklist:
+        if (value.empty()) return fail("--worklist needs a file name");
         o.worklist = value;
         break;
       case kFailFast:
@@ -195,9 +208,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
         o.version = true;
         break;
       case ':':
-        return fail("option " + (optopt ? OptionName(optopt, argv) : std::string(argv[optind - 1])) +
+        return fail("option " + (optopt && !IsLong(argv[optind - 1]) ? OptionName(optopt, argv) : LongName(argv[optind - 1])) +
                     " needs a value");
       default:
+        // A long option known but given a value it does not take.
+        if (optopt && IsLong(argv[optind - 1])) return fail("option " + LongName(argv[optind - 1]) + " takes no value");
         if (optopt && optopt < 256) return fail("unknown option -" + std::string(1, static_cast<char>(optopt)));
         return fail("unknown option " + std::string(argv[optind - 1]));
     }
