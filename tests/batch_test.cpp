@@ -815,4 +815,19 @@ TEST_F(BatchTest, WhereTheRenameThatNeverReplacesIsRefusedALinkDoesItsWork) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+TEST_F(BatchTest, AScratchDirectoryThatIsNoneFailsTheRunOnceBeforeAnythingIsWritten) {
+  Make("a.sps", kSurvey);
+  Make("b.sps", kSurvey);
+  Make("file");
+  for (const char* scratch : {"nowhere", "file"}) {
+    EXPECT_EQ(2, Run({"--scratch-dir", scratch, "--report=report.json", "a.sps", "b.sps"})) << scratch;
+    const std::vector<std::string> err = Lines(Err());
+    ASSERT_EQ(1u, err.size()) << Err();
+    EXPECT_TRUE(err[0].starts_with("korvanel: cannot make scratch directories under " + std::string(scratch) + ": "))
+        << err[0];
+    EXPECT_FALSE(fs::exists(dir_ / "A.SPX"));
+    EXPECT_FALSE(fs::exists(dir_ / "report.json"));
+  }
+}
+
 }  // namespace

@@ -1,15 +1,18 @@
 #include "batch/batch.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "batch/jobs.h"
@@ -169,6 +172,17 @@ int RunBatch(int argc, char** argv) {
     if (!clash.empty()) return UsageError(clash);
   }
 
+  // A scratch base that cannot serve fails the run once, not every setup.
+  const JobSettings job_settings = PrepareJobs(options.scratch_dir);
+  struct stat st;
+  const int error = ::stat(job_settings.scratch_base.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (error != 0) {
+    err.Line("korvanel: cannot make scratch directories under " + job_settings.scratch_base + ": " +
+                 std::strerror(error),
+             kRed);
+    return 2;
+  }
+
   RunReportWriter report;
   WorklistWriter worklist;
   try {
@@ -179,7 +193,6 @@ int RunBatch(int argc, char** argv) {
     return 2;
   }
 
-  const JobSettings job_settings = PrepareJobs(options.scratch_dir);
   // A result lives from the end of its conversion until it is handed over.
   std::vector<std::unique_ptr<SetupResult>> results(setups.size());
   std::atomic<bool> failed{false};
