@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -828,6 +829,37 @@ TEST_F(BatchTest, AScratchDirectoryThatIsNoneFailsTheRunOnceBeforeAnythingIsWrit
     EXPECT_FALSE(fs::exists(dir_ / "A.SPX"));
     EXPECT_FALSE(fs::exists(dir_ / "report.json"));
   }
+}
+
+TEST_F(BatchTest, AWorklistOfManyItemsIsKeptInBoundedMemoryAndWhole) {
+  // Each continuation line without a command is a syntax error: an item.
+  constexpr int kLines = 300000;
+  std::string setup;
+  for (int i = 0; i < kLines; ++i) setup += "               X = 1\n";
+  Make("many.sps", setup);
+  Make("few.sps", kSurvey);
+  auto peak_kb = [&](const std::vector<std::string>& args) {
+    const pid_t pid = Start(args);
+    int status = 0;
+    rusage usage = {};
+    ::wait4(pid, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Err();
+    return usage.ru_maxrss;
+  };
+  const long without = peak_kb({"-j", "1", "-o", "-", "many.sps"});
+  const long with = peak_kb({"-j", "2", "--worklist=todo.csv", "many.sps", "few.sps"});
+  EXPECT_LT(with, without + 16 * 1024) << "peak kB without a worklist " << without << ", with " << with;
+  const std::vector<std::vector<std::string>> rows = CsvRows(ReadAll(dir_ / "todo.csv"));
+  ASSERT_GT(rows.size(), 1u + kLines);
+  EXPECT_EQ("setup", rows[0][0]);
+  for (int i : {0, 1023, 1024, 1025, kLines - 1}) {
+    EXPECT_EQ((std::vector<std::string>{"many.sps", std::to_string(i + 1), std::to_string(4 + 3 * i), "syntax-error",
+                                        "continuation line w/o command *** NOT HANDLED"}),
+              rows[1 + i]);
+  }
+  EXPECT_EQ("few.sps", rows[1 + kLines][0]);
+  EXPECT_EQ("few.sps", rows.back()[0]);
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 }  // namespace

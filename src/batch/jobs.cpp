@@ -204,7 +204,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
              std::atomic<std::int64_t>* lines_read) {
   PrivateDirectory scratch(settings.scratch_base);
   QuietConsole console(lines_read);
-  NoteTally tally(keep_items);
+  NoteTally tally(keep_items, settings.scratch_base);
   const bool to_standard_output = output == "-";
   const std::string dir = to_standard_output ? scratch.path() : DirectoryOf(output);
   MadeDirectories made;

@@ -18,7 +18,7 @@ struct SetupResult {
   std::int64_t action_needed = 0;
   std::int64_t information = 0;
   std::string message;          // for a failure: the file and the error
-  std::vector<WorkItem> items;  // kept for the worklist until it has them
+  SetupItems items;             // kept for the worklist until it has them
 };
 
 // The status as the report names it.

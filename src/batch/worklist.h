@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/conversion_notes.h"
@@ -17,22 +18,55 @@ struct WorkItem {
   std::string text;          // an error's message without blanks and asterisks around it; an item's first line
 };
 
-// Counts the items of one conversion by kind and, when asked to, keeps them.
+// The worklist rows of one setup that did not stay in memory, without
+// their first field (the setup), each ended by CR LF, in a file without a
+// name that lives as long as this.
+class SpooledRows {
+ public:
+  SpooledRows() = default;
+  SpooledRows(SpooledRows&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  SpooledRows& operator=(SpooledRows&& other) noexcept;
+  ~SpooledRows() { Reset(); }
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  // Adds rows, making the file in `dir` first; a failure throws FatalError.
+  void Append(const std::string& dir, std::string_view rows);
+
+ private:
+  void Reset() noexcept;
+  int fd_ = -1;
+};
+
+// The items of one setup, for the worklist: the first ones spooled, the
+// rest in memory.
+struct SetupItems {
+  SpooledRows spooled;
+  std::vector<WorkItem> held;
+};
+
+// Counts the items of one conversion by kind and, when asked to, keeps
+// them: a bounded number in memory, the others spooled to a file in
+// `spool_dir`, so that a setup of any number of items is kept in bounded
+// memory.
 class NoteTally : public ConversionNotes {
  public:
-  explicit NoteTally(bool keep_items) : keep_items_(keep_items) {}
+  explicit NoteTally(bool keep_items, std::string spool_dir = {})
+      : keep_items_(keep_items), spool_dir_(std::move(spool_dir)) {}
 
   void CommandBegins(std::int64_t line_no) override { command_line_ = line_no; }
   void Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line, std::string_view text) override;
 
   std::int64_t Count(NoteKind kind) const { return counts_[static_cast<int>(kind)]; }
-  std::vector<WorkItem>& Items() { return items_; }
+  SetupItems& Items() { return items_; }
 
  private:
+  static constexpr std::size_t kHeldItems = 1024;
+
   bool keep_items_;
+  std::string spool_dir_;
   std::int64_t command_line_ = 0;
   std::int64_t counts_[4] = {};
-  std::vector<WorkItem> items_;
+  SetupItems items_;
 };
 
 // The kind's name in the worklist: "syntax-error", "warning", "action" or
@@ -51,7 +85,7 @@ class WorklistWriter {
   void Open(const std::string& path);
   bool IsOpen() const { return file_.IsOpen(); }
   // The rows of one setup's items.
-  void Add(std::string_view setup, const std::vector<WorkItem>& items);
+  void Add(std::string_view setup, const SetupItems& items);
   void Close() { file_.Close(); }
 
  private:

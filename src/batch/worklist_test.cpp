@@ -30,7 +30,7 @@ TEST(Worklist, TallyCountsEachKindAndKeepsItemsWithTheirLines) {
   EXPECT_EQ(1, tally.Count(NoteKind::Warning));
   EXPECT_EQ(1, tally.Count(NoteKind::Action));
   EXPECT_EQ(1, tally.Count(NoteKind::Information));
-  const std::vector<WorkItem>& items = tally.Items();
+  const std::vector<WorkItem>& items = tally.Items().held;
   ASSERT_EQ(5u, items.size());
   // Advice belongs to its command's first line; an error to the line read.
   EXPECT_EQ(3, items[0].input_line);
@@ -45,7 +45,8 @@ TEST(Worklist, TallyCountsEachKindAndKeepsItemsWithTheirLines) {
   NoteTally counting_only(false);
   counting_only.Note(NoteKind::Action, 1, 1, "comment KORVANEL !!! b");
   EXPECT_EQ(1, counting_only.Count(NoteKind::Action));
-  EXPECT_TRUE(counting_only.Items().empty());
+  EXPECT_TRUE(counting_only.Items().held.empty());
+  EXPECT_FALSE(counting_only.Items().spooled.IsOpen());
 }
 
 }  // namespace
