@@ -106,7 +106,7 @@ class BatchTest : public ::testing::Test {
   }
   // How a program is started, beyond its arguments.
   struct Setting {
-    std::string input;      // standard input from this file ("" /dev/null) ...
+    std::string input{};    // standard input from this file ("" /dev/null) ...
     int input_fd = -1;      // ... or this descriptor, when not -1
     int output_fd = -1;     // standard output to this descriptor instead of "screen.out"
     void (*before)() = nullptr;  // run in the child just before the program
@@ -848,7 +848,9 @@ TEST_F(BatchTest, AWorklistOfManyItemsIsKeptInBoundedMemoryAndWhole) {
   };
   const long without = peak_kb({"-j", "1", "-o", "-", "many.sps"});
   const long with = peak_kb({"-j", "2", "--worklist=todo.csv", "many.sps", "few.sps"});
+#ifndef __SANITIZE_ADDRESS__  // which holds freed memory back for a while
   EXPECT_LT(with, without + 16 * 1024) << "peak kB without a worklist " << without << ", with " << with;
+#endif
   const std::vector<std::vector<std::string>> rows = CsvRows(ReadAll(dir_ / "todo.csv"));
   ASSERT_GT(rows.size(), 1u + kLines);
   EXPECT_EQ("setup", rows[0][0]);

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "batch/batch_test_dir.h"
+#include "batch_test_dir.h"
 
 namespace {
 
