@@ -846,8 +846,8 @@ TEST_F(BatchTest, AWorklistOfManyItemsIsKeptInBoundedMemoryAndWhole) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Err();
     return usage.ru_maxrss;
   };
-  const long without = peak_kb({"-j", "1", "-o", "-", "many.sps"});
-  const long with = peak_kb({"-j", "2", "--worklist=todo.csv", "many.sps", "few.sps"});
+  [[maybe_unused]] const long without = peak_kb({"-j", "1", "-o", "-", "many.sps"});
+  [[maybe_unused]] const long with = peak_kb({"-j", "2", "--worklist=todo.csv", "many.sps", "few.sps"});
 #ifndef __SANITIZE_ADDRESS__  // which holds freed memory back for a while
   EXPECT_LT(with, without + 16 * 1024) << "peak kB without a worklist " << without << ", with " << with;
 #endif
