@@ -116,6 +116,7 @@ ConversionCounts ConvertFile(int input_fd, const std::string& input_name, int ou
   LineWriter output;
   input.Attach(input_fd, input_name);
   ConversionState s;
+  s.scratch.UsePrivateDirectory();
   s.scratch.LockDirectory(scratch_dir);
   output.Attach(output_fd, output_name);
   return ConvertOpenFiles(s, input, output, input_name, output_name, scratch_dir, console, answers, notes);

@@ -63,7 +63,9 @@ ConversionCounts ConvertFile(const std::string& input_path, const std::string& o
 // The same through descriptors the caller opened and keeps (left open
 // either way): messages name the files `input_name` and `output_name`. A
 // failure throws FatalError and leaves the output as it is, for the caller
-// to remove.
+// to remove. `scratch_dir` is the caller's private directory, removed with
+// what is in it after the conversion: scratch files are made there only
+// when a content outgrows memory.
 ConversionCounts ConvertFile(int input_fd, const std::string& input_name, int output_fd,
                              const std::string& output_name, const std::string& scratch_dir, Console& console,
                              const ConversionAnswers& answers, ConversionNotes* notes = nullptr);

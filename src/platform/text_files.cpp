@@ -316,6 +316,16 @@ ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
 // checked, and locked against another run in the same directory; only then
 // may it be emptied. Anything else at the name is left exactly as it was.
 ScratchFile::KeptFile& ScratchFile::Keep(const std::string& path, bool create) {
+  // The reader may hold a view of a held text, which a short text keeps
+  // inside its entry: room for the five names of a run is made at once,
+  // and an entry is only added, or its text changed, once the reader is
+  // closed.
+  if (kept_.empty()) kept_.reserve(kScratchNames);
+  kept_.push_back(Opened(path, create));
+  return kept_.back();
+}
+
+ScratchFile::KeptFile ScratchFile::Opened(const std::string& path, bool create) const {
   const char* failure = create ? "cannot create scratch file" : "cannot open scratch file";
   // Between the open and the lock, the run that held the file last may have
   // removed its name: then the name is opened afresh.
@@ -362,20 +372,18 @@ ScratchFile::KeptFile& ScratchFile::Keep(const std::string& path, bool create) {
       if (attempt < 8) continue;
       throw FatalError("*** scratch file " + path + " is in use by another conversion in this directory ***");
     }
-    // The reader may hold a view of a held text, which a short text keeps
-    // inside its entry: room for the five names of a run is made at once,
-    // and an entry is only added, or its text changed, once the reader is
-    // closed.
-    if (kept_.empty()) kept_.reserve(kScratchNames);
-    kept_.push_back({path, fd, st.st_dev, st.st_ino, false, static_cast<long long>(st.st_size), false, {}});
-    return kept_.back();
+    return {path, fd, st.st_dev, st.st_ino, false, static_cast<long long>(st.st_size), false, {}};
   }
 }
 
 void ScratchFile::OpenForWriting(const std::string& path) {
   Close();
   KeptFile* k = Find(path);
-  if (k == nullptr) {
+  if (k == nullptr && private_directory_) {
+    // Made on disk only should its content outgrow memory.
+    if (kept_.empty()) kept_.reserve(kScratchNames);
+    k = &kept_.emplace_back(KeptFile{path, -1, 0, 0, false, 0, false, {}});
+  } else if (k == nullptr) {
     k = &Keep(path, true);
     // A file of this name that an earlier run left is emptied and reused.
     if (k->size > 0 && ::ftruncate(k->fd, 0) != 0) {
@@ -396,6 +404,13 @@ void ScratchFile::OpenForWriting(const std::string& path) {
 void ScratchFile::Spill() {
   KeptFile& k = kept_[static_cast<std::size_t>(writing_)];
   holding_ = false;
+  if (k.fd < 0) {
+    KeptFile made = Opened(k.path, true);
+    k.fd = made.fd;
+    k.device = made.device;
+    k.inode = made.inode;
+    k.size = made.size;
+  }
   if (::lseek(k.fd, 0, SEEK_SET) != 0) throw FatalError(FileFailureMessage("cannot write scratch file", k.path, errno));
   writer_.Attach(k.fd, k.path);
   writer_.Write(k.held);
@@ -408,7 +423,7 @@ void ScratchFile::OpenForReading(const std::string& path) {
   if (k == nullptr) {
     // Left by an earlier run: read through the same checked descriptor.
     k = &Keep(path, false);
-  } else if (k->deleted || !LeadsTo(path, k->device, k->inode)) {
+  } else if (k->deleted || (k->fd < 0 && !k->holds) || (k->fd >= 0 && !LeadsTo(path, k->device, k->inode))) {
     // What is read is what the directory holds: a file deleted, by this run
     // or from outside, cannot be read back.
     throw FatalError(FileFailureMessage("cannot open scratch file", path, ENOENT));
@@ -473,6 +488,7 @@ void ScratchFile::Release() noexcept {
 
 void ScratchFile::LockDirectory(const std::string& dir) {
   UnlockDirectory();
+  if (private_directory_) return;
   const std::string path = dir.empty() ? "." : dir;
   // A directory that cannot be opened is locked by nobody: a scratch file
   // that the run needs there fails to be made, with its own message. A file
@@ -494,7 +510,8 @@ void ScratchFile::UnlockDirectory() noexcept {
 
 int ScratchFile::WriteHeld(std::string& failed) {
   for (KeptFile& k : kept_) {
-    if (k.deleted || !k.holds) continue;
+    // A private directory's content that never left memory goes with it.
+    if (k.deleted || !k.holds || k.fd < 0) continue;
     const char* p = k.held.data();
     std::size_t left = k.held.size();
     off_t at = 0;
@@ -526,6 +543,7 @@ int ScratchFile::WriteHeld(std::string& failed) {
 void ScratchFile::Remove(const KeptFile& k) noexcept {
   // Removed while still locked, so that no other run can have taken the
   // file up in between; and only while the name leads to this run's file.
+  if (k.fd < 0) return;
   if (k.deleted) RemoveIfStill(k.path, k.device, k.inode);
   ::close(k.fd);
 }

@@ -142,6 +142,11 @@ class ScratchFile {
   // second conversion in the same directory ends at once (FatalError),
   // having emptied nothing, and the first goes on undisturbed.
   void LockDirectory(const std::string& dir);
+  // The scratch directory is this run's alone and is removed with all in
+  // it when the run ends: it is not locked, and a content is put on disk
+  // only when it outgrows memory (a file read back or left behind is never
+  // wanted of it). Set before LockDirectory.
+  void UsePrivateDirectory() { private_directory_ = true; }
   // The file open on `fd` (the setup, the output) must never be emptied or
   // deleted as a scratch file, whatever name or link leads to it.
   void Protect(int fd);
@@ -197,7 +202,7 @@ class ScratchFile {
 
   struct KeptFile {
     std::string path;
-    int fd;
+    int fd;             // -1 while a private directory's content is only in memory
     dev_t device;
     ino_t inode;
     bool deleted;
@@ -210,6 +215,8 @@ class ScratchFile {
   // Opens, checks and locks the file at `path` (created when `create`) and
   // adds it to the kept files, as it is; a refusal or failure throws.
   KeptFile& Keep(const std::string& path, bool create);
+  // The same, without adding it to the kept files.
+  KeptFile Opened(const std::string& path, bool create) const;
   // Removes a deleted file from the directory, and closes it.
   static void Remove(const KeptFile& k) noexcept;
   // Adds `text` and `end` to the content held for the file being written.
@@ -234,5 +241,6 @@ class ScratchFile {
   int writing_ = -1;            // index in kept_ of the file open for writing
   bool holding_ = false;        // ... and its content is being held in memory
   std::vector<std::pair<unsigned long, unsigned long>> protected_;
-  int directory_lock_ = -1;  // the scratch directory, locked for the run  // device, inode
+  int directory_lock_ = -1;  // the scratch directory, locked for the run
+  bool private_directory_ = false;
 };

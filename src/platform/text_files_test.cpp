@@ -189,4 +189,46 @@ TEST(ScratchFileTest, HeldAndWrittenListsReadBackAlike) {
   fs::remove_all(dir);
 }
 
+// In a private directory a list stays in memory, with no file made for it,
+// until it outgrows memory; either way it reads back whole, and a deleted
+// one cannot be read back.
+TEST(ScratchFileTest, APrivateDirectoryHoldsListsWithoutFilesUntilTheySpill) {
+  fs::path dir = fs::path(::testing::TempDir()) / "scratch_private_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string small = (dir / "VARLIST.`~'").string();
+  const std::string large = (dir / "KEEPVARS.`~'").string();
+  const std::string long_line(70000, 'L');
+  std::string line;
+  ScratchFile f;
+  f.UsePrivateDirectory();
+  f.LockDirectory(dir.string());
+  f.OpenForWriting(small);
+  f.WriteLine("A B");
+  f.Close();
+  EXPECT_FALSE(fs::exists(small)) << "a small list was put on disk";
+  f.OpenForReading(small);
+  ASSERT_TRUE(f.ReadLine(line));
+  EXPECT_EQ("A B", line);
+  EXPECT_FALSE(f.ReadLine(line));
+  f.Delete(small);
+  EXPECT_THROW(f.OpenForReading(small), FatalError) << "a deleted list was read back";
+  EXPECT_THROW(f.OpenForReading(large), FatalError) << "a list never written was read";
+  f.OpenForWriting(large);
+  f.WriteLine(long_line);
+  f.WriteLine("END");
+  f.Close();
+  EXPECT_TRUE(fs::exists(large)) << "a list past the hold limit goes to its file";
+  f.OpenForReading(large);
+  ASSERT_TRUE(f.ReadLine(line));
+  EXPECT_EQ(long_line.substr(0, line.size()), line);
+  ASSERT_TRUE(f.ReadLine(line));
+  EXPECT_EQ("END", line);
+  f.Delete(large);
+  f.RemoveDeleted();
+  f.Release();
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+}
+
 }  // namespace
