@@ -605,6 +605,14 @@ std::string BigSetup(int commands) {
   return big;
 }
 
+// Files may not grow past 64 kB (for the child, before the program): an
+// output of a big setup cannot be written.
+void SmallFiles() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit = {1 << 16, 1 << 16};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 TEST_F(BatchTest, ASignalEndsAConversionBlockedOnAReadOrAWrite) {
   Make("big.sps", BigSetup(20000));
   ASSERT_EQ(0, ::mkfifo((dir_ / "waits.sps").c_str(), 0644));
@@ -636,14 +644,8 @@ TEST_F(BatchTest, ASignalEndsAConversionBlockedOnAReadOrAWrite) {
 
 TEST_F(BatchTest, FailureMessagesNameTheOutputAndTheFilterItsStreams) {
   Make("big.sps", BigSetup(20000));
-  // Files may not grow past 64 kB: the output cannot be written.
-  auto small_files = [] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {1 << 16, 1 << 16};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  };
   for (const char* jobs : {"1", "8"}) {
-    EXPECT_EQ(2, WaitAtMost(StartWith({"-j", jobs, "big.sps"}, {.before = small_files}), 60)) << Err();
+    EXPECT_EQ(2, WaitAtMost(StartWith({"-j", jobs, "big.sps"}, {.before = SmallFiles}), 60)) << Err();
     const std::vector<std::string> err = Lines(Err());
     ASSERT_FALSE(err.empty());
     EXPECT_EQ("big.sps: failed: cannot write BIG.SPX: File too large", err[0]) << "-j " << jobs;
@@ -757,13 +759,7 @@ TEST_F(BatchTest, AFailedConversionLeavesNoDirectoryItMadeForItsOutput) {
   Make("tree/d1/w1/big.sps", BigSetup(20000));
   Make("tree/d2/small.sps", kSurvey);
   fs::create_directories(dir_ / "out/d2");
-  // Files may not grow past 64 kB: the big setup's output cannot be written.
-  auto small_files = [] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {1 << 16, 1 << 16};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  };
-  EXPECT_EQ(2, WaitAtMost(StartWith({"-O", "out", "tree"}, {.before = small_files}), 60)) << Err();
+  EXPECT_EQ(2, WaitAtMost(StartWith({"-O", "out", "tree"}, {.before = SmallFiles}), 60)) << Err();
   EXPECT_FALSE(fs::exists(dir_ / "out/d1")) << "made for the failed output";
   EXPECT_TRUE(fs::exists(dir_ / "out/d2/SMALL.SPX"));
   EXPECT_TRUE(Leftovers().empty());
