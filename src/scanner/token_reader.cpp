@@ -30,87 +30,103 @@ constexpr ClassTable kClasses;
 // SEP_SEEN starts as a blank at the start of the specification field and
 // right after a string literal that an expression converter completed.
 bool PresetSeparator(const ConversionState& s) {
-  bool after_literal = !s.OPERAND.empty() && (s.OPERAND.back() == '\'' || s.OPERAND.back() == '"');
-  return s.SCAN_POS == kSpecificationColumn || after_literal;
+  if (s.SCAN_POS == kSpecificationColumn) return true;
+  return !s.OPERAND.empty() && (s.OPERAND.back() == '\'' || s.OPERAND.back() == '"');
 }
 
-// SEP_SEEN is " " or empty.
-void SetSeparatorSeen(ConversionState& s, bool seen) {
-  s.SEP_SEEN = seen ? std::string_view(" ") : std::string_view();
-}
+constexpr std::string_view kSeparatorSeen[2] = {{}, " "};
 
 bool NameIs(const char* start, int len, std::string_view word) {
   return static_cast<std::size_t>(len) == word.size() && std::memcmp(start, word.data(), word.size()) == 0;
 }
 
+// A name of `len` characters at `start` becomes TOKEN. Names are short:
+// copied with fixed-size moves into the room TOKEN always has.
+void TakeName(ConversionState& s, const char* start, int len) {
+  SetText(s.TOKEN, std::string_view(start, static_cast<std::size_t>(len)));
+}
+
 // The scan runs on locals and leaves the fields as the character-by-
 // character rules would: TOKEN, LEN_VAR_NAME, SCAN_POS, SEP_SEEN, and the
-// code and class of the last character examined.
+// code and class of the last character examined. The separator preset is
+// only consulted when no separator or "=" came before the token, as those
+// set SEP_SEEN anyway.
 void ScanToken(ConversionState& s) {
   s.TOKEN.clear();
-  bool separated = PresetSeparator(s);
   s.LEN_VAR_NAME = 0;
   s.SCAN_END = s.LINE_LEN;
   const char* line = s.CUR_LINE.data();
   const int end = s.SCAN_END;
   int col = s.SCAN_POS < 1 ? 1 : s.SCAN_POS;
   if (col > end) {
-    SetSeparatorSeen(s, separated);
+    s.SEP_SEEN = kSeparatorSeen[PresetSeparator(s)];
     s.I = col;
     return;
   }
-  int last = col;  // the column examined last
+  bool separated = false;
   // Before a name: separators are skipped, anything else is the token.
+  CharClass c = CharClass::None;
   for (; col <= end; ++col) {
-    last = col;
-    CharClass c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
-    if (c == CharClass::Delimiter) {
-      separated = true;
-      s.SCAN_POS = col;
-      continue;
-    }
+    c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
+    if (c != CharClass::Delimiter) break;
+    separated = true;
+  }
+  if (separated) s.SCAN_POS = col - 1;
+  if (col > end) {
+    // Separators up to the end: no token, the last one examined.
+    s.SEP_SEEN = kSeparatorSeen[1];
+    s.I = end;
+    s.CHAR_CODE = static_cast<unsigned char>(line[end - 1]);
+    s.CHAR_CLASS = CharClass::Delimiter;
+    return;
+  }
+  if (c != CharClass::Alpha) {
     if (c == CharClass::EqualSign) {
-      separated = true;
+      s.SEP_SEEN = kSeparatorSeen[1];
       s.LEN_VAR_NAME = -3;
       SetText(s.TOKEN, "=");
       s.WORD_CLASS = "Relational";
       s.SCAN_POS = col + 1;
-    } else if (c != CharClass::Alpha) {
+    } else {
+      s.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
       s.LEN_VAR_NAME = -1;
       s.SCAN_POS = col;
     }
+    s.I = col;
+    s.CHAR_CODE = static_cast<unsigned char>(line[col - 1]);
+    s.CHAR_CLASS = c;
+    return;
+  }
+  s.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
+  // A name: letters and digits, and the period of REPORT. and STOP.
+  const char* start = line + col - 1;
+  int len = 1;
+  for (++col; col <= end; ++col) {
+    c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
+    if (c == CharClass::Alpha || c == CharClass::Digit) {
+      ++len;
+      continue;
+    }
+    if (c == CharClass::Period && NameIs(start, len, "REPORT")) {
+      s.REPORT_FLAG = true;
+      ++len;
+      continue;
+    }
+    if (c == CharClass::Period && NameIs(start, len, "STOP")) {
+      s.STOP_FLAG = true;
+      ++len;
+      continue;
+    }
     break;
   }
-  SetSeparatorSeen(s, separated);
-  if (col <= end && s.LEN_VAR_NAME == 0) {
-    // A name: letters and digits, and the period of REPORT. and STOP.
-    const char* start = line + col - 1;
-    int len = 1;
-    for (++col; col <= end; ++col) {
-      last = col;
-      CharClass c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
-      if (c == CharClass::Alpha || c == CharClass::Digit) {
-        ++len;
-        continue;
-      }
-      if (c == CharClass::Period && NameIs(start, len, "REPORT")) {
-        s.REPORT_FLAG = true;
-        ++len;
-        continue;
-      }
-      if (c == CharClass::Period && NameIs(start, len, "STOP")) {
-        s.STOP_FLAG = true;
-        ++len;
-        continue;
-      }
-      break;
-    }
-    SetText(s.TOKEN, std::string_view(start, static_cast<std::size_t>(len)));
-    s.LEN_VAR_NAME = len;
-    s.SCAN_POS = col;
-  }
-  s.I = last;
-  ClassifyChar(s);
+  TakeName(s, start, len);
+  s.LEN_VAR_NAME = len;
+  s.SCAN_POS = col;
+  // The character that ended the name, or the name's last one at the end of
+  // the line.
+  s.I = col <= end ? col : end;
+  s.CHAR_CODE = static_cast<unsigned char>(line[s.I - 1]);
+  s.CHAR_CLASS = kClasses.of[s.CHAR_CODE];
 }
 
 }  // namespace
