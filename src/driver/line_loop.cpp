@@ -1,6 +1,8 @@
 #include "driver/line_loop.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "commands/inline_data.h"
 #include "driver/command_closing.h"
@@ -50,12 +52,23 @@ void RefuseTooMuchText(ConversionState& s) {
   for (auto field : kGatheringFields) (s.*field).clear();
 }
 
-// Most lines differ from blanks at their first character.
-bool AllBlanks(std::string_view text) {
-  for (char c : text) {
-    if (c != ' ') return false;
+// The position of the first character of `text` that is not a blank, or
+// its length. Continuation lines begin with fifteen blanks: they are
+// passed over eight at a time.
+std::size_t FirstNonBlank(std::string_view text) {
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, text.data() + i, 8);
+    if (eight != kEightBlanks) break;
   }
-  return true;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i;
+}
+
+bool AllBlanks(std::string_view text) {
+  return FirstNonBlank(text) == text.size();
 }
 
 bool IsInlineData(const ConversionState& s) {
@@ -146,13 +159,16 @@ void HandleLine(ConversionState& s) {
     CopyInlineDataLine(s);
     return;
   }
-  if (AllBlanks(s.CUR_LINE)) {
+  // One look for the first character that is not a blank tells blank lines,
+  // faulty continuation lines and continuation lines apart.
+  const std::size_t first = FirstNonBlank(s.CUR_LINE);
+  if (first == s.CUR_LINE.size()) {
     if (IsConvenient(s)) MarkCommandBreak(s);
     return;
   }
-  if (s.CUR_LINE[0] == ' ') {
+  if (first > 0) {
     std::size_t m = static_cast<std::size_t>(MinOf(s.LINE_LEN, kCommandField));
-    if (!AllBlanks(std::string_view(s.CUR_LINE).substr(0, m))) {
+    if (first < m) {
       FinishCommand(s);
       CountSyntaxError(s);
       WriteFixedLine(s, " *** characters in positions 2 to 15 of continuation line ***");

@@ -112,6 +112,22 @@ bool LineReader::ReadLine(std::string& line, std::size_t keep) {
   line.clear();
   if (!IsOpen()) return false;
   if (begin_ == end_ && !Fill()) return false;
+  {
+    // Most lines lie whole in the buffer, within `keep`, and end in a plain
+    // LF or a CR LF: one search and one copy.
+    const char* start = data_ + begin_;
+    const std::size_t avail = end_ - begin_;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+    if (nl != nullptr) {
+      std::size_t len = static_cast<std::size_t>(nl - start);
+      const std::size_t take = len > 0 && start[len - 1] == '\r' ? len - 1 : len;
+      if (take <= keep) {
+        SetText(line, std::string_view(start, take));
+        begin_ += len + 1;
+        return true;
+      }
+    }
+  }
   bool cr_dropped = false;  // a CR held back at the keep limit or a buffer end
   bool got_any = false;
   for (;;) {
@@ -375,7 +391,7 @@ bool ScratchFile::ReadLine(std::string& line) {
   return reader_.ReadLine(line, kScratchLineKeep);
 }
 
-void ScratchFile::Close() {
+void ScratchFile::CloseOpen() {
   if (writing_ >= 0 && holding_) {
     kept_[static_cast<std::size_t>(writing_)].holds = true;
     writing_ = -1;
