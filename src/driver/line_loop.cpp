@@ -79,10 +79,11 @@ bool IsInlineData(const ConversionState& s) {
 // to the left, column 15 becoming blank; the line keeps its length.
 void TakeTemporaryMark(ConversionState& s) {
   WriteFixedLine(s, "temporary");
-  std::string rebuilt = s.CUR_LINE.substr(1, 14);
-  rebuilt += ' ';
-  if (s.CUR_LINE.size() > 15) rebuilt.append(s.CUR_LINE, 15, std::string::npos);
-  s.CUR_LINE = std::move(rebuilt);
+  // In place: columns 2 to 15 (or to the end of a shorter line) move one to
+  // the left and a blank takes the place of the last of them.
+  const std::size_t moved = std::min<std::size_t>(s.CUR_LINE.size(), kCommandField) - 1;
+  s.CUR_LINE.replace(0, moved + 1, std::string_view(s.CUR_LINE).substr(1, moved));
+  s.CUR_LINE.insert(moved, 1, ' ');
 }
 
 // The first matching entry in table order wins; entries whose first letter

@@ -47,11 +47,29 @@ inline bool LiesInside(std::string_view part, const std::string& whole) {
   return !part.empty() && not_after(whole.data(), part.data()) && not_after(part.data(), whole.data() + whole.size());
 }
 
+// The rare cases, out of the way of the inline paths below: a text that
+// needs more room, or a source that lies inside the text it goes into.
+[[gnu::noinline]] inline void SetTextSlowly(std::string& to, std::string_view from) {
+  to.assign(from);
+}
+
+[[gnu::noinline]] inline void AppendTextSlowly(std::string& to, std::string_view from) {
+  to.append(from);
+}
+
+[[gnu::noinline]] inline void AppendBlankAndTextSlowly(std::string& to, std::string_view from) {
+  // Grown into a new text first: `from` stays valid until it is copied.
+  std::string grown;
+  grown.reserve(2 * (to.size() + 1 + from.size()));
+  grown.append(to).append(1, ' ').append(from);
+  to.swap(grown);
+}
+
 // `to` becomes `from`; `from` may lie inside `to`.
 inline void SetText(std::string& to, std::string_view from) {
   const std::size_t n = from.size();
-  if (n > to.capacity() || LiesInside(from, to)) {
-    to.assign(from);
+  if (n > to.capacity() || LiesInside(from, to)) [[unlikely]] {
+    SetTextSlowly(to, from);
     return;
   }
   to.resize_and_overwrite(n, [from](char* p, std::size_t m) {
@@ -64,8 +82,8 @@ inline void SetText(std::string& to, std::string_view from) {
 inline void AppendText(std::string& to, std::string_view from) {
   const std::size_t old = to.size();
   const std::size_t n = from.size();
-  if (old + n > to.capacity()) {
-    to.append(from);
+  if (old + n > to.capacity()) [[unlikely]] {
+    AppendTextSlowly(to, from);
     return;
   }
   to.resize_and_overwrite(old + n, [old, from](char* p, std::size_t m) {
@@ -79,12 +97,8 @@ inline void AppendText(std::string& to, std::string_view from) {
 inline void AppendBlankAndText(std::string& to, std::string_view from) {
   const std::size_t old = to.size();
   const std::size_t n = from.size();
-  if (old + 1 + n > to.capacity()) {
-    // Grown into a new text first: `from` stays valid until it is copied.
-    std::string grown;
-    grown.reserve(2 * (old + 1 + n));
-    grown.append(to).append(1, ' ').append(from);
-    to.swap(grown);
+  if (old + 1 + n > to.capacity()) [[unlikely]] {
+    AppendBlankAndTextSlowly(to, from);
     return;
   }
   to.resize_and_overwrite(old + 1 + n, [old, from](char* p, std::size_t m) {

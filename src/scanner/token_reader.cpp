@@ -40,10 +40,22 @@ bool NameIs(const char* start, int len, std::string_view word) {
   return static_cast<std::size_t>(len) == word.size() && std::memcmp(start, word.data(), word.size()) == 0;
 }
 
-// A name of `len` characters at `start` becomes TOKEN. Names are short:
-// copied with fixed-size moves into the room TOKEN always has.
+// A name of `len` characters at `start` in CUR_LINE becomes TOKEN. Names
+// are short: where 16 bytes from `start` lie inside the line's buffer, and
+// TOKEN has room for them, they are moved in one piece and the name's
+// length is kept of them.
 void TakeName(ConversionState& s, const char* start, int len) {
-  SetText(s.TOKEN, std::string_view(start, static_cast<std::size_t>(len)));
+  constexpr std::size_t kBlock = 16;
+  const std::size_t n = static_cast<std::size_t>(len);
+  const char* room_end = s.CUR_LINE.data() + s.CUR_LINE.capacity();
+  if (n <= kBlock && kBlock <= s.TOKEN.capacity() && room_end - start >= static_cast<std::ptrdiff_t>(kBlock)) {
+    s.TOKEN.resize_and_overwrite(kBlock, [start, n](char* p, std::size_t) {
+      std::memcpy(p, start, kBlock);
+      return n;
+    });
+    return;
+  }
+  SetText(s.TOKEN, std::string_view(start, n));
 }
 
 // The scan runs on locals and leaves the fields as the character-by-
