@@ -1,6 +1,8 @@
 // The 32 SPSS-9 command names and the two dispatch tables indexed by CMD_NO.
 #pragma once
 
+#include <cstddef>
+
 #include "driver/conversion_state.h"
 #include "driver/flow.h"
 
@@ -18,6 +20,12 @@ struct CommandCandidates {
   int count;
 };
 CommandCandidates CandidatesFor(char first);
+
+// The first entry, in table order, whose name the line of `size` bytes at
+// `line` begins with, or kUnknownCommand. The 16 bytes from `line` on must
+// lie in one buffer (the room of a text always does); those beyond `size`
+// do not count.
+int FirstCommandMatching(const char* line, std::size_t size);
 
 // Converters of a command's first line and of its continuation lines, by
 // CMD_NO (1..32). Entry 0 and 33 are never called.

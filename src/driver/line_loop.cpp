@@ -89,13 +89,9 @@ void TakeTemporaryMark(ConversionState& s) {
 // The first matching entry in table order wins; entries whose first letter
 // differs from the line's are passed over without comparing.
 int LookUpCommand(const ConversionState& s) {
-  const std::string_view line = s.CUR_LINE;
-  const CommandCandidates c = CandidatesFor(line[0]);
-  for (int k = 0; k < c.count; ++k) {
-    const int i = c.index[k];
-    if (line.starts_with(std::string_view(s.COMMAND_TABLE[i]))) return i;
-  }
-  return kUnknownCommand;
+  // A text always has room for 15 characters and its end mark.
+  static_assert(std::string().capacity() >= 15);
+  return FirstCommandMatching(s.CUR_LINE.data(), s.CUR_LINE.size());
 }
 
 void HandleCommandLine(ConversionState& s) {

@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include "platform/text_ops.h"
+
 // True when both host paths lead to one existing file (the same device and
 // inode), whatever names or links lead there.
 bool IsSameFile(const std::string& a, const std::string& b);
@@ -98,7 +100,7 @@ class LineWriter {
     const std::size_t n = text.size();
     if (used + n + ends <= buffer_.capacity()) {
       buffer_.resize_and_overwrite(used + n + ends, [used, text, ends](char* p, std::size_t m) {
-        if (!text.empty()) std::memcpy(p + used, text.data(), text.size());
+        CopyBytes(p + used, text.data(), text.size());
         if (ends) {
           p[m - 2] = '\r';
           p[m - 1] = '\n';

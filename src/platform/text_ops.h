@@ -41,6 +41,23 @@ inline void MoveBytes(char* to, const char* from, std::size_t n) {
   }
 }
 
+// Copies `n` bytes between ranges that do not overlap. Lines and pieces of
+// up to a few hundred bytes are moved in 16-byte blocks, the last block
+// ending at the last byte, so that no byte outside either range is touched.
+inline void CopyBytes(char* to, const char* from, std::size_t n) {
+  constexpr std::size_t kBlock = 16;
+  if (n <= kBlock) {
+    MoveBytes(to, from, n);
+    return;
+  }
+  if (n > 16 * kBlock) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  for (std::size_t i = 0; i + kBlock < n; i += kBlock) std::memcpy(to + i, from + i, kBlock);
+  std::memcpy(to + n - kBlock, from + n - kBlock, kBlock);
+}
+
 // True when `part` lies inside the text of `whole`.
 inline bool LiesInside(std::string_view part, const std::string& whole) {
   const std::less_equal<const char*> not_after;
@@ -73,7 +90,7 @@ inline void SetText(std::string& to, std::string_view from) {
     return;
   }
   to.resize_and_overwrite(n, [from](char* p, std::size_t m) {
-    MoveBytes(p, from.data(), m);
+    CopyBytes(p, from.data(), m);
     return m;
   });
 }
@@ -87,7 +104,7 @@ inline void AppendText(std::string& to, std::string_view from) {
     return;
   }
   to.resize_and_overwrite(old + n, [old, from](char* p, std::size_t m) {
-    MoveBytes(p + old, from.data(), from.size());
+    CopyBytes(p + old, from.data(), from.size());
     return m;
   });
 }
@@ -103,7 +120,7 @@ inline void AppendBlankAndText(std::string& to, std::string_view from) {
   }
   to.resize_and_overwrite(old + 1 + n, [old, from](char* p, std::size_t m) {
     p[old] = ' ';
-    MoveBytes(p + old + 1, from.data(), from.size());
+    CopyBytes(p + old + 1, from.data(), from.size());
     return m;
   });
 }
