@@ -3,20 +3,10 @@
 #include "driver/numbers.h"
 #include "output/output_writer.h"
 
-void NoteQuote(ConversionState& s) {
-  const char c = s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
-  if (c == '\'' || c == '"') s.OPEN_QUOTE.assign(1, c);
-}
-
-void AddSpecialChar(ConversionState& s) {
-  const char c = s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
-  if (s.SEP_SEEN.empty() && s.OPEN_QUOTE.empty()) {
-    s.OPERAND += c;
-  } else {
-    FlushOperand(s);
-    s.OPERAND.assign(1, c);
-  }
-  ++s.SCAN_POS;
+// AddSpecialChar where the character begins an operand of its own.
+void StartOperandWith(ConversionState& s, char c) {
+  FlushOperand(s);
+  s.OPERAND.assign(1, c);
 }
 
 void FlushOperand(ConversionState& s) {
