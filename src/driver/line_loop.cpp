@@ -135,9 +135,9 @@ void HandleContinuationLine(ConversionState& s) {
 
 void TakeSpecification(ConversionState& s) {
   if (s.CUR_LINE.size() <= static_cast<std::size_t>(kCommandField)) {
-    s.SPEC.clear();
+    s.SPEC = {};
   } else {
-    SetText(s.SPEC, std::string_view(s.CUR_LINE).substr(kCommandField, kSpecificationLength));
+    s.SPEC = std::string_view(s.CUR_LINE).substr(kCommandField, kSpecificationLength);
   }
 }
 

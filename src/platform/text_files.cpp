@@ -109,17 +109,13 @@ bool LineReader::Fill() {
 }
 
 bool LineReader::ReadLine(std::string& line, std::size_t keep) {
-  line.clear();
-  if (!IsOpen()) return false;
-  if (begin_ == end_ && !Fill()) return false;
-  {
-    // Most lines lie whole in the buffer, within `keep`, and end in a plain
-    // LF or a CR LF: one search and one copy.
+  // Most lines lie whole in the buffer, within `keep`, and end in a plain
+  // LF or a CR LF: one search and one copy.
+  if (begin_ < end_) {
     const char* start = data_ + begin_;
-    const std::size_t avail = end_ - begin_;
-    const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
     if (nl != nullptr) {
-      std::size_t len = static_cast<std::size_t>(nl - start);
+      const std::size_t len = static_cast<std::size_t>(nl - start);
       const std::size_t take = len > 0 && start[len - 1] == '\r' ? len - 1 : len;
       if (take <= keep) {
         SetText(line, std::string_view(start, take));
@@ -128,6 +124,13 @@ bool LineReader::ReadLine(std::string& line, std::size_t keep) {
       }
     }
   }
+  return ReadLineSlowly(line, keep);
+}
+
+bool LineReader::ReadLineSlowly(std::string& line, std::size_t keep) {
+  line.clear();
+  if (!IsOpen()) return false;
+  if (begin_ == end_ && !Fill()) return false;
   bool cr_dropped = false;  // a CR held back at the keep limit or a buffer end
   bool got_any = false;
   for (;;) {

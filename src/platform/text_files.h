@@ -44,6 +44,9 @@ class LineReader {
 
  private:
   bool Fill();
+  // ReadLine for a line that is not whole in the buffer, is longer than
+  // `keep`, or is the last one without a line end.
+  bool ReadLineSlowly(std::string& line, std::size_t keep);
 
   int fd_ = -1;
   bool owns_fd_ = true;
