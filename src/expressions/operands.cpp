@@ -10,9 +10,14 @@ void StartOperandWith(ConversionState& s, char c) {
 }
 
 void FlushOperand(ConversionState& s) {
-  TrimOperand(s);
-  if (s.OPERAND.empty()) return;
-  AppendPieceOf(s, s.OPERAND);
+  // Most operands have no blank at either end: nothing to trim.
+  const std::string& op = s.OPERAND;
+  if (op.empty()) return;
+  if (op.front() == ' ' || op.back() == ' ') {
+    TrimOperand(s);
+    if (op.empty()) return;
+  }
+  AppendPieceOf(s, op);
   s.OPERAND.clear();
 }
 
