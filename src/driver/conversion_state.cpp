@@ -6,7 +6,4 @@
 void InitialiseState(ConversionState& s) {
   FillCommandTable(s);
   FillReservedWordTable(s);
-  // Room that the token reader moves names into in one piece.
-  s.TOKEN.reserve(32);
-  s.CUR_LINE.reserve(128);
 }

@@ -179,6 +179,10 @@ void HandleLine(ConversionState& s) {
 }
 
 void RunLineLoop(ConversionState& s) {
+  // Room for any line kept, and for the token reader to move a name into
+  // TOKEN as one block of 16 bytes read from the line.
+  s.CUR_LINE.reserve(128);
+  s.TOKEN.reserve(32);
   while (s.input->ReadLine(s.CUR_LINE, static_cast<std::size_t>(s.LINE_WIDTH))) {
     ThrowIfInterrupted();
     ++s.LINE_NO;
