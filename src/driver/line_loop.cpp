@@ -1,6 +1,7 @@
 #include "driver/line_loop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -61,7 +62,12 @@ std::size_t FirstNonBlank(std::string_view text) {
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t eight;
     std::memcpy(&eight, text.data() + i, 8);
-    if (eight != kEightBlanks) break;
+    if (eight != kEightBlanks) {
+      // The first byte that differs, in memory order.
+      const std::uint64_t differ = eight ^ kEightBlanks;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+      return i + static_cast<std::size_t>(bit / 8);
+    }
   }
   while (i < text.size() && text[i] == ' ') ++i;
   return i;
