@@ -92,12 +92,20 @@ void TakeTemporaryMark(ConversionState& s) {
   s.CUR_LINE.insert(moved, 1, ' ');
 }
 
+[[gnu::noinline]] int LookUpCommandInCopy(std::string_view line) {
+  char copy[16] = {};
+  std::memcpy(copy, line.data(), std::min<std::size_t>(line.size(), sizeof copy));
+  return FirstCommandMatching(copy, line.size());
+}
+
 // The first matching entry in table order wins; entries whose first letter
 // differs from the line's are passed over without comparing.
 int LookUpCommand(const ConversionState& s) {
-  // A text always has room for 15 characters and its end mark.
-  static_assert(std::string().capacity() >= 15);
-  return FirstCommandMatching(s.CUR_LINE.data(), s.CUR_LINE.size());
+  // The 16 bytes read lie inside the line's room (its end mark included), or
+  // a copy is read.
+  const std::string& line = s.CUR_LINE;
+  if (line.capacity() >= 15) return FirstCommandMatching(line.data(), line.size());
+  return LookUpCommandInCopy(line);
 }
 
 void HandleCommandLine(ConversionState& s) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_ops.h"
+
 namespace {
 
 constexpr const char* kReservedWords[kReservedWordCount + 1] = {
@@ -70,22 +72,17 @@ struct LetterLengthIndex {
 };
 constexpr LetterLengthIndex kByLetterAndLength;
 
-// The first `n` bytes at `p` (n at most 16), packed as PackWord packs a
-// word. Bytes from p + n to p + 15 are read but do not count: the caller
-// vouches that they lie inside the same buffer.
-Packed PackToken(const char* p, std::size_t n) {
+// A token of at most 16 bytes, packed as PackWord packs a word: moved into
+// a block of zeros first, with fixed-size moves.
+Packed PackToken(std::string_view token) {
+  char block[16] = {};
+  MoveBytes(block, token.data(), token.size());
   Packed k;
-  std::memcpy(&k.head, p, 8);
-  std::memcpy(&k.tail, p + 8, 8);
-  auto keep = [](std::size_t bytes) -> std::uint64_t {
-    if (bytes >= 8) return ~std::uint64_t{0};
-    const std::uint64_t low = (std::uint64_t{1} << (8 * bytes)) - 1;
-    return std::endian::native == std::endian::little ? low : ~(~std::uint64_t{0} >> (8 * bytes));
-  };
-  k.head &= keep(n);
-  k.tail &= n > 8 ? keep(n - 8) : 0;
+  std::memcpy(&k.head, block, 8);
+  std::memcpy(&k.tail, block + 8, 8);
   return k;
 }
+
 
 }  // namespace
 
@@ -101,10 +98,7 @@ void LookupReservedWord(ConversionState& s) {
   const int letter = token[0] - 'A';
   const int candidates = kByLetterAndLength.count[letter][n];
   if (candidates == 0) return;
-  // A text's buffer always has room for 15 characters and the end mark, so
-  // the 16 bytes read lie inside it.
-  static_assert(std::string().capacity() >= 15);
-  const Packed key = PackToken(s.TOKEN.data(), n);
+  const Packed key = PackToken(token);
   const auto& words = kByLetterAndLength.words[letter][n];
   for (int k = 0; k < candidates; ++k) {
     const int i = words[k];
