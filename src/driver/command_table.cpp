@@ -68,7 +68,13 @@ struct FirstLetterIndex {
   }
 };
 constexpr FirstLetterIndex kByFirstLetter;
-static_assert(std::string_view(kCommandNames[23]).size() == 15, "no name is longer than the command field");
+// The packing holds 16 bytes; no name is longer than the command field.
+static_assert([] {
+  for (const char* name : kCommandNames) {
+    if (std::string_view(name).size() > 15) return false;
+  }
+  return true;
+}());
 
 // READ INPUT DATA takes no continuation lines of its own: after it every
 // line is inline data or a new command (its converter resets CMD_NO). Should

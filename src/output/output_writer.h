@@ -42,11 +42,7 @@ inline void AppendPieceOf(ConversionState& s, std::string_view piece) {
     PackPieceOnOutLine(s, piece);
     return;
   }
-  line.resize_and_overwrite(old + 1 + n, [old, piece](char* p, std::size_t m) {
-    p[old] = ' ';
-    MoveBytes(p + old + 1, piece.data(), piece.size());
-    return m;
-  });
+  AppendBlankAndTextInRoom(line, piece);
 }
 
 inline void PlacePieceOf(ConversionState& s, std::string_view piece) {

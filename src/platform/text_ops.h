@@ -109,18 +109,23 @@ inline void AppendText(std::string& to, std::string_view from) {
   });
 }
 
-// A blank and then `from` added at the end of `to`; `from` may lie inside
-// `to`.
-inline void AppendBlankAndText(std::string& to, std::string_view from) {
+// A blank and then `from` added at the end of `to`, which has the room for
+// them (its capacity); `from` may lie inside `to`.
+inline void AppendBlankAndTextInRoom(std::string& to, std::string_view from) {
   const std::size_t old = to.size();
-  const std::size_t n = from.size();
-  if (old + 1 + n > to.capacity()) [[unlikely]] {
-    AppendBlankAndTextSlowly(to, from);
-    return;
-  }
-  to.resize_and_overwrite(old + 1 + n, [old, from](char* p, std::size_t m) {
+  to.resize_and_overwrite(old + 1 + from.size(), [old, from](char* p, std::size_t m) {
     p[old] = ' ';
     CopyBytes(p + old + 1, from.data(), from.size());
     return m;
   });
+}
+
+// A blank and then `from` added at the end of `to`; `from` may lie inside
+// `to`.
+inline void AppendBlankAndText(std::string& to, std::string_view from) {
+  if (to.size() + 1 + from.size() > to.capacity()) [[unlikely]] {
+    AppendBlankAndTextSlowly(to, from);
+    return;
+  }
+  AppendBlankAndTextInRoom(to, from);
 }
