@@ -25,7 +25,8 @@ test: build build-sanitize
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# Fuzzes the whole engine for FUZZ_SECONDS (default 600) with FUZZ_JOBS
+# Fuzzes the whole engine and the dialogue for FUZZ_SECONDS (default 600,
+# split between the two) with FUZZ_JOBS
 # workers (default 1; e.g. make fuzz FUZZ_SECONDS=3600 FUZZ_JOBS=14).
 fuzz:
 	tests/fuzz/run.sh $(FUZZ_SECONDS)

@@ -15,11 +15,14 @@
 # number of runs and of differences; exit status 1 when any differ, and the
 # first few differences are kept in $KEEP (default /tmp/differential-diffs).
 set -euo pipefail
-cd "$(dirname "$(realpath "$0")")/.."
 [ $# -ge 2 ] || { sed -n '2,16p' "$0"; exit 2; }
+# The builds and corpora as named from where the script was called.
 old=$(realpath "$1")
 new=$(realpath "$2")
 shift 2
+corpora=()
+for dir in "$@"; do corpora+=("$(realpath "$dir")"); done
+cd "$(dirname "$(realpath "$0")")/.."
 random=${RANDOM_SETUPS:-${RANDOM_COUNT:-400}}
 lines=${LINES:-400}
 seed=${SEED:-1}
@@ -33,7 +36,7 @@ n=0
 for f in tests/golden/*/setup.sps; do
   cp "$f" "$work/setups/golden-$(basename "$(dirname "$f")")"
 done
-for dir in "$@"; do
+for dir in ${corpora[@]+"${corpora[@]}"}; do
   for f in "$dir"/*; do
     [ -f "$f" ] || continue
     n=$((n + 1))

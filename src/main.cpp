@@ -7,8 +7,9 @@
 
 #include <unistd.h>
 
+#include "batch/batch.h"
+#include "core/conversion_state.h"
 #include "dialogue/dialogue.h"
-#include "driver/conversion_state.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
 #include "platform/interruption.h"
@@ -37,10 +38,11 @@ int EndWithFailure(Console& console, bool on_terminal, const std::string& messag
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // A closed pipe on standard output is a console failure like any other:
   // reported with exit status 2, not a silent death by signal.
   std::signal(SIGPIPE, SIG_IGN);
+  if (argc > 1) return RunBatch(argc, argv);
   const bool on_terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
   std::unique_ptr<Console> console = on_terminal ? MakeTerminalConsole() : MakePlainConsole();
   LineReader input;

@@ -23,26 +23,11 @@
 
 #include "driver/conversion.h"
 #include "platform/scripted_console.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 // The first line where the two outputs differ, for the failure message.
 std::string FirstDifference(const std::string& want, const std::string& got) {

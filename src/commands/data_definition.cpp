@@ -3,16 +3,15 @@
 #include <algorithm>
 
 #include "commands/file_commands.h"
-#include "commands/scratch_files.h"
-#include "driver/command_closing.h"
+#include "core/specification.h"
+#include "errors/syntax_errors.h"
 #include "output/output_writer.h"
+#include "output/scratch_files.h"
 #include "scanner/token_reader.h"
 
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr int kSpecificationColumn = 16;
 
 // DATA LIST states in PHASE (state 1 is told by an empty FORMAT_TYPE).
 constexpr int kFormatSought = 1;
@@ -20,17 +19,17 @@ constexpr int kGroupOrSlashSought = 2;
 constexpr int kHeaderWritten = 3;
 
 char CharAtScanPos(const ConversionState& s) {
-  return s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
+  return s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
 }
 
 // Writes the rest of CUR_LINE from SCAN_POS on behind one blank, unless it
 // is empty or all blanks.
 void CopyRestOfLine(ConversionState& s) {
-  std::size_t from = std::min(static_cast<std::size_t>(s.SCAN_POS - 1), s.CUR_LINE.size());
-  std::string_view rest = std::string_view(s.CUR_LINE).substr(from);
+  std::size_t from = std::min(static_cast<std::size_t>(s.scan.SCAN_POS - 1), s.loop.CUR_LINE.size());
+  std::string_view rest = std::string_view(s.loop.CUR_LINE).substr(from);
   if (rest.find_first_not_of(' ') == std::string_view::npos) return;
-  s.OUT_LINE = " ";
-  s.OUT_LINE += rest;
+  s.out.OUT_LINE = " ";
+  s.out.OUT_LINE += rest;
   FlushOutLine(s);
 }
 
@@ -42,8 +41,8 @@ Flow RefuseInputFormat(ConversionState& s, const std::string& message) {
 }
 
 void WriteDataListHeader(ConversionState& s) {
-  WriteFixedLine(s, "data list file=" + s.HANDLE_NAME + " " + s.FORMAT_TYPE + s.RECORDS_SPEC + " /");
-  s.PHASE = kHeaderWritten;
+  WriteFixedLine(s, "data list file=" + s.cmd.HANDLE_NAME + " " + s.cmd.FORMAT_TYPE + s.cmd.RECORDS_SPEC + " /");
+  s.cmd.PHASE = kHeaderWritten;
   CopyRestOfLine(s);
 }
 
@@ -53,27 +52,29 @@ Flow SeekGroupOrSlash(ConversionState& s);
 Flow ExamineDataListCharacter(ConversionState& s) {
   char c = CharAtScanPos(s);
   if (c == '/') {
-    ++s.SCAN_POS;
+    ++s.scan.SCAN_POS;
     WriteDataListHeader(s);
     return Flow::Go;
   }
   if (c != '(') return ReportSyntaxError(s, " *** illegal character, ['(' or] '/' expected ***");
-  if (!s.RECORDS_SPEC.empty()) return ReportSyntaxError(s, " *** illegal character, '/' expected ***");
-  std::size_t open = static_cast<std::size_t>(s.SCAN_POS - 1);
-  std::size_t close = s.CUR_LINE.find(')', open);
+  if (!s.cmd.RECORDS_SPEC.empty()) return ReportSyntaxError(s, " *** illegal character, '/' expected ***");
+  std::size_t open = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
+  std::size_t close = s.loop.CUR_LINE.find(')', open);
   if (close == std::string::npos) {
     return ReportSyntaxError(s, " *** no matching right parenthesis for number of records found ***");
   }
-  s.RECORDS_SPEC = " records=" + s.CUR_LINE.substr(open + 1, close - open - 1);
-  s.SCAN_POS = static_cast<int>(close) + 2;
+  s.cmd.RECORDS_SPEC = " records=" + s.loop.CUR_LINE.substr(open + 1, close - open - 1);
+  s.scan.SCAN_POS = static_cast<int>(close) + 2;
   return SeekGroupOrSlash(s);
 }
 
 Flow SeekGroupOrSlash(ConversionState& s) {
-  s.LEN_VAR_NAME = 0;
-  s.PHASE = kGroupOrSlashSought;
+  s.scan.LEN_VAR_NAME = kNoToken;
+  s.cmd.PHASE = kGroupOrSlashSought;
   RETURN_IF_LINE_DONE(NextToken(s));
-  if (s.LEN_VAR_NAME != -1) return ReportSyntaxError(s, " *** illegal character, '(' or '/' expected ***");
+  if (s.scan.LEN_VAR_NAME != kSpecialChar) {
+    return ReportSyntaxError(s, " *** illegal character, '(' or '/' expected ***");
+  }
   return ExamineDataListCharacter(s);
 }
 
@@ -81,23 +82,23 @@ Flow ReadDataListFormat(ConversionState& s) {
   RETURN_IF_LINE_DONE(NextToken(s));
   // The scanner leaves SCAN_POS behind an equal sign; it is examined like
   // any other special character.
-  if (s.LEN_VAR_NAME == -3) --s.SCAN_POS;
-  if (s.LEN_VAR_NAME == -1 || s.LEN_VAR_NAME == -3) {
-    s.FORMAT_TYPE = "fixed";
-    s.PHASE = kGroupOrSlashSought;
+  if (s.scan.LEN_VAR_NAME == kEqualSign) --s.scan.SCAN_POS;
+  if (s.scan.LEN_VAR_NAME == kSpecialChar || s.scan.LEN_VAR_NAME == kEqualSign) {
+    s.cmd.FORMAT_TYPE = "fixed";
+    s.cmd.PHASE = kGroupOrSlashSought;
     return ExamineDataListCharacter(s);
   }
-  if (s.LEN_VAR_NAME == -2) {
-    if (s.TOKEN == "FIXED"sv) {
-      s.FORMAT_TYPE = "fixed";
+  if (s.scan.LEN_VAR_NAME == kReservedWord) {
+    if (s.scan.TOKEN == "FIXED"sv) {
+      s.cmd.FORMAT_TYPE = "fixed";
       return SeekGroupOrSlash(s);
     }
-    if (s.TOKEN == "BINARY"sv) return ReportSyntaxError(s, " *** BINARY INPUT FORMAT not supported by SPSSX ***");
+    if (s.scan.TOKEN == "BINARY"sv) return ReportSyntaxError(s, " *** BINARY INPUT FORMAT not supported by SPSSX ***");
     return ReportSyntaxError(s, " *** illegal reserved word specified, 'FIXED' expected ***");
   }
   // The specification begins with a variable: all of it follows the header.
-  s.FORMAT_TYPE = "fixed";
-  s.SCAN_POS = kSpecificationColumn;
+  s.cmd.FORMAT_TYPE = "fixed";
+  s.scan.SCAN_POS = kSpecificationColumn;
   WriteDataListHeader(s);
   return Flow::Go;
 }
@@ -105,13 +106,13 @@ Flow ReadDataListFormat(ConversionState& s) {
 }  // namespace
 
 Flow StartVariableList(ConversionState& s) {
-  if (s.VARLIST_SAVED) {
-    WriteFixedLine(s, "%$#@!&? KORVANEL !!! The previously specified VARLIST will be lost/ignored!!!");
+  if (s.cmd.VARLIST_SAVED) {
+    WriteAdviceLine(s, "%$#@!&? KORVANEL !!! The previously specified VARLIST will be lost/ignored!!!");
   }
   CreateScratchFile(s, ScratchName::VarList);
-  s.PENDING = "VariableList";
-  s.VARLIST_SAVED = true;
-  WriteFixedLine(s, "comment KORVANEL ::: original VARIABLE LIST temporarily saved until INPUT FORMAT");
+  s.closing.PENDING = PendingTag::VariableList;
+  s.cmd.VARLIST_SAVED = true;
+  WriteAdviceLine(s, "comment KORVANEL ::: original VARIABLE LIST temporarily saved until INPUT FORMAT");
   WriteFixedLine(s, " You may have to move the resulting DATA LIST from the INPUT FORMAT to this line");
   WriteFixedLine(s, " if there are other commands in between, which the DATA LIST should preceed.");
   return SaveSpecLine(s);
@@ -119,61 +120,61 @@ Flow StartVariableList(ConversionState& s) {
 
 Flow SaveSpecLine(ConversionState& s) {
   std::string line = " ";
-  line += s.SPEC;
+  line += s.loop.SPEC;
   s.scratch.WriteLine(line);
   return Flow::Go;
 }
 
 Flow StartInputFormat(ConversionState& s) {
-  if (!s.VARLIST_SAVED) return ReportSyntaxError(s, " *** no VARIABLE LIST specified yet ***");
-  s.LEN_VAR_NAME = 0;
-  s.PHASE = kFormatSought;
-  WriteFixedLine(s, "comment KORVANEL ::: you may have to move the DATA LIST below to the place");
+  if (!s.cmd.VARLIST_SAVED) return ReportSyntaxError(s, " *** no VARIABLE LIST specified yet ***");
+  s.scan.LEN_VAR_NAME = kNoToken;
+  s.cmd.PHASE = kFormatSought;
+  WriteAdviceLine(s, "comment KORVANEL ::: you may have to move the DATA LIST below to the place");
   WriteFixedLine(s, " of the original VARIABLE LIST to prevent SPSSX errors.........");
   WriteFileHandleAdvice(s);
-  s.VARLIST_SAVED = false;
-  s.EXPECTED = "format type";
-  s.FORMAT_TYPE.clear();
+  s.cmd.VARLIST_SAVED = false;
+  s.scan.EXPECTED = "format type";
+  s.cmd.FORMAT_TYPE.clear();
   TakeUpScratchFile(s, ScratchName::VarList);
   return ContinueInputFormat(s);
 }
 
 Flow ContinueInputFormat(ConversionState& s) {
-  s.SCAN_POS = kSpecificationColumn;
-  if (!s.FORMAT_TYPE.empty()) {
+  s.scan.SCAN_POS = kSpecificationColumn;
+  if (!s.cmd.FORMAT_TYPE.empty()) {
     CopyRestOfLine(s);
     return Flow::Go;
   }
   RETURN_IF_LINE_DONE(NextToken(s));
-  if (s.LEN_VAR_NAME == -1 || (s.LEN_VAR_NAME == -2 && s.TOKEN == "FIXED"sv)) {
-    s.FORMAT_TYPE = "fixed";
-  } else if (s.LEN_VAR_NAME == -2 && s.TOKEN == "FREEFIELD"sv) {
-    s.FORMAT_TYPE = "free";
-  } else if (s.LEN_VAR_NAME == -2 && s.TOKEN == "BINARY"sv) {
+  if (s.scan.LEN_VAR_NAME == kSpecialChar || (s.scan.LEN_VAR_NAME == kReservedWord && s.scan.TOKEN == "FIXED"sv)) {
+    s.cmd.FORMAT_TYPE = "fixed";
+  } else if (s.scan.LEN_VAR_NAME == kReservedWord && s.scan.TOKEN == "FREEFIELD"sv) {
+    s.cmd.FORMAT_TYPE = "free";
+  } else if (s.scan.LEN_VAR_NAME == kReservedWord && s.scan.TOKEN == "BINARY"sv) {
     return RefuseInputFormat(s, " *** BINARY INPUT FORMAT not supported by SPSSX ***");
   } else {
-    return RefuseInputFormat(s, " *** specified INPUT FORMAT " + s.TOKEN + " not supported by SPSSX ***");
+    return RefuseInputFormat(s, " *** specified INPUT FORMAT " + s.scan.TOKEN + " not supported by SPSSX ***");
   }
-  WriteFixedLine(s, "data list file=" + s.HANDLE_NAME + " " + s.FORMAT_TYPE + " /");
+  WriteFixedLine(s, "data list file=" + s.cmd.HANDLE_NAME + " " + s.cmd.FORMAT_TYPE + " /");
   CopyOpenScratchFile(s);
   CopyRestOfLine(s);
   return Flow::Go;
 }
 
 Flow StartDataList(ConversionState& s) {
-  s.LEN_VAR_NAME = 0;
-  s.PHASE = kFormatSought;
-  s.EXPECTED = "format type";
-  s.FORMAT_TYPE.clear();
-  s.RECORDS_SPEC.clear();
+  s.scan.LEN_VAR_NAME = kNoToken;
+  s.cmd.PHASE = kFormatSought;
+  s.scan.EXPECTED = "format type";
+  s.cmd.FORMAT_TYPE.clear();
+  s.cmd.RECORDS_SPEC.clear();
   WriteFileHandleAdvice(s);
   return ContinueDataList(s);
 }
 
 Flow ContinueDataList(ConversionState& s) {
-  s.SCAN_POS = kSpecificationColumn;
-  if (s.FORMAT_TYPE.empty()) return ReadDataListFormat(s);
-  if (s.PHASE == kGroupOrSlashSought) return SeekGroupOrSlash(s);
+  s.scan.SCAN_POS = kSpecificationColumn;
+  if (s.cmd.FORMAT_TYPE.empty()) return ReadDataListFormat(s);
+  if (s.cmd.PHASE == kGroupOrSlashSought) return SeekGroupOrSlash(s);
   CopyRestOfLine(s);
   return Flow::Go;
 }

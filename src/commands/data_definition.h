@@ -1,8 +1,8 @@
 // VARIABLE LIST, INPUT FORMAT and DATA LIST: the data list of the converted setup.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // First line of VARIABLE LIST: warns when a list is already waiting, creates
 // the VARLIST scratch file as file 3, sets PENDING "VariableList" and

@@ -1,16 +1,15 @@
 #include "commands/file_commands.h"
 
-#include "commands/scratch_files.h"
-#include "driver/command_closing.h"
+#include "core/specification.h"
+#include "errors/syntax_errors.h"
 #include "output/output_writer.h"
+#include "output/scratch_files.h"
+#include "scanner/line_text.h"
 #include "scanner/token_reader.h"
-#include "values/labels.h"
 
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr int kSpecificationColumn = 16;
 
 // PHASE values of the SAVE FILE scan.
 constexpr int kNothingRead = 1;
@@ -20,84 +19,83 @@ constexpr int kScanDone = 4;
 
 // The character a message quotes for the special character or "=" found.
 std::string FoundCharacter(const ConversionState& s) {
-  if (s.LEN_VAR_NAME == -3) return "=";
-  return std::string(1, s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)]);
+  if (s.scan.LEN_VAR_NAME == kEqualSign) return "=";
+  return std::string(1, s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)]);
 }
 
 bool IsSlash(const ConversionState& s) {
-  return s.LEN_VAR_NAME == -1 && s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)] == '/';
+  return s.scan.LEN_VAR_NAME == kSpecialChar && s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)] == '/';
 }
 
 // Phase 3: the text up to the next "/" of the line belongs to the file
 // label; without a slash the whole rest does, and the label goes on on the
 // next continuation line.
 void GatherFileLabel(ConversionState& s) {
-  std::size_t from = static_cast<std::size_t>(s.SCAN_POS - 1);
-  if (from > s.CUR_LINE.size()) from = s.CUR_LINE.size();
-  std::size_t slash = s.CUR_LINE.find('/', from);
+  std::size_t from = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
+  if (from > s.loop.CUR_LINE.size()) from = s.loop.CUR_LINE.size();
+  std::size_t slash = s.loop.CUR_LINE.find('/', from);
   if (slash == std::string::npos) {
-    s.TEXT_ACC.append(s.CUR_LINE, from, std::string::npos);
+    s.cmd.TEXT_ACC.append(s.loop.CUR_LINE, from, std::string::npos);
     return;
   }
-  s.SLASH_AT = static_cast<int>(slash) + 1;
-  s.TEXT_ACC.append(s.CUR_LINE, from, slash - from);
-  s.SCAN_POS = s.SLASH_AT + 1;
-  s.PHASE = kScanDone;
-  s.LEN_VAR_NAME = 0;
+  s.cmd.SLASH_AT = static_cast<int>(slash) + 1;
+  s.cmd.TEXT_ACC.append(s.loop.CUR_LINE, from, slash - from);
+  s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
+  s.cmd.PHASE = kScanDone;
+  s.scan.LEN_VAR_NAME = kNoToken;
 }
 
 Flow ScanSaveSpecification(ConversionState& s) {
-  s.SCAN_POS = kSpecificationColumn;
+  s.scan.SCAN_POS = kSpecificationColumn;
   for (;;) {
-    if (s.PHASE == kNameRead) {
+    if (s.cmd.PHASE == kNameRead) {
       GatherFileLabel(s);
       return Flow::Go;
     }
-    if (s.PHASE != kNothingRead && s.PHASE != kCompressedRead) return Flow::Go;
+    if (s.cmd.PHASE != kNothingRead && s.cmd.PHASE != kCompressedRead) return Flow::Go;
     RETURN_IF_LINE_DONE(NextToken(s));
     if (IsSlash(s)) {
-      s.PHASE = kScanDone;
+      s.cmd.PHASE = kScanDone;
       return Flow::Go;
     }
-    if (s.LEN_VAR_NAME < 0 && s.LEN_VAR_NAME != -2) {
-      if (s.PHASE == kNothingRead) {
+    if (s.scan.LEN_VAR_NAME < 0 && s.scan.LEN_VAR_NAME != kReservedWord) {
+      if (s.cmd.PHASE == kNothingRead) {
         return ReportSyntaxError(
             s, " *** 'COMPRESSED' or file name or '[/]FILE=' expected, '" + FoundCharacter(s) + "' found ***");
       }
       return ReportSyntaxError(s, " *** file name or '[/]FILE=' expected, '" + FoundCharacter(s) + "' found ***");
     }
-    if (s.LEN_VAR_NAME == -2) {
-      if (s.TOKEN == "FILE"sv) {
+    if (s.scan.LEN_VAR_NAME == kReservedWord) {
+      if (s.scan.TOKEN == "FILE"sv) {
         // What follows FILE (an equal sign and a name) is not used.
-        s.PHASE = kScanDone;
+        s.cmd.PHASE = kScanDone;
         return Flow::Go;
       }
-      if (s.TOKEN != "COMPRESSED"sv || s.PHASE != kNothingRead) {
-        return ReportSyntaxError(s, " *** reserved word " + s.TOKEN + " illegally specified ***");
+      if (s.scan.TOKEN != "COMPRESSED"sv || s.cmd.PHASE != kNothingRead) {
+        return ReportSyntaxError(s, " *** reserved word " + s.scan.TOKEN + " illegally specified ***");
       }
-      s.SAVE_COMPRESSED = s.TOKEN;
-      s.PHASE = kCompressedRead;
-      s.LEN_VAR_NAME = 0;
+      s.cmd.SAVE_COMPRESSED = s.scan.TOKEN;
+      s.cmd.PHASE = kCompressedRead;
+      s.scan.LEN_VAR_NAME = kNoToken;
       continue;
     }
-    s.SAVE_NAME = s.TOKEN;
-    s.LEN_VAR_NAME = 0;
-    s.PHASE = kNameRead;
+    s.cmd.SAVE_NAME = s.scan.TOKEN;
+    s.scan.LEN_VAR_NAME = kNoToken;
+    s.cmd.PHASE = kNameRead;
   }
 }
 
 struct SavedList {
-  bool ConversionState::*flag;
-  const char* base;
+  bool CommandFields::*flag;
   const char* subcommand;
   ScratchName file;
 };
 
 // The order in which the lists join the save command.
 constexpr SavedList kSavedLists[] = {
-    {&ConversionState::KEEPVARS_SAVED, "KEEPVARS", "keep", ScratchName::KeepVars},
-    {&ConversionState::DROPVARS_SAVED, "DROPVARS", "drop", ScratchName::DropVars},
-    {&ConversionState::REORDER_SAVED, "REORDER", "keep", ScratchName::Reorder},
+    {&CommandFields::KEEPVARS_SAVED, "keep", ScratchName::KeepVars},
+    {&CommandFields::DROPVARS_SAVED, "drop", ScratchName::DropVars},
+    {&CommandFields::REORDER_SAVED, "keep", ScratchName::Reorder},
 };
 
 // Each waiting list becomes a subcommand of the save command in OUT_LINE:
@@ -105,11 +103,10 @@ constexpr SavedList kSavedLists[] = {
 // line of its own, and the list's own lines follow it.
 void AppendSavedLists(ConversionState& s) {
   for (const SavedList& list : kSavedLists) {
-    if (!(s.*list.flag)) continue;
-    s.*list.flag = false;
-    s.TEMP_BASE = list.base;
-    s.SUBCMD = list.subcommand;
-    s.OUT_LINE += " / " + s.SUBCMD + " =";
+    if (!(s.cmd.*list.flag)) continue;
+    s.cmd.*list.flag = false;
+    s.cmd.SUBCMD = list.subcommand;
+    s.out.OUT_LINE += " / " + s.cmd.SUBCMD + " =";
     WriteOutLine(s);
     CopyScratchFileToOutput(s, list.file);
   }
@@ -118,37 +115,37 @@ void AppendSavedLists(ConversionState& s) {
 }  // namespace
 
 void WriteFileHandleAdvice(ConversionState& s) {
-  WriteFixedLine(s, "comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!");
-  WriteFixedLine(s, "file handle " + s.HANDLE_NAME + " / name = '" + s.INPUT_MEDIUM + "'");
+  WriteAdviceLine(s, "comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!");
+  WriteFixedLine(s, "file handle " + s.cmd.HANDLE_NAME + " / name = '" + s.loop.INPUT_MEDIUM + "'");
 }
 
 Flow StartGetFile(ConversionState& s) {
-  s.LEN_VAR_NAME = 0;
-  s.PHASE = 0;
-  s.EXPECTED = "file name";
-  s.SCAN_POS = kSpecificationColumn;
-  s.PENDING = "GetFile";
+  s.scan.LEN_VAR_NAME = kNoToken;
+  s.cmd.PHASE = 0;
+  s.scan.EXPECTED = "file name";
+  s.scan.SCAN_POS = kSpecificationColumn;
+  s.closing.PENDING = PendingTag::GetFile;
   RETURN_IF_LINE_DONE(NextToken(s));
-  if (s.LEN_VAR_NAME == -2) {
+  if (s.scan.LEN_VAR_NAME == kReservedWord) {
     return ReportSyntaxError(s, " *** illegal reserved word specified, file name expected ***");
   }
   return Flow::Go;
 }
 
 void FinishGetFile(ConversionState& s) {
-  if (!s.TOKEN.empty()) s.HANDLE_NAME = s.TOKEN;
+  if (!s.scan.TOKEN.empty()) s.cmd.HANDLE_NAME = s.scan.TOKEN;
   WriteFileHandleAdvice(s);
-  WriteFixedLine(s, "get file=" + s.HANDLE_NAME);
+  WriteFixedLine(s, "get file=" + s.cmd.HANDLE_NAME);
 }
 
 Flow StartSaveFile(ConversionState& s) {
-  s.LEN_VAR_NAME = 0;
-  s.PHASE = kNothingRead;
-  s.TEXT_ACC.clear();
-  s.SAVE_NAME.clear();
-  s.SAVE_COMPRESSED.clear();
-  s.PENDING = "SaveFile";
-  s.EXPECTED = "file name";
+  s.scan.LEN_VAR_NAME = kNoToken;
+  s.cmd.PHASE = kNothingRead;
+  s.cmd.TEXT_ACC.clear();
+  s.cmd.SAVE_NAME.clear();
+  s.cmd.SAVE_COMPRESSED.clear();
+  s.closing.PENDING = PendingTag::SaveFile;
+  s.scan.EXPECTED = "file name";
   return ScanSaveSpecification(s);
 }
 
@@ -158,14 +155,14 @@ Flow ContinueSaveFile(ConversionState& s) {
 
 void FinishSaveFile(ConversionState& s) {
   TrimLabelText(s);
-  if (!s.TEXT_ACC.empty()) WriteFixedLine(s, "file label " + s.TEXT_ACC);
-  if (s.SAVE_NAME.empty() || s.SAVE_NAME == s.HANDLE_NAME) {
-    WriteFixedLine(s, "%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict");
+  if (!s.cmd.TEXT_ACC.empty()) WriteFixedLine(s, "file label " + s.cmd.TEXT_ACC);
+  if (s.cmd.SAVE_NAME.empty() || s.cmd.SAVE_NAME == s.cmd.HANDLE_NAME) {
+    WriteAdviceLine(s, "%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict");
   }
-  if (!s.SAVE_NAME.empty()) s.HANDLE_NAME = s.SAVE_NAME;
+  if (!s.cmd.SAVE_NAME.empty()) s.cmd.HANDLE_NAME = s.cmd.SAVE_NAME;
   WriteFileHandleAdvice(s);
-  s.OUT_LINE = "save outfile=" + s.HANDLE_NAME;
+  s.out.OUT_LINE = "save outfile=" + s.cmd.HANDLE_NAME;
   AppendSavedLists(s);
-  if (!s.SAVE_COMPRESSED.empty()) s.OUT_LINE += " / " + s.SAVE_COMPRESSED;
+  if (!s.cmd.SAVE_COMPRESSED.empty()) s.out.OUT_LINE += " / " + s.cmd.SAVE_COMPRESSED;
   FlushOutLine(s);
 }

@@ -1,8 +1,8 @@
 // GET FILE, SAVE FILE and SAVE ARCHIVE: file handle advice, get and save lines.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // First line of GET FILE: reads the file name into TOKEN and leaves PENDING
 // "GetFile"; nothing is written until the command is closed. A reserved

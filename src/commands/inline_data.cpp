@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/specification.h"
+#include "core/vocabulary.h"
 #include "output/output_writer.h"
+#include "scanner/line_text.h"
 #include "scanner/token_reader.h"
-#include "values/labels.h"
 
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr int kSpecificationColumn = 16;
 
 bool EndsInlineData(std::string_view line) {
   constexpr std::string_view kEndLine = "END INPUT DATA";
@@ -24,12 +24,12 @@ bool EndsInlineData(std::string_view line) {
 // is reported by the scanner).
 Flow AdviseAndReadName(ConversionState& s, std::string_view expected, std::string_view advice,
                        std::string_view advice_continued) {
-  s.LEN_VAR_NAME = 0;
-  s.PHASE = 0;
-  s.EXPECTED = expected;
-  WriteFixedLine(s, advice);
+  s.scan.LEN_VAR_NAME = kNoToken;
+  s.cmd.PHASE = 0;
+  s.scan.EXPECTED = expected;
+  WriteAdviceLine(s, advice);
   WriteFixedLine(s, advice_continued);
-  s.SCAN_POS = kSpecificationColumn;
+  s.scan.SCAN_POS = kSpecificationColumn;
   return NextToken(s);
 }
 
@@ -39,8 +39,8 @@ Flow StartInputMedium(ConversionState& s) {
   RETURN_IF_LINE_DONE(AdviseAndReadName(
       s, "input medium", "comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)",
       " specification will be used to interpret a subsequent READ INPUT DATA correctly"));
-  s.INPUT_MEDIUM = s.TOKEN;
-  WriteFixedLine(s, " INPUT MEDIUM  " + s.INPUT_MEDIUM);
+  s.loop.INPUT_MEDIUM = s.scan.TOKEN;
+  WriteFixedLine(s, " INPUT MEDIUM  " + s.loop.INPUT_MEDIUM);
   return Flow::Go;
 }
 
@@ -48,19 +48,19 @@ Flow StartFileName(ConversionState& s) {
   RETURN_IF_LINE_DONE(AdviseAndReadName(
       s, "file name", "comment KORVANEL ::: FILE NAME is obsolete in SPSSX; however, the specified",
       " file name will be used for a subsequent VARIABLE LIST, DATA LIST or SAVE FILE"));
-  s.HANDLE_NAME = s.TOKEN;
-  std::size_t from = std::min(static_cast<std::size_t>(s.SCAN_POS - 1), s.CUR_LINE.size());
-  s.TEXT_ACC.assign(s.CUR_LINE, from, std::string::npos);
+  s.cmd.HANDLE_NAME = s.scan.TOKEN;
+  std::size_t from = std::min(static_cast<std::size_t>(s.scan.SCAN_POS - 1), s.loop.CUR_LINE.size());
+  s.cmd.TEXT_ACC.assign(s.loop.CUR_LINE, from, std::string::npos);
   TrimLabelText(s);
-  if (s.TEXT_ACC.empty()) s.TEXT_ACC = "Original SPSS9 FILE NAME was " + s.HANDLE_NAME;
-  WriteFixedLine(s, "file label " + s.TEXT_ACC);
+  if (s.cmd.TEXT_ACC.empty()) s.cmd.TEXT_ACC = "Original SPSS9 FILE NAME was " + s.cmd.HANDLE_NAME;
+  WriteFixedLine(s, "file label " + s.cmd.TEXT_ACC);
   return Flow::Go;
 }
 
 Flow StartReadInputData(ConversionState& s) {
-  if (s.INPUT_MEDIUM != "CARD"sv) {
-    WriteFixedLine(s, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX, removed");
-    s.CMD_NO = 0;
+  if (s.loop.INPUT_MEDIUM != "CARD"sv) {
+    WriteAdviceLine(s, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX, removed");
+    s.loop.CMD_NO = kNoCommand;
     return Flow::Go;
   }
   WriteFixedLine(s, "begin data /* KORVANEL ::: delete eventual FILE= specification from DATA LIST");
@@ -68,11 +68,11 @@ Flow StartReadInputData(ConversionState& s) {
 }
 
 void CopyInlineDataLine(ConversionState& s) {
-  if (EndsInlineData(s.CUR_LINE)) {
-    s.CMD_NO = 0;
-    s.OUT_LINE = "end data";
+  if (EndsInlineData(s.loop.CUR_LINE)) {
+    s.loop.CMD_NO = kNoCommand;
+    s.out.OUT_LINE = "end data";
   } else {
-    s.OUT_LINE = s.CUR_LINE;
+    s.out.OUT_LINE = s.loop.CUR_LINE;
   }
   WriteOutLine(s);
 }

@@ -1,8 +1,8 @@
 // INPUT MEDIUM, FILE NAME, READ INPUT DATA and the inline data that follow it.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // INPUT MEDIUM: two advice lines; its first token becomes INPUT_MEDIUM, as
 // written, and is repeated behind the command name on a third line.

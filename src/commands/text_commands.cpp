@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "driver/line_loop.h"
+#include "core/specification.h"
 #include "output/output_writer.h"
 
 namespace {
 
 Flow WriteWithSpec(ConversionState& s, std::string_view word) {
-  s.OUT_LINE.assign(word);
-  s.OUT_LINE += s.SPEC;
+  s.out.OUT_LINE.assign(word);
+  s.out.OUT_LINE += s.loop.SPEC;
   WriteOutLine(s);
   return Flow::Go;
 }
@@ -33,25 +33,25 @@ Flow ContinueComment(ConversionState& s) {
 }
 
 Flow StartNOfCases(ConversionState& s) {
-  WriteFixedLine(s, "comment KORVANEL ::: N OF CASES command works differently in SPSSX, check use!");
+  WriteAdviceLine(s, "comment KORVANEL ::: N OF CASES command works differently in SPSSX, check use!");
   return WriteWithSpec(s, " N OF CASES    ");
 }
 
 Flow StartEdit(ConversionState& s) {
-  WriteFixedLine(s, "comment KORVANEL ::: EDIT removed, already always specified for syntax checking");
+  WriteAdviceLine(s, "comment KORVANEL ::: EDIT removed, already always specified for syntax checking");
   return Flow::Go;
 }
 
 Flow StartEndRepeat(ConversionState& s) {
   WriteFixedLine(s, "end repeat");
   TakeSpecification(s);
-  bool has_text = std::any_of(s.SPEC.begin(), s.SPEC.end(), [](char c) { return c != ' '; });
+  bool has_text = std::any_of(s.loop.SPEC.begin(), s.loop.SPEC.end(), [](char c) { return c != ' '; });
   if (has_text) return WriteWithSpec(s, "comment ");
   return Flow::Go;
 }
 
 Flow StartNumbered(ConversionState& s) {
-  s.LINE_WIDTH = 72;
+  s.loop.LINE_WIDTH = 72;
   WriteFixedLine(s, "numbered");
   return Flow::Go;
 }

@@ -1,8 +1,8 @@
 // The seven text commands: fixed SPSS-X lines and the specification copied.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // RUN NAME: "title " followed by SPEC.
 Flow StartRunName(ConversionState& s);

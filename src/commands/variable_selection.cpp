@@ -1,38 +1,38 @@
 #include "commands/variable_selection.h"
 
 #include "commands/data_definition.h"
-#include "commands/scratch_files.h"
 #include "output/output_writer.h"
+#include "output/scratch_files.h"
 
 namespace {
 
 struct Selection {
   ScratchName file;
-  bool ConversionState::*flag;
-  const char* pending;
+  bool CommandFields::*flag;
+  PendingTag pending;
   const char* warning;
   const char* advice;
 };
 
 constexpr Selection kKeepVars{
-    ScratchName::KeepVars, &ConversionState::KEEPVARS_SAVED, "KeepVars",
+    ScratchName::KeepVars, &CommandFields::KEEPVARS_SAVED, PendingTag::KeepVars,
     "%$#@!&? KORVANEL !!! The previously specified KEEP VARS will be lost/ignored!!!",
     "comment KORVANEL ::: original KEEP VARS temporarily saved for next SAVE FILE"};
 constexpr Selection kDeleteVars{
-    ScratchName::DropVars, &ConversionState::DROPVARS_SAVED, "DropVars",
+    ScratchName::DropVars, &CommandFields::DROPVARS_SAVED, PendingTag::DropVars,
     "%$#@!&? KORVANEL !! The previously specified DELETE VARS will be lost/ignored!!",
     "comment KORVANEL ::: original DELETE VARS temporarily saved for next SAVE FILE"};
 constexpr Selection kReorderVars{
-    ScratchName::Reorder, &ConversionState::REORDER_SAVED, "Reorder",
+    ScratchName::Reorder, &CommandFields::REORDER_SAVED, PendingTag::Reorder,
     "%$#@!&? KORVANEL !! The previously specified REORDER VARS will be lost/ignored!!",
     "comment KORVANEL ::: original REORDER VARS temporarily saved for next SAVE FILE"};
 
 Flow StartSelection(ConversionState& s, const Selection& c) {
-  if (s.*c.flag) WriteFixedLine(s, c.warning);
+  if (s.cmd.*c.flag) WriteAdviceLine(s, c.warning);
   CreateScratchFile(s, c.file);
-  s.PENDING = c.pending;
-  s.*c.flag = true;
-  WriteFixedLine(s, c.advice);
+  s.closing.PENDING = c.pending;
+  s.cmd.*c.flag = true;
+  WriteAdviceLine(s, c.advice);
   return SaveSpecLine(s);
 }
 

@@ -1,8 +1,8 @@
 // KEEP VARS, DELETE VARS and REORDER VARS: lists parked for the next SAVE FILE.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // First lines of the three commands: a warning when a list of the same kind
 // is already waiting (it is replaced), the command's scratch file created as

@@ -54,14 +54,14 @@ bool AskFileNameOnce(ConversionState& s, std::string_view prompt, std::string& n
   ShowDirectoryHint(s);
   s.console->Write(prompt);
   ReadAnswerLine(s, name);
-  s.NAME_WORK = name;
+  s.dialogue.NAME_WORK = name;
   CheckFileName(s);
   MapListingEntry(s);
-  if (s.FILE_STATUS != "OK" && s.FILE_STATUS != "WILDCARD") {
-    ShowRefusal(s, s.FILE_STATUS);
+  if (s.dialogue.FILE_STATUS != "OK" && s.dialogue.FILE_STATUS != "WILDCARD") {
+    ShowRefusal(s, s.dialogue.FILE_STATUS);
     return false;
   }
-  name = s.NAME_WORK;
+  name = s.dialogue.NAME_WORK;
   ListDirectory(s);
   return true;
 }
@@ -76,86 +76,88 @@ void ShowBanner(ConversionState& s) {
 }
 
 void AskInputFile(ConversionState& s) {
-  s.FILE_STATUS.clear();
+  s.dialogue.FILE_STATUS.clear();
   for (;;) {
-    while (s.FILE_STATUS != "OK") AskFileNameOnce(s, kInputPrompt, s.IN_FILE);
-    if (int error = OpenDosFileForReading(s.scratch_dir, s.IN_FILE, *s.input); error != 0) ReportOpenError(s, error);
-    if (s.FILE_STATUS == "OK") return;
-    ShowRefusal(s, s.FILE_STATUS);
+    while (s.dialogue.FILE_STATUS != "OK") AskFileNameOnce(s, kInputPrompt, s.dialogue.IN_FILE);
+    if (int error = OpenDosFileForReading(s.scratch_dir, s.dialogue.IN_FILE, *s.input); error != 0) {
+      ReportOpenError(s, error);
+    }
+    if (s.dialogue.FILE_STATUS == "OK") return;
+    ShowRefusal(s, s.dialogue.FILE_STATUS);
   }
 }
 
 void AskOutputFile(ConversionState& s) {
-  s.FILE_STATUS = "BAD";
+  s.dialogue.FILE_STATUS = "BAD";
   for (;;) {
-    while (s.FILE_STATUS != "OK") {
-      if (!AskFileNameOnce(s, kOutputPrompt, s.OUT_FILE)) continue;
+    while (s.dialogue.FILE_STATUS != "OK") {
+      if (!AskFileNameOnce(s, kOutputPrompt, s.dialogue.OUT_FILE)) continue;
       // Another path or a link to the input is refused as well: writing the
       // output would destroy the setup being read.
-      if (s.OUT_FILE == s.IN_FILE ||
-          (s.FILE_STATUS == "OK" && IsSameDosFile(s.scratch_dir, s.OUT_FILE, s.IN_FILE))) {
-        s.FILE_STATUS = "BAD";
+      if (s.dialogue.OUT_FILE == s.dialogue.IN_FILE ||
+          (s.dialogue.FILE_STATUS == "OK" && IsSameDosFile(s.scratch_dir, s.dialogue.OUT_FILE, s.dialogue.IN_FILE))) {
+        s.dialogue.FILE_STATUS = "BAD";
         ShowRefusal(s, kEqualNames);
       }
     }
 
     // File 2 is opened for reading only to see whether it exists.
-    if (int error = TestDosFileExists(s.scratch_dir, s.OUT_FILE); error != 0) ReportOpenError(s, error);
-    if (s.FILE_STATUS == "*** FILE NOT FOUND ***") {
-      s.FILE_STATUS = "OK";
+    if (int error = TestDosFileExists(s.scratch_dir, s.dialogue.OUT_FILE); error != 0) ReportOpenError(s, error);
+    if (s.dialogue.FILE_STATUS == "*** FILE NOT FOUND ***") {
+      s.dialogue.FILE_STATUS = "OK";
       return;
     }
-    if (s.FILE_STATUS != "OK") {
-      ShowRefusal(s, s.FILE_STATUS);
+    if (s.dialogue.FILE_STATUS != "OK") {
+      ShowRefusal(s, s.dialogue.FILE_STATUS);
       continue;
     }
     s.console->Beep();
     s.console->Write("*** File already exists! Do you want to overwrite it? Y/N: ");
-    s.ANSWER = ReadAllowedKey(s, "YyNn");
-    s.ANSWER = (s.ANSWER == "Y" || s.ANSWER == "y") ? "YES" : "NO";
-    ShowLine(s, s.ANSWER);
-    if (s.ANSWER == "YES") return;
-    s.FILE_STATUS = "BAD";
+    s.dialogue.ANSWER = ReadAllowedKey(s, "YyNn");
+    s.dialogue.ANSWER = (s.dialogue.ANSWER == "Y" || s.dialogue.ANSWER == "y") ? "YES" : "NO";
+    ShowLine(s, s.dialogue.ANSWER);
+    if (s.dialogue.ANSWER == "YES") return;
+    s.dialogue.FILE_STATUS = "BAD";
   }
 }
 
 void AskOutputStyle(ConversionState& s) {
-  s.OUTPUT_STYLE.clear();
+  s.out.OUTPUT_STYLE.clear();
   ShowLine(s, "--- Do you want 1) condensed {default} or 2) conveniently arranged output?");
   s.console->Write("    [1]/2: ");
-  s.OUTPUT_STYLE = ReadAllowedKey(s, "12\r") == "2" ? "Convenient" : "Condensed";
-  ShowLine(s, s.OUTPUT_STYLE);
+  s.out.OUTPUT_STYLE = ReadAllowedKey(s, "12\r") == "2" ? "Convenient" : "Condensed";
+  ShowLine(s, s.out.OUTPUT_STYLE);
 }
 
 void AskBlanks(ConversionState& s) {
   for (;;) {
-    s.BLANKS_AS.clear();
+    s.dialogue.BLANKS_AS.clear();
     ShowLine(s, "--- Do you want to interprete blanks in data as system missing or as");
     s.console->Write(kBlanksPrompt);
     int prompt_row = s.console->CurrentRow();
-    ReadAnswerLine(s, s.BLANKS_AS);
-    if (s.BLANKS_AS.find_first_not_of(' ') == std::string::npos) {
-      s.BLANKS_AS = "sysmis";
-      s.console->WriteAt(prompt_row, kSysmisColumn, s.BLANKS_AS);
+    ReadAnswerLine(s, s.dialogue.BLANKS_AS);
+    if (s.dialogue.BLANKS_AS.find_first_not_of(' ') == std::string::npos) {
+      s.dialogue.BLANKS_AS = "sysmis";
+      s.console->WriteAt(prompt_row, kSysmisColumn, s.dialogue.BLANKS_AS);
     }
-    if (s.BLANKS_AS.find_first_of("'\"") != std::string::npos) {
+    if (s.dialogue.BLANKS_AS.find_first_of("'\"") != std::string::npos) {
       ShowRefusal(s, "*** no string values allowed.....re-enter:");
       continue;
     }
-    s.BLANKS_AS = NormaliseBlanksAnswer(s.BLANKS_AS);
+    s.dialogue.BLANKS_AS = NormaliseBlanksAnswer(s.dialogue.BLANKS_AS);
     return;
   }
 }
 
 void AskMissingMode(ConversionState& s) {
-  s.MISSING_MODE.clear();
+  s.dialogue.MISSING_MODE.clear();
   ShowLine(s, "--- Do you want to interprete missing values within logical and arithmetic");
   ShowLine(s, "    expressions of IF and COMPUTE implicitely as M)issing or do you want to");
   ShowLine(s, "    I)gnore missing value indicators, using the original, actual value?");
   s.console->Write("    (Select Missing if there are many ASSIGN MISSING's) [M]/I: ");
   std::string key = ReadAllowedKey(s, "MmIi\r");
   SetMissingMode(s, key == "I" || key == "i");
-  ShowLine(s, s.MISSING_MODE);
+  ShowLine(s, s.dialogue.MISSING_MODE);
 }
 
 std::string ReadAllowedKey(ConversionState& s, std::string_view allowed) {
@@ -169,7 +171,6 @@ std::string ReadAllowedKey(ConversionState& s, std::string_view allowed) {
 
 void RunDialogue(ConversionState& s) {
   ShowBanner(s);
-  InitialiseState(s);
   AskInputFile(s);
   AskOutputFile(s);
   AskOutputStyle(s);
@@ -178,8 +179,9 @@ void RunDialogue(ConversionState& s) {
 }
 
 void StartConversion(ConversionState& s) {
-  if (CreateDosFile(s.scratch_dir, s.OUT_FILE, *s.output) != 0) {
-    throw FatalError(FileFailureMessage("cannot create output file", s.OUT_FILE, errno));
+  s.scratch.LockDirectory(s.scratch_dir);
+  if (CreateDosFile(s.scratch_dir, s.dialogue.OUT_FILE, *s.output) != 0) {
+    throw FatalError(FileFailureMessage("cannot create output file", s.dialogue.OUT_FILE, errno));
   }
   RunConversion(s);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 // Every question is asked again until it is answered acceptably. The end of
 // the console's input during any question throws FatalError (exit status 2),
@@ -38,7 +38,7 @@ void AskMissingMode(ConversionState& s);
 std::string ReadAllowedKey(ConversionState& s, std::string_view allowed);
 
 // The whole dialogue on a fresh state whose console, input and output are
-// set: ShowBanner, InitialiseState and the five questions.
+// set: ShowBanner and the five questions.
 void RunDialogue(ConversionState& s);
 
 // Creates file 2 (OUT_FILE) and runs the conversion; a failure to create it

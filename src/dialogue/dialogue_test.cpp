@@ -143,8 +143,8 @@ TEST_F(DialogueTest, WholeDialogueAsTheScreenShowsIt) {
                      "=== End of program ===\n";
   EXPECT_EQ(want, screen);
   EXPECT_EQ("", failure_);
-  EXPECT_EQ("SURVEY.SPS", State().IN_FILE);
-  EXPECT_EQ("OUT.SPX", State().OUT_FILE);
+  EXPECT_EQ("SURVEY.SPS", State().dialogue.IN_FILE);
+  EXPECT_EQ("OUT.SPX", State().dialogue.OUT_FILE);
   // The new file is named as normalised; the input is left as it was.
   std::string output = FileText("OUT.SPX");
   EXPECT_EQ(0u, output.find("edit /* remove this line if no syntax errors found by SPSSX\r\nunnumbered\r\n"
@@ -178,7 +178,7 @@ TEST_F(DialogueTest, ListingsThenAGoodName) {
   for (const char* entry : {"data <DIR>", "old.spx", "survey.sps"}) {
     EXPECT_NE(std::string::npos, all_rows.find(entry)) << entry << " in " << all_rows;
   }
-  EXPECT_EQ("SURVEY.SPS", State().IN_FILE);
+  EXPECT_EQ("SURVEY.SPS", State().dialogue.IN_FILE);
   EXPECT_EQ("", failure_);
 }
 
@@ -203,7 +203,7 @@ TEST_F(DialogueTest, ExistingOutputAnsweredNoThenYes) {
                      "data\n\a*** ERROR NUMBER 75 ***\n" + kHint + kOutputPrompt + "old.spx\n" + kOverwrite +
                      "YES\n--- Do you want 1)";
   EXPECT_NE(std::string::npos, screen.find(want)) << screen;
-  EXPECT_EQ("YES", State().ANSWER);
+  EXPECT_EQ("YES", State().dialogue.ANSWER);
   EXPECT_EQ(0u, FileText("old.spx").find("edit /* remove")) << "the file was not overwritten";
   EXPECT_FALSE(fs::exists(dir_ / "OLD.SPX"));
 }
@@ -274,10 +274,10 @@ TEST_F(DialogueTest, SingleKeyAnswers) {
     std::string screen = Run("survey.sps\nout.spx\n" + c.style_keys + "\n" + c.missing_keys);
     SCOPED_TRACE("keys [" + c.style_keys + "] [" + c.missing_keys + "]");
     EXPECT_EQ("", failure_);
-    EXPECT_EQ(c.style, State().OUTPUT_STYLE);
-    EXPECT_EQ(c.missing, State().MISSING_MODE);
-    EXPECT_EQ(c.wrap_open, State().WRAP_OPEN);
-    EXPECT_EQ(c.wrap_close, State().WRAP_CLOSE);
+    EXPECT_EQ(c.style, State().out.OUTPUT_STYLE);
+    EXPECT_EQ(c.missing, State().dialogue.MISSING_MODE);
+    EXPECT_EQ(c.wrap_open, State().dialogue.WRAP_OPEN);
+    EXPECT_EQ(c.wrap_close, State().dialogue.WRAP_CLOSE);
     EXPECT_NE(std::string::npos, screen.find(c.style_row + "\n")) << screen;
     EXPECT_NE(std::string::npos, screen.find(c.missing_row + "\n")) << screen;
   }
@@ -304,7 +304,7 @@ TEST_F(DialogueTest, BlanksAnswers) {
     std::string screen = Run("survey.sps\nout.spx\n\n" + c.typed + "\n\n");
     SCOPED_TRACE("answer [" + c.typed + "]");
     EXPECT_EQ("", failure_);
-    EXPECT_EQ(c.blanks_as, State().BLANKS_AS);
+    EXPECT_EQ(c.blanks_as, State().dialogue.BLANKS_AS);
     std::size_t from = screen.find(kBlanksQuestion);
     EXPECT_EQ(c.shown, screen.substr(from, screen.find("--- Do you want to interprete missing") - from));
   }

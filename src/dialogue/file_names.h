@@ -1,23 +1,22 @@
 // The file name checker of the dialogue: typed names checked in the DOS manner, listings, open errors.
 #pragma once
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 // Shows the hint line that the file prompts complete.
 void ShowDirectoryHint(ConversionState& s);
 
-// Checks NAME_WORK, the entry as typed. Sets FILE_STATUS to "OK" or to the
-// message of the first rule broken. On "OK" NAME_WORK holds the normalised
-// name (trimmed, capitals) and NAME_PART its last component; after a
-// message NAME_WORK is the entry trimmed. Uses DRIVE, DIR_PATH, NAME_REST,
-// DIR_PART, WILD_OK; sets NAME_LAST_CHECKED when the last component was
-// reached.
+// Checks NAME_WORK, the entry as typed (dialogue group). Sets FILE_STATUS to
+// "OK" or to the message of the first rule broken. On "OK" NAME_WORK holds
+// the normalised name (trimmed, capitals) and NAME_PART its last component;
+// after a message NAME_WORK is the entry trimmed. Sets NAME_LAST_CHECKED
+// when the last component was reached.
 void CheckFileName(ConversionState& s);
 
 // Checks the one component in NAME_PART and turns its small letters into
 // capitals (up to a blank or control character); wildcards are refused
-// unless WILD_OK is "YES". Sets FILE_STATUS, DOT_AT and PART_LEN.
-void CheckNamePart(ConversionState& s);
+// unless `wildcards_allowed`. Sets FILE_STATUS.
+void CheckNamePart(ConversionState& s, bool wildcards_allowed);
 
 // Run right after CheckFileName: an entry whose last component is empty, "."
 // or ".." names a directory and becomes a listing request (FILE_STATUS
@@ -30,6 +29,6 @@ void MapListingEntry(ConversionState& s);
 // can be listed. Otherwise nothing happens.
 void ListDirectory(ConversionState& s);
 
-// Turns the failed open with DOS error number `error_number` into ERR_CODE
-// and the message in FILE_STATUS.
+// Turns the failed open with DOS error number `error_number` into the
+// message in FILE_STATUS.
 void ReportOpenError(ConversionState& s, int error_number);

@@ -94,28 +94,27 @@ TEST(CheckFileNameTest, EntriesAndWhatTheCheckMakesOfThem) {
   };
   for (const NameCase& c : cases) {
     ConversionState s;
-    s.NAME_WORK = c.entry;
+    s.dialogue.NAME_WORK = c.entry;
     CheckFileName(s);
     MapListingEntry(s);
-    EXPECT_EQ(c.status, s.FILE_STATUS) << "entry [" << c.entry << "]";
-    EXPECT_EQ(c.name_work, s.NAME_WORK) << "entry [" << c.entry << "]";
+    EXPECT_EQ(c.status, s.dialogue.FILE_STATUS) << "entry [" << c.entry << "]";
+    EXPECT_EQ(c.name_work, s.dialogue.NAME_WORK) << "entry [" << c.entry << "]";
   }
 }
 
 TEST(CheckFileNameTest, LastComponentAndPartialCapitals) {
   ConversionState s;
-  s.NAME_WORK = "c:\\data\\survey.dat";
+  s.dialogue.NAME_WORK = "c:\\data\\survey.dat";
   CheckFileName(s);
-  EXPECT_EQ("SURVEY.DAT", s.NAME_PART);
-  EXPECT_EQ("NO", s.WILD_OK);
+  EXPECT_EQ("SURVEY.DAT", s.dialogue.NAME_PART);
 
   // The letters before a control character are capitalised in the part;
   // the entry itself keeps its case.
-  s.NAME_WORK = "ab\x01" "cd";
+  s.dialogue.NAME_WORK = "ab\x01" "cd";
   CheckFileName(s);
-  EXPECT_EQ(kSpaceOrControl, s.FILE_STATUS);
-  EXPECT_EQ("AB\x01" "cd", s.NAME_PART);
-  EXPECT_EQ("ab\x01" "cd", s.NAME_WORK);
+  EXPECT_EQ(kSpaceOrControl, s.dialogue.FILE_STATUS);
+  EXPECT_EQ("AB\x01" "cd", s.dialogue.NAME_PART);
+  EXPECT_EQ("ab\x01" "cd", s.dialogue.NAME_WORK);
 }
 
 // Checks ".\" repeated `repeats` times and then "x"; returns the seconds
@@ -126,12 +125,12 @@ double SecondsToCheckDots(int repeats) {
   double fastest = 1e9;
   for (int run = 0; run < 3; ++run) {
     ConversionState s;
-    s.NAME_WORK = dots + "x";
+    s.dialogue.NAME_WORK = dots + "x";
     auto start = std::chrono::steady_clock::now();
     CheckFileName(s);
     fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    EXPECT_EQ("OK", s.FILE_STATUS);
-    EXPECT_TRUE(s.NAME_WORK == dots + "X") << "the name is kept whole";
+    EXPECT_EQ("OK", s.dialogue.FILE_STATUS);
+    EXPECT_TRUE(s.dialogue.NAME_WORK == dots + "X") << "the name is kept whole";
   }
   return fastest;
 }
@@ -143,38 +142,35 @@ TEST(CheckFileNameTest, VeryManyComponentsInLinearTime) {
   double whole = SecondsToCheckDots(200000);
   EXPECT_LT(whole, 8 * quarter + 0.005) << quarter << " s for 50,000 components";
 
-  // A check that stops in a directory component leaves the rest from there.
+  // A check that stops in a directory component names its fault and keeps
+  // the entry as typed.
   ConversionState s;
-  s.NAME_WORK = "a\\.\\..\\a b\\x";
+  s.dialogue.NAME_WORK = "a\\.\\..\\a b\\x";
   CheckFileName(s);
-  EXPECT_EQ(kSpaceOrControl, s.FILE_STATUS);
-  EXPECT_EQ("a b\\x", s.NAME_REST);
+  EXPECT_EQ(kSpaceOrControl, s.dialogue.FILE_STATUS);
+  EXPECT_EQ("a\\.\\..\\a b\\x", s.dialogue.NAME_WORK);
 }
 
 TEST(CheckNamePartTest, WildcardsOnlyWhereAllowed) {
   ConversionState s;
-  s.NAME_PART = "a*";
-  s.WILD_OK = "NO";
-  CheckNamePart(s);
-  EXPECT_EQ(Illegal("*"), s.FILE_STATUS);
-  s.NAME_PART = "a*";
-  s.WILD_OK = "YES";
-  CheckNamePart(s);
-  EXPECT_EQ("OK", s.FILE_STATUS);
-  EXPECT_EQ("A*", s.NAME_PART);
-  EXPECT_EQ(2, s.PART_LEN);
-  EXPECT_EQ(0, s.DOT_AT);
+  s.dialogue.NAME_PART = "a*";
+  CheckNamePart(s, false);
+  EXPECT_EQ(Illegal("*"), s.dialogue.FILE_STATUS);
+  s.dialogue.NAME_PART = "a*";
+  CheckNamePart(s, true);
+  EXPECT_EQ("OK", s.dialogue.FILE_STATUS);
+  EXPECT_EQ("A*", s.dialogue.NAME_PART);
 }
 
 TEST(MapListingEntryTest, RefusedDriveKeepsItsMessage) {
   // A refused drive in the very first entry leaves NAME_PART empty; the
   // message is shown, no listing is made.
   ConversionState s;
-  s.NAME_WORK = "1:";
+  s.dialogue.NAME_WORK = "1:";
   CheckFileName(s);
   MapListingEntry(s);
-  EXPECT_EQ("*** ILLEGAL DRIVE NAME ***", s.FILE_STATUS);
-  EXPECT_EQ("1:", s.NAME_WORK);
+  EXPECT_EQ("*** ILLEGAL DRIVE NAME ***", s.dialogue.FILE_STATUS);
+  EXPECT_EQ("1:", s.dialogue.NAME_WORK);
 }
 
 TEST(ReportOpenErrorTest, NamedAndGenericMessages) {
@@ -188,8 +184,7 @@ TEST(ReportOpenErrorTest, NamedAndGenericMessages) {
   for (const auto& [number, message] : cases) {
     ConversionState s;
     ReportOpenError(s, number);
-    EXPECT_EQ(message, s.FILE_STATUS) << number;
-    EXPECT_EQ(number, s.ERR_CODE);
+    EXPECT_EQ(message, s.dialogue.FILE_STATUS) << number;
   }
 }
 
@@ -209,7 +204,7 @@ class ListDirectoryTest : public ::testing::Test {
 
   // Runs an entry through the check, the mapping and the listing.
   void Enter(const std::string& entry) {
-    s_.NAME_WORK = entry;
+    s_.dialogue.NAME_WORK = entry;
     CheckFileName(s_);
     MapListingEntry(s_);
     ListDirectory(s_);
@@ -222,7 +217,7 @@ class ListDirectoryTest : public ::testing::Test {
 
 TEST_F(ListDirectoryTest, MatchingEntriesAreListed) {
   Enter("*.SPS");
-  EXPECT_EQ("WILDCARD", s_.FILE_STATUS);
+  EXPECT_EQ("WILDCARD", s_.dialogue.FILE_STATUS);
   const std::string& screen = console_.Transcript();
   EXPECT_NE(std::string::npos, screen.find("survey.sps")) << screen;
   EXPECT_EQ(std::string::npos, screen.find("notes")) << screen;
@@ -231,7 +226,7 @@ TEST_F(ListDirectoryTest, MatchingEntriesAreListed) {
 
 TEST_F(ListDirectoryTest, EmptyEntryListsEverythingWithDirectoriesMarked) {
   Enter("");
-  EXPECT_EQ("WILDCARD", s_.FILE_STATUS);
+  EXPECT_EQ("WILDCARD", s_.dialogue.FILE_STATUS);
   const std::string& screen = console_.Transcript();
   EXPECT_NE(std::string::npos, screen.find("notes")) << screen;
   EXPECT_NE(std::string::npos, screen.find("sub <DIR>")) << screen;
@@ -240,9 +235,9 @@ TEST_F(ListDirectoryTest, EmptyEntryListsEverythingWithDirectoriesMarked) {
 
 TEST_F(ListDirectoryTest, NoMatchOrNoDirectoryShowsNoFiles) {
   Enter("*.XYZ");
-  EXPECT_EQ("WILDCARD", s_.FILE_STATUS);
+  EXPECT_EQ("WILDCARD", s_.dialogue.FILE_STATUS);
   Enter("nodir\\*.*");
-  EXPECT_EQ("WILDCARD", s_.FILE_STATUS);
+  EXPECT_EQ("WILDCARD", s_.dialogue.FILE_STATUS);
   EXPECT_EQ("No files *.XYZ\nNo files NODIR\\*.*\n", console_.Transcript());
 }
 
@@ -262,7 +257,7 @@ TEST_F(ListDirectoryTest, ControlCharactersInNamesAreShownAsDots) {
 
 TEST_F(ListDirectoryTest, NameWithoutWildcardIsNotListed) {
   Enter("survey.sps");
-  EXPECT_EQ("OK", s_.FILE_STATUS);
+  EXPECT_EQ("OK", s_.dialogue.FILE_STATUS);
   EXPECT_EQ("", console_.Transcript());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/vocabulary.h"
 #include "driver/line_loop.h"
 #include "output/output_writer.h"
 #include "platform/console.h"
@@ -17,14 +18,14 @@ std::string NormaliseBlanksAnswer(std::string_view answer) {
 }
 
 void SetMissingMode(ConversionState& s, bool ignore) {
-  s.MISSING_MODE = ignore ? "Ignore" : "Missing";
-  s.WRAP_OPEN = ignore ? "value(" : "";
-  s.WRAP_CLOSE = ignore ? ")" : "";
+  s.dialogue.MISSING_MODE = ignore ? "Ignore" : "Missing";
+  s.dialogue.WRAP_OPEN = ignore ? "value(" : "";
+  s.dialogue.WRAP_CLOSE = ignore ? ")" : "";
 }
 
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers) {
-  s.OUTPUT_STYLE = answers.output_style;
-  s.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
+  s.out.OUTPUT_STYLE = answers.output_style;
+  s.dialogue.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
   SetMissingMode(s, answers.missing_mode == "Ignore"sv);
 }
 
@@ -32,43 +33,48 @@ void WriteHeaderLines(ConversionState& s) {
   WriteFixedLine(s, "edit /* remove this line if no syntax errors found by SPSSX");
   WriteFixedLine(s, "unnumbered");
   WriteFixedLine(s, "comment Program " + std::string(kProgramIdentity) + ".");
-  if (s.BLANKS_AS == "sysmis"sv) {
-    s.BLANK_VALUE = "$SYSMIS";
+  if (s.dialogue.BLANKS_AS == "sysmis"sv) {
+    s.dialogue.BLANK_VALUE = "$SYSMIS";
     return;
   }
-  s.BLANK_VALUE = s.BLANKS_AS;
-  WriteFixedLine(s, "set blanks=" + s.BLANKS_AS);
-  WriteFixedLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.BLANKS_AS);
-  if (s.BLANKS_AS == "0"sv) {
-    WriteFixedLine(s, " missing values all (" + s.BLANKS_AS + ") would be overridden by subsequent declarations");
+  s.dialogue.BLANK_VALUE = s.dialogue.BLANKS_AS;
+  WriteFixedLine(s, "set blanks=" + s.dialogue.BLANKS_AS);
+  WriteFixedLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.dialogue.BLANKS_AS);
+  if (s.dialogue.BLANKS_AS == "0"sv) {
+    WriteFixedLine(s,
+                   " missing values all (" + s.dialogue.BLANKS_AS + ") would be overridden by subsequent declarations");
   } else {
-    WriteFixedLine(s, "missing values all (" + s.BLANKS_AS + ") /* move this line to behind data reading commands");
+    WriteFixedLine(s, "missing values all (" + s.dialogue.BLANKS_AS + ") /* move this line to behind data reading commands");
   }
 }
 
 void RunConversion(ConversionState& s) {
-  s.LINE_NO = 0;
-  s.LINES_OUT = 0;
-  s.CMD_NO = 0;
-  s.CMD_ERRORS = 0;
+  s.loop.LINE_NO = 0;
+  s.out.LINES_OUT = 0;
+  s.loop.CMD_NO = kNoCommand;
+  s.loop.CMD_ERRORS = 0;
   s.scratch.Protect(s.input->Descriptor());
   s.scratch.Protect(s.output->Descriptor());
-  s.console->Write("=== Processing input file " + ScreenSafeText(s.IN_FILE) + "......please wait and see......");
-  s.console->NewLine();
   try {
+    s.console->Write("=== Processing input file " + ScreenSafeText(s.dialogue.IN_FILE) + "......please wait and see......");
+    s.console->NewLine();
     WriteHeaderLines(s);
     RunLineLoop(s);
   } catch (...) {
-    // A run that does not come to its end, whatever stopped it, leaves
-    // nothing of itself behind.
+    // A run that does not come to its end, whatever stopped it (the screen
+    // too, after the last line), leaves nothing of itself behind; the
+    // cleanup never throws, so the first cause is what ends the run.
     s.output->DiscardUnfinished();
     s.scratch.RemoveAll();
     throw;
   }
+  s.output->KeepFinished();
+  s.scratch.Release();
 }
 
-void ConvertFile(const std::string& input_path, const std::string& output_path, const std::string& scratch_dir,
-                 Console& console, const ConversionAnswers& answers) {
+ConversionCounts ConvertFile(const std::string& input_path, const std::string& output_path,
+                             const std::string& scratch_dir, Console& console, const ConversionAnswers& answers,
+                             ConversionNotes* notes) {
   LineReader input;
   LineWriter output;
   if (!input.Open(input_path)) throw FatalError(FileFailureMessage("cannot open input file", input_path, errno));
@@ -76,15 +82,17 @@ void ConvertFile(const std::string& input_path, const std::string& output_path, 
   if (IsSameFile(input_path, output_path)) {
     throw FatalError("*** output file " + output_path + " is the input file " + input_path + " ***");
   }
-  if (!output.Open(output_path)) throw FatalError(FileFailureMessage("cannot create output file", output_path, errno));
   ConversionState s;
-  InitialiseState(s);
+  s.scratch.LockDirectory(scratch_dir);
+  if (!output.Open(output_path)) throw FatalError(FileFailureMessage("cannot create output file", output_path, errno));
   s.console = &console;
   s.input = &input;
   s.output = &output;
   s.scratch_dir = scratch_dir;
-  s.IN_FILE = input_path;
-  s.OUT_FILE = output_path;
+  s.notes = notes;
+  s.dialogue.IN_FILE = input_path;
+  s.dialogue.OUT_FILE = output_path;
   ApplyAnswers(s, answers);
   RunConversion(s);
+  return {s.loop.LINE_NO, s.out.LINES_OUT, s.closing.ERRORS_TOTAL};
 }

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 class Console;
+class ConversionNotes;
 
 // The program's name, version and date, as the banner and the header show them.
 inline constexpr const char* kProgramIdentity = "KORVANEL version 0.1, 13 May 1991";
@@ -36,13 +37,25 @@ void WriteHeaderLines(ConversionState& s);
 // Runs the conversion on the open files of `s` (input, output, console,
 // scratch directory and answers set): resets the counters, shows the
 // processing line, writes the header lines, runs the line loop and the end
-// of input, which closes both files. A file failure throws FatalError, with
-// an output file that the run did not finish and its scratch files removed.
+// of input, which closes both files. Whatever ends the run before it has
+// shown its summary (a file or console failure, FatalError; a signal,
+// Interrupted) is thrown on, with the output file the run began and its
+// scratch files removed, whatever names led to them.
 void RunConversion(ConversionState& s);
 
+// The counts of a conversion that came to its end, as the progress row and
+// the summary show them.
+struct ConversionCounts {
+  std::int64_t lines_read = 0;
+  std::int64_t lines_written = 0;
+  std::int64_t syntax_errors = 0;
+};
+
 // Converts the setup at `input_path` into `output_path` without a dialogue:
-// opens both files and runs the conversion. A file failure throws
+// opens both files and runs the conversion, telling `notes` (when not null)
+// of every syntax error and item of advice. A file failure throws
 // FatalError, with the output left closed (and removed when the conversion
 // had begun).
-void ConvertFile(const std::string& input_path, const std::string& output_path, const std::string& scratch_dir,
-                 Console& console, const ConversionAnswers& answers);
+ConversionCounts ConvertFile(const std::string& input_path, const std::string& output_path,
+                             const std::string& scratch_dir, Console& console, const ConversionAnswers& answers,
+                             ConversionNotes* notes = nullptr);

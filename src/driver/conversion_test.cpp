@@ -2,13 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "platform/fatal_error.h"
+#include "platform/interruption.h"
 #include "platform/scripted_console.h"
 
 namespace {
@@ -236,6 +248,182 @@ TEST(ConversionTest, LongMissingValuesLineIsCopiedWhole) {
   }
   ASSERT_GT(values_line.size(), 65536u);
   EXPECT_TRUE(values_line.ends_with("2222)\r")) << values_line.substr(values_line.size() - 20);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Contents(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// A fresh directory beside a victim file outside it.
+class PlantedNameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::path(::testing::TempDir()) /
+            ("planted-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(base_);
+    dir_ = base_ / "run";
+    fs::create_directories(dir_);
+    victim_ = base_ / "victim.txt";
+    std::ofstream(victim_, std::ios::binary) << kVictim;
+    std::ofstream(dir_ / "setup.sps", std::ios::binary) << kSetup;
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  static constexpr const char* kVictim = "only its owner may change this\n";
+  static constexpr const char* kSetup = "KEEP VARS      A B\nSAVE FILE      X\n";
+  fs::path base_, dir_, victim_;
+};
+
+// Nothing but a regular file with one link, the run's own, may stand at a
+// scratch name: a link (symbolic, dangling or hard), a FIFO or a socket ends
+// the run, naming the file and why, before anything is written to it; what
+// was planted, and what it leads to, is left exactly as it was, and the
+// run leaves nothing of its own.
+TEST_F(PlantedNameTest, ScratchNameThatIsNotTheRunsOwnFileEndsTheRun) {
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"symbolic link", "is a link"}, {"dangling link", "is a link"}, {"hard link", "is a link"},
+      {"fifo", "is not a regular file"}, {"socket", "is not a regular file"},
+      {"device", "is not a regular file"},
+  };
+  const fs::path scratch = dir_ / "KEEPVARS.`~'";
+  const fs::path elsewhere = base_ / "created-elsewhere";
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    fs::remove(scratch);
+    if (name == "symbolic link") fs::create_symlink(victim_, scratch);
+    if (name == "dangling link") fs::create_symlink(elsewhere, scratch);
+    if (name == "hard link") fs::create_hard_link(victim_, scratch);
+    if (name == "fifo") {
+      ASSERT_EQ(0, ::mkfifo(scratch.c_str(), 0600));
+    }
+    if (name == "device") {
+      if (::mknod(scratch.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) continue;  // only where allowed
+    }
+    if (name == "socket") {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      struct sockaddr_un addr = {};
+      addr.sun_family = AF_UNIX;
+      ASSERT_LT(scratch.string().size(), sizeof addr.sun_path);
+      std::strcpy(addr.sun_path, scratch.c_str());
+      ASSERT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+      ::close(fd);
+    }
+    const auto type = fs::symlink_status(scratch).type();
+    const std::string message = FailureOf((dir_ / "setup.sps").string(), (dir_ / "out.spx").string(), dir_.string());
+    EXPECT_EQ("*** scratch file " + scratch.string() + " " + c.why + " ***", message) << name;
+    EXPECT_EQ(type, fs::symlink_status(scratch).type()) << name << ": the planted name was changed";
+    EXPECT_EQ(kVictim, Contents(victim_)) << name;
+    EXPECT_FALSE(fs::exists(elsewhere)) << name << ": a file was made through the link";
+    EXPECT_EQ(kSetup, Contents(dir_ / "setup.sps")) << name;
+    EXPECT_FALSE(fs::exists(dir_ / "out.spx")) << name;
+  }
+  // A regular file left by an earlier run is emptied and reused.
+  fs::remove(scratch);
+  std::ofstream(scratch, std::ios::binary) << " OLD LIST FROM AN EARLIER RUN\r\n";
+  ScriptedConsole console;
+  ConvertFile((dir_ / "setup.sps").string(), (dir_ / "out.spx").string(), dir_.string(), console, ConversionAnswers{});
+  const std::string out = Contents(dir_ / "out.spx");
+  EXPECT_NE(std::string::npos, out.find(" / keep =\r\n A B\r\n")) << out;
+  EXPECT_EQ(std::string::npos, out.find("OLD LIST")) << out;
+  EXPECT_FALSE(fs::exists(scratch));
+}
+
+// A run that fails after it began its output removes that output, whatever
+// name led to it: a link to a file it emptied, a dangling link whose file
+// it made. The link itself is a name the user gave and stays.
+TEST_F(PlantedNameTest, OutputReachedThroughALinkIsRemovedWhenTheRunFails) {
+  const fs::path target = base_ / "target.spx";
+  const fs::path link = dir_ / "out.spx";
+  fs::create_directory(dir_ / "VARLIST.`~'");  // the run fails at its VARIABLE LIST
+  std::string setup = "RUN NAME       X\n";
+  for (int i = 0; i < 30000; ++i) setup += "COMPUTE        X = Y + 1\n";  // more than a buffer of output
+  setup += "VARIABLE LIST  A B\n";
+  std::ofstream(dir_ / "setup.sps", std::ios::binary) << setup;
+  for (bool existing : {true, false}) {
+    fs::remove(target);
+    fs::remove(link);
+    if (existing) std::ofstream(target, std::ios::binary) << "an older output\n";
+    fs::create_symlink(target, link);
+    const std::string message = FailureOf((dir_ / "setup.sps").string(), link.string(), dir_.string());
+    EXPECT_NE(std::string::npos, message.find("cannot create scratch file")) << message;
+    EXPECT_FALSE(fs::exists(target)) << (existing ? "an emptied" : "a created") << " output is left";
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+  // Another hard link to the output keeps no output cut short either.
+  fs::remove(link);
+  std::ofstream(link, std::ios::binary) << "an older output\n";
+  fs::create_hard_link(link, target);
+  const std::string message = FailureOf((dir_ / "setup.sps").string(), link.string(), dir_.string());
+  EXPECT_NE(std::string::npos, message.find("cannot create scratch file")) << message;
+  EXPECT_FALSE(fs::exists(link));
+  EXPECT_EQ("", Contents(target)) << "the other name of the output holds a part of it";
+}
+
+// The end of input writes the lists that outlast the run, then closes the
+// output; when that close fails, the lists go too.
+TEST_F(PlantedNameTest, FullDiskAtTheEndLeavesNoScratchFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::ofstream(dir_ / "setup.sps", std::ios::binary)
+      << "ASSIGN MISSING AAAAAAA1 (99999)/AAAAAAA2 (99999)/\n               = 3\nVARIABLE LIST  A B\n";
+  const std::string message = FailureOf((dir_ / "setup.sps").string(), "/dev/full", dir_.string());
+  EXPECT_NE(std::string::npos, message.find("No space left on device")) << message;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ("setup.sps", entry.path().filename()) << "left: " << entry.path();
+  }
+}
+
+// A console that notes a signal at a given line, as the line loop would.
+class SignalAtLine : public ScriptedConsole {
+ public:
+  explicit SignalAtLine(std::int64_t line) : line_(line) {}
+  void ShowLineNumber(std::int64_t line_no) override {
+    if (line_no == line_) throw Interrupted(SIGTERM);
+    ScriptedConsole::ShowLineNumber(line_no);
+  }
+
+ private:
+  std::int64_t line_;
+};
+
+// A signal while a long list is being written to a disk that is full: the
+// cleanup does not flush what was being written, never throws, and the run
+// ends by the signal, with nothing of it left.
+TEST_F(PlantedNameTest, SignalOnAFullDiskEndsByTheSignal) {
+  std::string setup = "KEEP VARS      A\n";
+  for (int i = 0; i < 2500; ++i) setup += "               V1 V2 V3 V4 V5 V6 V7 V8 V9 V10 V11 V12\n";
+  std::ofstream(dir_ / "setup.sps", std::ios::binary) << setup;
+  const std::string in = (dir_ / "setup.sps").string();
+  const std::string out = (dir_ / "out.spx").string();
+  auto run = [&] {
+    // The list spills to its file at 64 KiB (line 1600 or so); the file may not grow past
+    // 70000 bytes, so the next write of it fails as a full disk would.
+    const struct rlimit small = {70000, 70000};
+    ::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) std::_Exit(3);
+    SignalAtLine console(2000);
+    try {
+      ConvertFile(in, out, dir_.string(), console, ConversionAnswers{});
+    } catch (const Interrupted& e) {
+      std::_Exit(e.signal_number() == SIGTERM ? 0 : 1);
+    } catch (const FatalError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      std::_Exit(1);
+    }
+    std::_Exit(2);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ("setup.sps", entry.path().filename()) << "left: " << entry.path();
+  }
 }
 
 }  // namespace

@@ -1,25 +1,28 @@
 #include "driver/line_loop.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "commands/inline_data.h"
+#include "core/conversion_notes.h"
+#include "core/specification.h"
+#include "core/vocabulary.h"
 #include "driver/command_closing.h"
-#include "driver/command_table.h"
-#include "driver/numbers.h"
+#include "driver/dispatch_table.h"
+#include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "platform/console.h"
 #include "platform/interruption.h"
+#include "platform/numbers.h"
 #include "platform/text_ops.h"
 
 using namespace std::string_view_literals;
 
 namespace {
-
-constexpr int kCommandField = 15;
-constexpr std::size_t kSpecificationLength = 65;
 
 // A construct that gathers text over its continuation lines (a label with no
 // slash, a value with no ")", a literal left open, a condition with no
@@ -32,25 +35,24 @@ constexpr std::size_t kHeldTextLimit = 131072;
 // build from it (OUT_LINE, AUX_LINE) are bounded through them: a label
 // within the limit may come out twice as long once its apostrophes are
 // doubled, and is still converted.
-constexpr std::string ConversionState::*kGatheringFields[] = {
-    &ConversionState::TEXT_ACC,     &ConversionState::VALUE_SPEC,  &ConversionState::OPERAND,
-    &ConversionState::LEFT_OPERAND, &ConversionState::LEAD_PARENS, &ConversionState::TRAIL_PARENS,
-};
+std::array<std::string*, 6> GatheringFields(ConversionState& s) {
+  return {&s.cmd.TEXT_ACC,      &s.val.VALUE_SPEC,     &s.expr.OPERAND,
+          &s.expr.LEFT_OPERAND, &s.expr.LEAD_PARENS, &s.expr.TRAIL_PARENS};
+}
 
 // After a converter has taken a line of a command not yet in error: a
 // command that holds too much text is reported, and what it gathered is let
 // go. A line adds at most a few hundred characters, so the check on every
 // line keeps each field near the limit.
 void RefuseTooMuchText(ConversionState& s) {
-  if (s.CMD_ERRORS > 0) return;
-  // The fields of kGatheringFields, named one by one for speed.
-  static_assert(std::size(kGatheringFields) == 6);
-  const std::size_t longest = std::max({s.TEXT_ACC.size(), s.VALUE_SPEC.size(), s.OPERAND.size(),
-                                        s.LEFT_OPERAND.size(), s.LEAD_PARENS.size(), s.TRAIL_PARENS.size()});
+  if (s.loop.CMD_ERRORS > 0) return;
+  const std::array<std::string*, 6> fields = GatheringFields(s);
+  std::size_t longest = 0;
+  for (const std::string* field : fields) longest = std::max(longest, field->size());
   if (longest <= kHeldTextLimit) return;
   (void)ReportSyntaxError(s, " *** label, value or expression longer than" +
                                  MessageNumber(static_cast<std::int64_t>(kHeldTextLimit)) + " characters ***");
-  for (auto field : kGatheringFields) (s.*field).clear();
+  for (std::string* field : fields) field->clear();
 }
 
 // The position of the first character of `text` that is not a blank, or
@@ -78,7 +80,7 @@ bool AllBlanks(std::string_view text) {
 }
 
 bool IsInlineData(const ConversionState& s) {
-  return s.CMD_NO == kReadInputData && s.INPUT_MEDIUM == "CARD"sv;
+  return s.loop.CMD_NO == kReadInputData && s.loop.INPUT_MEDIUM == "CARD"sv;
 }
 
 // A temporary command: "temporary" is written and the name moves one column
@@ -87,9 +89,9 @@ void TakeTemporaryMark(ConversionState& s) {
   WriteFixedLine(s, "temporary");
   // In place: columns 2 to 15 (or to the end of a shorter line) move one to
   // the left and a blank takes the place of the last of them.
-  const std::size_t moved = std::min<std::size_t>(s.CUR_LINE.size(), kCommandField) - 1;
-  s.CUR_LINE.replace(0, moved + 1, std::string_view(s.CUR_LINE).substr(1, moved));
-  s.CUR_LINE.insert(moved, 1, ' ');
+  const std::size_t moved = std::min<std::size_t>(s.loop.CUR_LINE.size(), kCommandField) - 1;
+  s.loop.CUR_LINE.replace(0, moved + 1, std::string_view(s.loop.CUR_LINE).substr(1, moved));
+  s.loop.CUR_LINE.insert(moved, 1, ' ');
 }
 
 [[gnu::noinline]] int LookUpCommandInCopy(std::string_view line) {
@@ -103,67 +105,49 @@ void TakeTemporaryMark(ConversionState& s) {
 int LookUpCommand(const ConversionState& s) {
   // The 16 bytes read lie inside the line's room (its end mark included), or
   // a copy is read.
-  const std::string& line = s.CUR_LINE;
+  const std::string& line = s.loop.CUR_LINE;
   if (line.capacity() >= 15) return FirstCommandMatching(line.data(), line.size());
   return LookUpCommandInCopy(line);
 }
 
 void HandleCommandLine(ConversionState& s) {
   FinishCommand(s);
-  s.console->ShowCommandName(std::string_view(s.CUR_LINE).substr(0, kCommandField));
-  s.CMD_ERRORS = 0;
-  if (s.CUR_LINE[0] == '*') TakeTemporaryMark(s);
-  s.CMD_NO = LookUpCommand(s);
-  if (s.CMD_NO == kUnknownCommand) {
+  if (s.notes) s.notes->CommandBegins(s.loop.LINE_NO);
+  s.console->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
+  s.loop.CMD_ERRORS = 0;
+  if (s.loop.CUR_LINE[0] == '*') TakeTemporaryMark(s);
+  s.loop.CMD_NO = LookUpCommand(s);
+  if (s.loop.CMD_NO == kUnknownCommand) {
     EchoCurrentLine(s);
     return;
   }
-  const std::string& name = s.COMMAND_TABLE[s.CMD_NO];
-  int n = MinOf(s.LINE_LEN, kCommandField) - static_cast<int>(name.size());
-  if (n > 0 && !AllBlanks(std::string_view(s.CUR_LINE).substr(name.size(), static_cast<std::size_t>(n)))) {
+  const std::string_view name = kCommandNames[s.loop.CMD_NO];
+  int n = MinOf(s.loop.LINE_LEN, kCommandField) - static_cast<int>(name.size());
+  if (n > 0 && !AllBlanks(std::string_view(s.loop.CUR_LINE).substr(name.size(), static_cast<std::size_t>(n)))) {
     (void)ReportSyntaxError(s, " *** characters in positions up to 15 after command name ***");
     return;
   }
   TakeSpecification(s);
-  (void)kFirstLineConverters[s.CMD_NO](s);
+  (void)DispatchRowOf(s.loop.CMD_NO).first_line(s);
   RefuseTooMuchText(s);
 }
 
 void HandleContinuationLine(ConversionState& s) {
-  if (s.CMD_NO == 0) {
-    CountSyntaxError(s);
-    WriteFixedLine(s, " *** continuation line w/o command *** NOT HANDLED");
+  if (s.loop.CMD_NO == kNoCommand) {
+    CountSyntaxError(s, " *** continuation line w/o command *** NOT HANDLED");
     EchoCurrentLine(s);
     return;
   }
-  if (s.CMD_ERRORS > 0 || s.CMD_NO == kUnknownCommand) {
+  if (s.loop.CMD_ERRORS > 0 || s.loop.CMD_NO == kUnknownCommand) {
     EchoCurrentLine(s);
     return;
   }
   TakeSpecification(s);
-  (void)kContinuationConverters[s.CMD_NO](s);
+  (void)DispatchRowOf(s.loop.CMD_NO).continuation(s);
   RefuseTooMuchText(s);
 }
 
 }  // namespace
-
-void TakeSpecification(ConversionState& s) {
-  if (s.CUR_LINE.size() <= static_cast<std::size_t>(kCommandField)) {
-    s.SPEC = {};
-  } else {
-    s.SPEC = std::string_view(s.CUR_LINE).substr(kCommandField, kSpecificationLength);
-  }
-}
-
-Flow RefuseContinuation(ConversionState& s) {
-  FinishCommand(s);
-  CountSyntaxError(s);
-  WriteFixedLine(s, " *** no continuation line(s) permitted for " + s.COMMAND_TABLE[s.CMD_NO] + " ***");
-  // The NOT CONVERTED line, the copy and PENDING emptied; file 3 was closed
-  // by FinishCommand already.
-  AbandonCommand(s);
-  return Flow::LineDone;
-}
 
 void HandleLine(ConversionState& s) {
   if (IsInlineData(s)) {
@@ -172,17 +156,16 @@ void HandleLine(ConversionState& s) {
   }
   // One look for the first character that is not a blank tells blank lines,
   // faulty continuation lines and continuation lines apart.
-  const std::size_t first = FirstNonBlank(s.CUR_LINE);
-  if (first == s.CUR_LINE.size()) {
+  const std::size_t first = FirstNonBlank(s.loop.CUR_LINE);
+  if (first == s.loop.CUR_LINE.size()) {
     if (IsConvenient(s)) MarkCommandBreak(s);
     return;
   }
   if (first > 0) {
-    std::size_t m = static_cast<std::size_t>(MinOf(s.LINE_LEN, kCommandField));
+    std::size_t m = static_cast<std::size_t>(MinOf(s.loop.LINE_LEN, kCommandField));
     if (first < m) {
       FinishCommand(s);
-      CountSyntaxError(s);
-      WriteFixedLine(s, " *** characters in positions 2 to 15 of continuation line ***");
+      CountSyntaxError(s, " *** characters in positions 2 to 15 of continuation line ***");
       AbandonCommand(s);
       return;
     }
@@ -195,13 +178,13 @@ void HandleLine(ConversionState& s) {
 void RunLineLoop(ConversionState& s) {
   // Room for any line kept, and for the token reader to move a name into
   // TOKEN as one block of 16 bytes read from the line.
-  s.CUR_LINE.reserve(128);
-  s.TOKEN.reserve(32);
-  while (s.input->ReadLine(s.CUR_LINE, static_cast<std::size_t>(s.LINE_WIDTH))) {
+  s.loop.CUR_LINE.reserve(128);
+  s.scan.TOKEN.reserve(32);
+  while (s.input->ReadLine(s.loop.CUR_LINE, static_cast<std::size_t>(s.loop.LINE_WIDTH))) {
     ThrowIfInterrupted();
-    ++s.LINE_NO;
-    s.console->ShowLineNumber(s.LINE_NO);
-    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
+    ++s.loop.LINE_NO;
+    s.console->ShowLineNumber(s.loop.LINE_NO);
+    s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
     HandleLine(s);
   }
   FinishInput(s);

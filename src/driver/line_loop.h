@@ -2,8 +2,7 @@
 // dispatches each line to its command's converter.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
 
 // Reads file 1 to its end, line by line, converting as it goes; then runs
 // the end of input (FinishInput).
@@ -12,10 +11,3 @@ void RunLineLoop(ConversionState& s);
 // Handles one line already in CUR_LINE (cut to LINE_WIDTH, LINE_LEN set):
 // inline data, blank line, faulty continuation, command or continuation.
 void HandleLine(ConversionState& s);
-
-// SPEC = the 65 characters of CUR_LINE from column 16 on (fewer, or none).
-void TakeSpecification(ConversionState& s);
-
-// The continuation converter of commands that take no continuation lines:
-// closes the command, reports the line and copies it led by one blank.
-Flow RefuseContinuation(ConversionState& s);

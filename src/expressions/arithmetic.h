@@ -2,8 +2,8 @@
 // copied token by token into pieces of the output line.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // First line of COMPUTE: the command word (on a line of its own in the
 // Convenient style), a fresh assignment, then the line as a continuation.

@@ -1,6 +1,7 @@
 #include "expressions/conditions.h"
 
-#include "driver/command_closing.h"
+#include "core/vocabulary.h"
+#include "errors/syntax_errors.h"
 #include "expressions/operands.h"
 #include "output/output_writer.h"
 #include "scanner/token_reader.h"
@@ -9,61 +10,56 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::string_view kLogicalExpression = "LogicalExpression";
 
 // CONNECTOR between a relational operator and the next logical one; it is
 // never written.
 constexpr std::string_view kRelationMarker = "should be empty after print and next relational one";
 
-bool IsIfCommand(const ConversionState& s) {
-  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "IF"sv;
-}
+bool IsIfCommand(const ConversionState& s) { return s.loop.CMD_NO == kIf; }
 
 std::string_view CommandWord(const ConversionState& s) {
-  const std::string_view name =
-      s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount ? std::string_view(s.COMMAND_TABLE[s.CMD_NO]) : "";
-  if (name == "DO IF"sv) return "do if";
-  if (name == "ELSE IF"sv) return "else if";
-  if (name == "REJECT IF"sv) return "select if not";
+  if (s.loop.CMD_NO == kDoIf) return "do if";
+  if (s.loop.CMD_NO == kElseIf) return "else if";
+  if (s.loop.CMD_NO == kRejectIf) return "select if not";
   return "select if";
 }
 
 // The character at SCAN_POS: "(" and ")" are counted for the condition and
 // for the operand being gathered; a quote opens a string literal.
 void CountParenthesis(ConversionState& s) {
-  const char c = s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
+  const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
   if (c == '(') {
-    ++s.LPAREN_AT;
-    ++s.LPARENS;
+    ++s.expr.LPAREN_AT;
+    ++s.expr.LPARENS;
   } else if (c == ')') {
-    ++s.RPAREN_AT;
-    ++s.RPARENS;
+    ++s.expr.RPAREN_AT;
+    ++s.expr.RPARENS;
   }
   NoteQuote(s);
 }
 
 void SubstituteBlank(ConversionState& s) {
-  if (s.OPERAND == "BLANK"sv || s.OPERAND == "-0"sv) s.OPERAND = s.BLANK_VALUE;
+  if (s.expr.OPERAND == "BLANK"sv || s.expr.OPERAND == "-0"sv) s.expr.OPERAND = s.dialogue.BLANK_VALUE;
 }
 
 void WriteLeadParens(ConversionState& s) {
-  AppendPieceOf(s, s.LEAD_PARENS);
-  s.LEAD_PARENS.clear();
+  AppendPieceOf(s, s.expr.LEAD_PARENS);
+  s.expr.LEAD_PARENS.clear();
 }
 
 // LEFT_OPERAND and REL_OP stay: a relation that lacks them uses them again.
 void WriteRelation(ConversionState& s) {
   WriteLeadParens(s);
-  AppendPieceOf(s, s.LEFT_OPERAND);
-  AppendPieceOf(s, s.REL_OP);
+  AppendPieceOf(s, s.expr.LEFT_OPERAND);
+  AppendPieceOf(s, s.expr.REL_OP);
   WriteRightOperand(s);
 }
 
 Flow CheckRelation(ConversionState& s) {
-  if (s.LEFT_OPERAND.empty() || s.REL_OP.empty()) {
+  if (s.expr.LEFT_OPERAND.empty() || s.expr.REL_OP.empty()) {
     return ReportSyntaxError(s, " *** no or faulty relational expression specified ***");
   }
-  if (s.OPERAND.empty()) return ReportSyntaxError(s, " *** no right operand specified ***");
+  if (s.expr.OPERAND.empty()) return ReportSyntaxError(s, " *** no right operand specified ***");
   return Flow::Go;
 }
 
@@ -73,23 +69,23 @@ Flow FinishCondition(ConversionState& s) {
   RETURN_IF_LINE_DONE(CheckRelation(s));
   WriteRelation(s);
   FlushIfConvenient(s);
-  s.PHASE = 0;
-  s.LEFT_OPERAND.clear();
-  s.REL_OP.clear();
+  s.cmd.PHASE = 0;
+  s.expr.LEFT_OPERAND.clear();
+  s.expr.REL_OP.clear();
   return Flow::Go;
 }
 
 Flow HandleRelationalOperator(ConversionState& s) {
-  if (!s.CONNECTOR.empty()) {
+  if (!s.expr.CONNECTOR.empty()) {
     return ReportSyntaxError(s, " *** relational operator after another without intermediate logical operator ***");
   }
-  s.CONNECTOR = kRelationMarker;
-  s.REL_OP = s.TOKEN;
+  s.expr.CONNECTOR = kRelationMarker;
+  s.expr.REL_OP = s.scan.TOKEN;
   MoveOuterParentheses(s);
-  if (!s.OPERAND.empty()) {
-    s.LEFT_OPERAND.swap(s.OPERAND);
-    s.OPERAND.clear();
-  } else if (s.LEFT_OPERAND.empty()) {
+  if (!s.expr.OPERAND.empty()) {
+    s.expr.LEFT_OPERAND.swap(s.expr.OPERAND);
+    s.expr.OPERAND.clear();
+  } else if (s.expr.LEFT_OPERAND.empty()) {
     return ReportSyntaxError(s, " *** no left operand specified ***");
   }
   return Flow::Go;
@@ -99,33 +95,33 @@ Flow HandleRelationalOperator(ConversionState& s) {
 // operator, which ends the output line in the Convenient style.
 Flow HandleLogicalOperator(ConversionState& s) {
   RETURN_IF_LINE_DONE(CheckRelation(s));
-  s.CONNECTOR = s.TOKEN;
+  s.expr.CONNECTOR = s.scan.TOKEN;
   MoveOuterParentheses(s);
   WriteRelation(s);
-  PlacePieceOf(s, s.CONNECTOR);
-  s.CONNECTOR.clear();
+  PlacePieceOf(s, s.expr.CONNECTOR);
+  s.expr.CONNECTOR.clear();
   return Flow::Go;
 }
 
 void HandleNot(ConversionState& s) {
   MoveOuterParentheses(s);
   WriteLeadParens(s);
-  s.CONNECTOR.clear();
+  s.expr.CONNECTOR.clear();
   AppendPieceOf(s, "NOT");
 }
 
 // A reserved word or the equals sign, by its class.
 Flow HandleConditionWord(ConversionState& s) {
-  const std::string_view word_class = s.WORD_CLASS;
+  const std::string_view word_class = s.scan.WORD_CLASS;
   if (word_class == "Relational"sv) return HandleRelationalOperator(s);
   if (word_class == "Logical"sv) return HandleLogicalOperator(s);
   if (word_class == "NOT"sv) {
     HandleNot(s);
-  } else if (s.TOKEN == "BLANK"sv) {
-    s.OPERAND += s.BLANK_VALUE;
+  } else if (s.scan.TOKEN == "BLANK"sv) {
+    s.expr.OPERAND += s.dialogue.BLANK_VALUE;
   } else {
     // Function names, TO, THRU, LO, HI and the rest pass into the operand.
-    s.OPERAND += s.TOKEN;
+    s.expr.OPERAND += s.scan.TOKEN;
   }
   return Flow::Go;
 }
@@ -133,17 +129,17 @@ Flow HandleConditionWord(ConversionState& s) {
 // A variable: wrapped by the missing-value treatment, and in the four
 // condition commands always read through value().
 void AppendConditionName(ConversionState& s) {
-  const bool always_value = s.MISSING_MODE == "Missing"sv && !IsIfCommand(s);
-  if (always_value) s.OPERAND += "value(";
-  if (!s.WRAP_OPEN.empty()) s.OPERAND += s.WRAP_OPEN;
-  s.OPERAND += s.TOKEN;
-  if (!s.WRAP_CLOSE.empty()) s.OPERAND += s.WRAP_CLOSE;
-  if (always_value) s.OPERAND += ')';
+  const bool always_value = s.dialogue.MISSING_MODE == "Missing"sv && !IsIfCommand(s);
+  if (always_value) s.expr.OPERAND += "value(";
+  if (!s.dialogue.WRAP_OPEN.empty()) s.expr.OPERAND += s.dialogue.WRAP_OPEN;
+  s.expr.OPERAND += s.scan.TOKEN;
+  if (!s.dialogue.WRAP_CLOSE.empty()) s.expr.OPERAND += s.dialogue.WRAP_CLOSE;
+  if (always_value) s.expr.OPERAND += ')';
 }
 
 Flow CheckNothingAfterCondition(ConversionState& s) {
-  if (s.SCAN_POS >= 1 && s.SCAN_POS <= s.LINE_LEN &&
-      s.CUR_LINE.find_first_not_of(' ', static_cast<std::size_t>(s.SCAN_POS - 1)) != std::string::npos) {
+  if (s.scan.SCAN_POS >= 1 && s.scan.SCAN_POS <= s.loop.LINE_LEN &&
+      s.loop.CUR_LINE.find_first_not_of(' ', static_cast<std::size_t>(s.scan.SCAN_POS - 1)) != std::string::npos) {
     return ReportSyntaxError(s, " *** redundant specifications after logical expression ***");
   }
   return Flow::Go;
@@ -152,110 +148,100 @@ Flow CheckNothingAfterCondition(ConversionState& s) {
 }  // namespace
 
 Flow StartCondition(ConversionState& s) {
-  s.OUT_LINE = CommandWord(s);
+  s.out.OUT_LINE = CommandWord(s);
   ResetExpressionState(s);
   return ContinueCondition(s);
 }
 
 Flow ContinueCondition(ConversionState& s) {
-  s.SCAN_POS = 16;
+  s.scan.SCAN_POS = 16;
   if (ConditionIsOpen(s)) RETURN_IF_LINE_DONE(ConvertCondition(s));
   return CheckNothingAfterCondition(s);
 }
 
 void ResetExpressionState(ConversionState& s) {
   FlushIfConvenient(s);
-  s.PHASE = -1;
-  s.LPAREN_AT = 0;
-  s.RPAREN_AT = 0;
-  s.LPARENS = 0;
-  s.RPARENS = 0;
-  s.LEFT_OPERAND.clear();
-  s.REL_OP.clear();
-  s.OPERAND.clear();
-  s.LEAD_PARENS.clear();
-  s.TRAIL_PARENS.clear();
-  s.CONNECTOR.clear();
-  s.OPEN_QUOTE.clear();
+  s.cmd.PHASE = kPhaseAnyToken;
+  s.expr.LPAREN_AT = 0;
+  s.expr.RPAREN_AT = 0;
+  s.expr.LPARENS = 0;
+  s.expr.RPARENS = 0;
+  s.expr.LEFT_OPERAND.clear();
+  s.expr.REL_OP.clear();
+  s.expr.OPERAND.clear();
+  s.expr.LEAD_PARENS.clear();
+  s.expr.TRAIL_PARENS.clear();
+  s.expr.CONNECTOR.clear();
+  s.expr.OPEN_QUOTE.clear();
 }
 
 Flow ConvertCondition(ConversionState& s) {
   for (;;) {
-    if (!s.OPEN_QUOTE.empty()) {
+    if (!s.expr.OPEN_QUOTE.empty()) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
       continue;
     }
-    s.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     RETURN_IF_LINE_DONE(NextToken(s));
     // While a condition is read PENDING is empty or already names it.
-    if (s.PENDING.empty()) s.PENDING = kLogicalExpression;
-    if (s.LEN_VAR_NAME == -1) {
+    if (s.closing.PENDING == PendingTag::None) s.closing.PENDING = PendingTag::LogicalExpression;
+    if (s.scan.LEN_VAR_NAME == kSpecialChar) {
       CountParenthesis(s);
-      s.OPERAND += s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
-      ++s.SCAN_POS;
-      if (s.RPAREN_AT == s.LPAREN_AT && s.LPAREN_AT > 0) return FinishCondition(s);
+      s.expr.OPERAND += s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
+      ++s.scan.SCAN_POS;
+      if (s.expr.RPAREN_AT == s.expr.LPAREN_AT && s.expr.LPAREN_AT > 0) return FinishCondition(s);
     }
     // Only the first token can meet this: a condition begins with "(".
-    if (s.LPAREN_AT == 0) return ReportSyntaxError(s, " *** no obliged left parenthesis specified ***");
-    if (s.LEN_VAR_NAME == -2 || s.LEN_VAR_NAME == -3) {
+    if (s.expr.LPAREN_AT == 0) return ReportSyntaxError(s, " *** no obliged left parenthesis specified ***");
+    if (s.scan.LEN_VAR_NAME == kReservedWord || s.scan.LEN_VAR_NAME == kEqualSign) {
       RETURN_IF_LINE_DONE(HandleConditionWord(s));
-    } else if (s.LEN_VAR_NAME > 0) {
+    } else if (s.scan.LEN_VAR_NAME > 0) {
       AppendConditionName(s);
     }
   }
 }
 
 void WriteRightOperand(ConversionState& s) {
-  AppendPieceOf(s, s.OPERAND);
-  s.OPERAND.clear();
-  AppendPieceOf(s, s.TRAIL_PARENS);
-  s.TRAIL_PARENS.clear();
-  s.LPARENS = 0;
-  s.RPARENS = 0;
-  s.PENDING = {};
+  AppendPieceOf(s, s.expr.OPERAND);
+  s.expr.OPERAND.clear();
+  AppendPieceOf(s, s.expr.TRAIL_PARENS);
+  s.expr.TRAIL_PARENS.clear();
+  s.expr.LPARENS = 0;
+  s.expr.RPARENS = 0;
+  s.closing.PENDING = PendingTag::None;
 }
 
 void MoveOuterParentheses(ConversionState& s) {
-  std::string& op = s.OPERAND;
+  std::string& op = s.expr.OPERAND;
   // Counted from the ends and cut once, so that a long run costs no more
   // than one pass over it.
   std::size_t front = 0;
   std::size_t lead = 0;
-  while (s.RPARENS < s.LPARENS) {
+  while (s.expr.RPARENS < s.expr.LPARENS) {
     if (front < op.size() && op[front] == ' ') ++front;
     if (front >= op.size() || op[front] != '(') break;
     ++front;
     ++lead;
-    --s.LPARENS;
+    --s.expr.LPARENS;
   }
   if (front > 0) op.erase(0, front);
-  if (lead > 0) s.LEAD_PARENS.append(lead, '(');
+  if (lead > 0) s.expr.LEAD_PARENS.append(lead, '(');
 
   std::size_t back = op.size();
   std::size_t trail = 0;
-  while (s.RPARENS > s.LPARENS) {
+  while (s.expr.RPARENS > s.expr.LPARENS) {
     if (back > 0 && op[back - 1] == ' ') --back;
     if (back == 0 || op[back - 1] != ')') break;
     --back;
     ++trail;
-    --s.RPARENS;
+    --s.expr.RPARENS;
   }
   if (back < op.size()) op.erase(back);
-  if (trail > 0) s.TRAIL_PARENS.insert(0, trail, ')');
+  if (trail > 0) s.expr.TRAIL_PARENS.insert(0, trail, ')');
   SubstituteBlank(s);
 }
 
 void CloseCondition(ConversionState& s) {
   ReportInsideHalfBuiltLine(s, " *** unfinished logical (string) expression, no matching parenthesis (quote) ***");
   WriteRelation(s);
-}
-
-void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second) {
-  s.PIECE.swap(s.OUT_LINE);
-  CountSyntaxError(s);
-  WriteFixedLine(s, message);
-  if (!second.empty()) WriteFixedLine(s, second);
-  s.OUT_LINE.assign(1, ' ');
-  s.OUT_LINE += s.PIECE;
-  s.PIECE.clear();
 }

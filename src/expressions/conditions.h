@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // First line of DO IF, ELSE IF, SELECT IF and REJECT IF: the command word
 // ("do if", "else if", "select if", "select if not"), a fresh condition,
@@ -18,14 +18,13 @@ Flow ContinueCondition(ConversionState& s);
 
 // The common start of the five condition commands (IF included): the command
 // word in OUT_LINE is written at once in the Convenient style; PHASE becomes
-// -1 (special characters are tokens); counters, operands, parentheses,
-// CONNECTOR and OPEN_QUOTE are emptied.
+// kPhaseAnyToken (special characters are tokens); the expr group is emptied.
 void ResetExpressionState(ConversionState& s);
 
 // The condition is open until a ")" has balanced every "(" read, at least
 // one: RPAREN_AT below LPAREN_AT, or LPAREN_AT 0.
 inline bool ConditionIsOpen(const ConversionState& s) {
-  return s.RPAREN_AT < s.LPAREN_AT || s.LPAREN_AT == 0;
+  return s.expr.RPAREN_AT < s.expr.LPAREN_AT || s.expr.LPAREN_AT == 0;
 }
 
 // Reads the condition from SCAN_POS on. Returns Go only when the condition
@@ -50,8 +49,3 @@ void MoveOuterParentheses(ConversionState& s);
 // FinishCommand's closing of a condition left unfinished: the report inside
 // the half-built line, then the relation gathered so far, as it stands.
 void CloseCondition(ConversionState& s);
-
-// The report of an error found while a construct is closed, keeping the
-// half-built output line: the banner, the message line(s), then OUT_LINE is
-// the line built so far led by one blank, for the closing to go on with.
-void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second = {});

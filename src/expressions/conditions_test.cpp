@@ -47,21 +47,20 @@ TEST(MoveOuterParenthesesTest, MovesOnlySurplusParenthesesFromTheEnds) {
   };
   for (const Case& c : cases) {
     ConversionState s;
-    InitialiseState(s);
-    s.BLANK_VALUE = "$SYSMIS";
-    s.OPERAND = c.operand;
-    s.LPARENS = c.lparens;
-    s.RPARENS = c.rparens;
-    s.LEAD_PARENS = c.lead;
-    s.TRAIL_PARENS = c.trail;
+    s.dialogue.BLANK_VALUE = "$SYSMIS";
+    s.expr.OPERAND = c.operand;
+    s.expr.LPARENS = c.lparens;
+    s.expr.RPARENS = c.rparens;
+    s.expr.LEAD_PARENS = c.lead;
+    s.expr.TRAIL_PARENS = c.trail;
     MoveOuterParentheses(s);
     const std::string what = std::string("[") + c.operand + "] " + std::to_string(c.lparens) + "/" +
                              std::to_string(c.rparens);
-    EXPECT_EQ(c.operand_after, s.OPERAND) << what;
-    EXPECT_EQ(c.lead_after, s.LEAD_PARENS) << what;
-    EXPECT_EQ(c.trail_after, s.TRAIL_PARENS) << what;
-    EXPECT_EQ(c.lparens_after, s.LPARENS) << what;
-    EXPECT_EQ(c.rparens_after, s.RPARENS) << what;
+    EXPECT_EQ(c.operand_after, s.expr.OPERAND) << what;
+    EXPECT_EQ(c.lead_after, s.expr.LEAD_PARENS) << what;
+    EXPECT_EQ(c.trail_after, s.expr.TRAIL_PARENS) << what;
+    EXPECT_EQ(c.lparens_after, s.expr.LPARENS) << what;
+    EXPECT_EQ(c.rparens_after, s.expr.RPARENS) << what;
   }
 }
 

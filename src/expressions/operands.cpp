@@ -1,28 +1,28 @@
 #include "expressions/operands.h"
 
-#include "driver/numbers.h"
 #include "output/output_writer.h"
+#include "platform/numbers.h"
 
 // AddSpecialChar where the character begins an operand of its own.
 void StartOperandWith(ConversionState& s, char c) {
   FlushOperand(s);
-  s.OPERAND.assign(1, c);
+  s.expr.OPERAND.assign(1, c);
 }
 
 void FlushOperand(ConversionState& s) {
   // Most operands have no blank at either end: nothing to trim.
-  const std::string& op = s.OPERAND;
+  const std::string& op = s.expr.OPERAND;
   if (op.empty()) return;
   if (op.front() == ' ' || op.back() == ' ') {
     TrimOperand(s);
     if (op.empty()) return;
   }
   AppendPieceOf(s, op);
-  s.OPERAND.clear();
+  s.expr.OPERAND.clear();
 }
 
 void TrimOperand(ConversionState& s) {
-  std::string& op = s.OPERAND;
+  std::string& op = s.expr.OPERAND;
   const std::size_t last = op.find_last_not_of(' ');
   if (last == std::string::npos) {
     op.clear();
@@ -33,25 +33,25 @@ void TrimOperand(ConversionState& s) {
 }
 
 Flow CopyQuotedText(ConversionState& s) {
-  const std::string& line = s.CUR_LINE;
-  const char quote = s.OPEN_QUOTE[0];
-  const std::size_t end = MinOf(static_cast<std::size_t>(s.LINE_LEN), line.size());
+  const std::string& line = s.loop.CUR_LINE;
+  const char quote = s.expr.OPEN_QUOTE[0];
+  const std::size_t end = MinOf(static_cast<std::size_t>(s.loop.LINE_LEN), line.size());
   for (;;) {
-    const std::size_t from = MinOf(static_cast<std::size_t>(s.SCAN_POS > 0 ? s.SCAN_POS - 1 : 0), end);
+    const std::size_t from = MinOf(static_cast<std::size_t>(s.scan.SCAN_POS > 0 ? s.scan.SCAN_POS - 1 : 0), end);
     const std::size_t q = line.find(quote, from);  // 0-based: column q + 1
     if (q == std::string::npos || q >= end) {
-      s.OPERAND.append(line, from, end - from);
-      s.SCAN_POS = s.LINE_LEN + 1;
+      s.expr.OPERAND.append(line, from, end - from);
+      s.scan.SCAN_POS = s.loop.LINE_LEN + 1;
       return Flow::LineDone;
     }
-    s.OPERAND.append(line, from, q - from + 1);
-    s.SCAN_POS = static_cast<int>(q) + 2;
+    s.expr.OPERAND.append(line, from, q - from + 1);
+    s.scan.SCAN_POS = static_cast<int>(q) + 2;
     if (q + 1 < end && line[q + 1] == quote) {
-      s.OPERAND += quote;
-      s.SCAN_POS = static_cast<int>(q) + 3;
+      s.expr.OPERAND += quote;
+      s.scan.SCAN_POS = static_cast<int>(q) + 3;
       continue;
     }
-    s.OPEN_QUOTE.clear();
+    s.expr.OPEN_QUOTE.clear();
     return Flow::Go;
   }
 }

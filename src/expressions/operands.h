@@ -3,8 +3,8 @@
 // literals copied whole.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // Notes a quote at SCAN_POS: when the character of CUR_LINE there is an
 // apostrophe or a double quote, OPEN_QUOTE becomes that character; any
@@ -12,25 +12,26 @@
 // Both are on the path of every operator character and digit: they are
 // inline, the rare branch of AddSpecialChar out of line.
 inline void NoteQuote(ConversionState& s) {
-  const char c = s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
-  if (c == '\'' || c == '"') s.OPEN_QUOTE.assign(1, c);
+  const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
+  if (c == '\'' || c == '"') s.expr.OPEN_QUOTE.assign(1, c);
 }
 
-// Takes the special character of CUR_LINE at SCAN_POS (which must lie on
-// the line, as after a token of kind -1) into OPERAND and moves SCAN_POS
-// past it. The character joins the run gathered so far when it is glued to
-// it (SEP_SEEN empty) and OPEN_QUOTE is empty; otherwise FlushOperand places
-// the run first and the character begins a new operand. Called after
-// NoteQuote, so that an opening quote always begins an operand of its own.
+// Takes the special character of CUR_LINE at SCAN_POS (which must lie on the
+// line, as after a token of kind kSpecialChar) into OPERAND and moves
+// SCAN_POS past it. The character joins the run gathered so far when it is
+// glued to it (SEP_SEEN empty) and OPEN_QUOTE is empty; otherwise
+// FlushOperand places the run first and the character begins a new operand.
+// Called after NoteQuote, so that an opening quote always begins an operand
+// of its own.
 void StartOperandWith(ConversionState& s, char c);
 inline void AddSpecialChar(ConversionState& s) {
-  const char c = s.CUR_LINE[static_cast<std::size_t>(s.SCAN_POS - 1)];
-  if (s.SEP_SEEN.empty() && s.OPEN_QUOTE.empty()) {
-    s.OPERAND += c;
+  const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
+  if (s.scan.SEP_SEEN.empty() && s.expr.OPEN_QUOTE.empty()) {
+    s.expr.OPERAND += c;
   } else {
     StartOperandWith(s, c);
   }
-  ++s.SCAN_POS;
+  ++s.scan.SCAN_POS;
 }
 
 // Places the gathered operand: TrimOperand, then, when OPERAND is not empty,

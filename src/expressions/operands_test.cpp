@@ -26,10 +26,10 @@ TEST(NoteQuoteTest, OnlyQuotesOpenALiteral) {
   };
   for (const Case& c : cases) {
     OperandHarness t(c.spec);
-    t.s.OPEN_QUOTE = c.before;
+    t.s.expr.OPEN_QUOTE = c.before;
     NoteQuote(t.s);
-    EXPECT_EQ(c.after, t.s.OPEN_QUOTE) << "[" << c.spec << "] after [" << c.before << "]";
-    EXPECT_EQ(16, t.s.SCAN_POS) << c.spec;
+    EXPECT_EQ(c.after, t.s.expr.OPEN_QUOTE) << "[" << c.spec << "] after [" << c.before << "]";
+    EXPECT_EQ(16, t.s.scan.SCAN_POS) << c.spec;
   }
 }
 
@@ -54,16 +54,16 @@ TEST(AddSpecialCharTest, GluedCharactersJoinTheRunOthersBeginANewOne) {
   for (const Case& c : cases) {
     OperandHarness t(c.spec);
     ConversionState& s = t.s;
-    s.OUT_LINE = "compute X =";
-    s.OPERAND = c.operand;
-    s.SEP_SEEN = c.sep_seen;
+    s.out.OUT_LINE = "compute X =";
+    s.expr.OPERAND = c.operand;
+    s.scan.SEP_SEEN = c.sep_seen;
     NoteQuote(s);
     AddSpecialChar(s);
     const std::string what = std::string("[") + c.spec + "] after [" + c.operand + "] sep [" + c.sep_seen + "]";
-    EXPECT_EQ(c.out_line, s.OUT_LINE) << what;
-    EXPECT_EQ(c.operand_after, s.OPERAND) << what;
-    EXPECT_EQ(17, s.SCAN_POS) << what;
-    EXPECT_TRUE(s.PIECE.empty()) << what;
+    EXPECT_EQ(c.out_line, s.out.OUT_LINE) << what;
+    EXPECT_EQ(c.operand_after, s.expr.OPERAND) << what;
+    EXPECT_EQ(17, s.scan.SCAN_POS) << what;
+    EXPECT_TRUE(s.out.PIECE.empty()) << what;
   }
 }
 
@@ -71,12 +71,12 @@ TEST(AddSpecialCharTest, OpenLiteralFlushesEvenAGluedRun) {
   // OPEN_QUOTE set before the character (as NoteQuote leaves it for a second
   // quote) makes the character begin a new operand.
   OperandHarness t("\"");
-  t.s.OUT_LINE = "if";
-  t.s.OPERAND = "'a'";
-  t.s.OPEN_QUOTE = "'";
+  t.s.out.OUT_LINE = "if";
+  t.s.expr.OPERAND = "'a'";
+  t.s.expr.OPEN_QUOTE = "'";
   AddSpecialChar(t.s);
-  EXPECT_EQ("if 'a'", t.s.OUT_LINE);
-  EXPECT_EQ("\"", t.s.OPERAND);
+  EXPECT_EQ("if 'a'", t.s.out.OUT_LINE);
+  EXPECT_EQ("\"", t.s.expr.OPERAND);
 }
 
 TEST(FlushOperandTest, PlacesTheTrimmedOperandAsOnePiece) {
@@ -93,22 +93,22 @@ TEST(FlushOperandTest, PlacesTheTrimmedOperandAsOnePiece) {
   };
   for (const Case& c : cases) {
     OperandHarness t("");
-    t.s.OUT_LINE = "compute X = A";
-    t.s.OPERAND = c.operand;
+    t.s.out.OUT_LINE = "compute X = A";
+    t.s.expr.OPERAND = c.operand;
     FlushOperand(t.s);
-    EXPECT_EQ(c.out_line, t.s.OUT_LINE) << "[" << c.operand << "]";
-    EXPECT_TRUE(t.s.OPERAND.empty()) << "[" << c.operand << "]";
-    EXPECT_TRUE(t.s.PIECE.empty()) << "[" << c.operand << "]";
+    EXPECT_EQ(c.out_line, t.s.out.OUT_LINE) << "[" << c.operand << "]";
+    EXPECT_TRUE(t.s.expr.OPERAND.empty()) << "[" << c.operand << "]";
+    EXPECT_TRUE(t.s.out.PIECE.empty()) << "[" << c.operand << "]";
     EXPECT_EQ("", t.Written()) << "[" << c.operand << "]";
   }
 }
 
 TEST(FlushOperandTest, AnOperandThatDoesNotFitStartsANewLine) {
   OperandHarness t("");
-  t.s.OUT_LINE = std::string(75, 'x');
-  t.s.OPERAND = "12345";  // 75 + 5 is not below 80
+  t.s.out.OUT_LINE = std::string(75, 'x');
+  t.s.expr.OPERAND = "12345";  // 75 + 5 is not below 80
   FlushOperand(t.s);
-  EXPECT_EQ(" 12345", t.s.OUT_LINE);
+  EXPECT_EQ(" 12345", t.s.out.OUT_LINE);
   EXPECT_EQ(std::string(75, 'x') + "\n", t.Written());
 }
 
@@ -118,9 +118,9 @@ TEST(TrimOperandTest, RemovesOuterBlanksOnly) {
   };
   for (const auto& [before, after] : cases) {
     OperandHarness t("");
-    t.s.OPERAND = before;
+    t.s.expr.OPERAND = before;
     TrimOperand(t.s);
-    EXPECT_EQ(after, t.s.OPERAND) << "[" << before << "]";
+    EXPECT_EQ(after, t.s.expr.OPERAND) << "[" << before << "]";
   }
 }
 
@@ -155,16 +155,16 @@ TEST(CopyQuotedTextTest, CopiesLiteralsWholeAndAcrossLineEnds) {
   for (const Case& c : cases) {
     OperandHarness t(c.spec);
     ConversionState& s = t.s;
-    s.SCAN_POS = c.scan_pos;
-    s.OPEN_QUOTE = c.quote;
-    s.OPERAND = c.operand;
+    s.scan.SCAN_POS = c.scan_pos;
+    s.expr.OPEN_QUOTE = c.quote;
+    s.expr.OPERAND = c.operand;
     const bool line_done = CopyQuotedText(s) == Flow::LineDone;
     const std::string what = std::string("[") + c.spec + "] from " + std::to_string(c.scan_pos);
     EXPECT_EQ(c.line_done, line_done) << what;
-    EXPECT_EQ(c.operand_after, s.OPERAND) << what;
-    EXPECT_EQ(c.scan_pos_after, s.SCAN_POS) << what;
-    EXPECT_EQ(c.quote_after, s.OPEN_QUOTE) << what;
-    EXPECT_TRUE(s.OUT_LINE.empty()) << what;
+    EXPECT_EQ(c.operand_after, s.expr.OPERAND) << what;
+    EXPECT_EQ(c.scan_pos_after, s.scan.SCAN_POS) << what;
+    EXPECT_EQ(c.quote_after, s.expr.OPEN_QUOTE) << what;
+    EXPECT_TRUE(s.out.OUT_LINE.empty()) << what;
   }
 }
 

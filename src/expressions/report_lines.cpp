@@ -1,11 +1,13 @@
 #include "expressions/report_lines.h"
 
+#include <string>
+
 #include "output/output_writer.h"
 
-void WriteReportLines(ConversionState& s) {
-  const std::string name = s.TOKEN;
+void WriteReportLines(ConversionState& s, std::string_view variable) {
+  const std::string name(variable);
   WriteFixedLine(s, "temporary");
   WriteFixedLine(s, "select if " + name + " ne 0");
   WriteFixedLine(s, "list variables=" + name + " / numbered");
-  WriteFixedLine(s, "comment KORVANEL ::: include " + name + " in /DROP=list with eventual SAVE :::");
+  WriteAdviceLine(s, "comment KORVANEL ::: include " + name + " in /DROP=list with eventual SAVE :::");
 }

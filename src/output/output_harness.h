@@ -7,26 +7,25 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/scripted_console.h"
 #include "platform/text_files.h"
 
-// Tables filled, the Condensed style, file 2 open on a file named after the
+// The Condensed style, file 2 open on a file named after the
 // current test. Written() closes file 2 and returns what it holds, each CR LF
 // shown as "\n".
 struct OutputHarness {
   OutputHarness() {
-    InitialiseState(s);
     s.console = &console;
-    s.OUTPUT_STYLE = "Condensed";
+    s.out.OUTPUT_STYLE = "Condensed";
     EXPECT_TRUE(out.Open(path));
     s.output = &out;
   }
   // Puts `spec` into the current line from column 16 on, the scan there.
   void SetSpecification(const std::string& spec) {
-    s.CUR_LINE = std::string(15, ' ') + spec;
-    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
-    s.SCAN_POS = 16;
+    s.loop.CUR_LINE = std::string(15, ' ') + spec;
+    s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
+    s.scan.SCAN_POS = 16;
   }
   std::string Written() {
     out.Close();

@@ -1,29 +1,30 @@
 #include "output/output_writer.h"
 
-#include "driver/numbers.h"
+#include "core/conversion_notes.h"
 #include "platform/console.h"
+#include "platform/numbers.h"
 #include "platform/text_ops.h"
-
-using namespace std::string_view_literals;
 
 namespace {
 
+constexpr std::string_view kCrlf = "\r\n";
+
 // What differs between file 2 and file 3 for the shared packing rules.
 struct Target {
-  std::string ConversionState::*line;
+  std::string OutputFields::*line;
   void (*write)(ConversionState&);
   void (*flush)(ConversionState&);
 };
 
-constexpr Target kOutput{&ConversionState::OUT_LINE, WriteOutLine, FlushOutLine};
-constexpr Target kAux{&ConversionState::AUX_LINE, WriteAuxLine, FlushAuxLine};
+constexpr Target kOutput{&OutputFields::OUT_LINE, WriteOutLine, FlushOutLine};
+constexpr Target kAux{&OutputFields::AUX_LINE, WriteAuxLine, FlushAuxLine};
 
 // Packs `piece` onto the target line: on the same line while the line and
 // the piece together stay below the width (the separating blank not
 // counted), otherwise on a new line; every piece is led by one blank.
 void Pack(ConversionState& s, const Target& t, std::string_view piece) {
-  std::string& line = s.*t.line;
-  if (line.size() + piece.size() >= static_cast<std::size_t>(s.LINE_WIDTH)) t.flush(s);
+  std::string& line = s.out.*t.line;
+  if (line.size() + piece.size() >= static_cast<std::size_t>(s.loop.LINE_WIDTH)) t.flush(s);
   AppendBlankAndText(line, piece);
 }
 
@@ -32,8 +33,8 @@ void AppendTextTo(ConversionState& s, const Target& t, std::string_view piece) {
 }
 
 void AppendPieceTo(ConversionState& s, const Target& t) {
-  AppendTextTo(s, t, s.PIECE);
-  s.PIECE.clear();
+  AppendTextTo(s, t, s.out.PIECE);
+  s.out.PIECE.clear();
 }
 
 void PlaceTextTo(ConversionState& s, const Target& t, std::string_view piece) {
@@ -42,23 +43,23 @@ void PlaceTextTo(ConversionState& s, const Target& t, std::string_view piece) {
     Pack(s, t, piece);
     return;
   }
-  AppendBlankAndText(s.*t.line, piece);
+  AppendBlankAndText(s.out.*t.line, piece);
   t.write(s);
 }
 
 void PlacePieceTo(ConversionState& s, const Target& t) {
-  PlaceTextTo(s, t, s.PIECE);
-  s.PIECE.clear();
+  PlaceTextTo(s, t, s.out.PIECE);
+  s.out.PIECE.clear();
 }
 
 void AppendTokenTo(ConversionState& s, const Target& t) {
-  std::string& line = s.*t.line;
+  std::string& line = s.out.*t.line;
   // A token as long as the line could never fit: once the line is empty it
   // is placed anyway rather than writing empty lines for ever.
-  while (!line.empty() && line.size() + s.TOKEN.size() >= static_cast<std::size_t>(s.LINE_WIDTH)) {
+  while (!line.empty() && line.size() + s.scan.TOKEN.size() >= static_cast<std::size_t>(s.loop.LINE_WIDTH)) {
     t.write(s);
   }
-  AppendBlankAndText(line, s.TOKEN);
+  AppendBlankAndText(line, s.scan.TOKEN);
 }
 
 // Writes the pending line ends in slices of a fixed run of CR LF pairs.
@@ -80,43 +81,62 @@ void WriteLineEnds(File& file, const PendingLineEnds& ends) {
 // pending line ends behind, the line end; the pending ones are then spent.
 template <typename File>
 void WriteRecord(ConversionState& s, File& file, std::string_view line) {
-  if (s.OUT_PREFIX.empty() && s.OUT_SUFFIX.empty()) {
+  if (s.out.OUT_PREFIX.empty() && s.out.OUT_SUFFIX.empty()) {
     file.WriteLine(line);
     return;
   }
-  WriteLineEnds(file, s.OUT_PREFIX);
+  WriteLineEnds(file, s.out.OUT_PREFIX);
   file.Write(line);
-  WriteLineEnds(file, s.OUT_SUFFIX);
-  file.Write(s.CRLF);
-  s.OUT_PREFIX.clear();
-  s.OUT_SUFFIX.clear();
+  WriteLineEnds(file, s.out.OUT_SUFFIX);
+  file.Write(kCrlf);
+  s.out.OUT_PREFIX.clear();
+  s.out.OUT_SUFFIX.clear();
 }
 
 // A record of file 2, counted with its pending line ends and shown.
 void WriteCountedLine(ConversionState& s, std::string_view line) {
-  s.LINES_OUT += 1 + s.OUT_PREFIX.count + s.OUT_SUFFIX.count;
+  s.out.LINES_OUT += 1 + s.out.OUT_PREFIX.count + s.out.OUT_SUFFIX.count;
   WriteRecord(s, *s.output, line);
-  s.console->ShowLinesWritten(s.LINES_OUT);
+  s.console->ShowLinesWritten(s.out.LINES_OUT);
 }
 
-bool BuildsLineAcrossLines(std::string_view pending) {
-  return pending == "VarLabels"sv || pending == "ValueLabels"sv || pending == "LogicalExpression"sv ||
-         pending == "ArithmeticExpression"sv || pending == "RecodeCountMissingValues"sv;
+// The constructs that build one output line over several input lines.
+bool BuildsLineAcrossLines(PendingTag pending) {
+  switch (pending) {
+    case PendingTag::VarLabels:
+    case PendingTag::ValueLabels:
+    case PendingTag::LogicalExpression:
+    case PendingTag::ArithmeticExpression:
+    case PendingTag::RecodeCountMissingValues:
+      return true;
+    case PendingTag::None:
+    case PendingTag::GetFile:
+    case PendingTag::SaveFile:
+    case PendingTag::VariableList:
+    case PendingTag::AssignMissingValues:
+    case PendingTag::NoRightParenthesis:
+    case PendingTag::PrintFormats:
+    case PendingTag::KeepVars:
+    case PendingTag::DropVars:
+    case PendingTag::Reorder:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
 
 void WriteOutLine(ConversionState& s) {
-  WriteCountedLine(s, s.OUT_LINE);
-  s.OUT_LINE.clear();
+  WriteCountedLine(s, s.out.OUT_LINE);
+  s.out.OUT_LINE.clear();
 }
 
 void EchoCurrentLine(ConversionState& s) {
-  WriteFixedLine(s, s.CUR_LINE);
+  WriteFixedLine(s, s.loop.CUR_LINE);
 }
 
 void FlushOutLine(ConversionState& s) {
-  if (!s.OUT_LINE.empty()) WriteOutLine(s);
+  if (!s.out.OUT_LINE.empty()) WriteOutLine(s);
 }
 
 void FlushIfConvenient(ConversionState& s) {
@@ -136,20 +156,20 @@ void AppendToken(ConversionState& s) {
 }
 
 void MarkCommandBreak(ConversionState& s) {
-  if (BuildsLineAcrossLines(s.PENDING)) {
-    ++s.OUT_SUFFIX.count;
+  if (BuildsLineAcrossLines(s.closing.PENDING)) {
+    ++s.out.OUT_SUFFIX.count;
   } else {
-    ++s.OUT_PREFIX.count;
+    ++s.out.OUT_PREFIX.count;
   }
 }
 
 void WriteAuxLine(ConversionState& s) {
-  WriteRecord(s, s.scratch, s.AUX_LINE);
-  s.AUX_LINE.clear();
+  WriteRecord(s, s.scratch, s.out.AUX_LINE);
+  s.out.AUX_LINE.clear();
 }
 
 void FlushAuxLine(ConversionState& s) {
-  if (!s.AUX_LINE.empty()) WriteAuxLine(s);
+  if (!s.out.AUX_LINE.empty()) WriteAuxLine(s);
 }
 
 void FlushAuxIfConvenient(ConversionState& s) {
@@ -171,5 +191,30 @@ void AppendAuxToken(ConversionState& s) {
 void WriteFixedLine(ConversionState& s, std::string_view text) {
   // The record WriteOutLine writes, without the copy into OUT_LINE.
   WriteCountedLine(s, text);
-  s.OUT_LINE.clear();
+  s.out.OUT_LINE.clear();
+}
+
+namespace {
+
+// The number the next line written to file 2 will have: the pending line
+// ends come first.
+std::int64_t NextOutputLine(const ConversionState& s) {
+  return s.out.LINES_OUT + s.out.OUT_PREFIX.count + 1;
+}
+
+NoteKind AdviceKind(std::string_view text) {
+  if (text.starts_with("comment KORVANEL !!! ")) return NoteKind::Action;
+  if (text.starts_with("comment KORVANEL ::: ")) return NoteKind::Information;
+  return NoteKind::Warning;
+}
+
+}  // namespace
+
+void WriteAdviceLine(ConversionState& s, std::string_view text) {
+  if (s.notes) s.notes->Note(AdviceKind(text), s.loop.LINE_NO, NextOutputLine(s), text);
+  WriteFixedLine(s, text);
+}
+
+void NoteSyntaxError(ConversionState& s, std::string_view message) {
+  if (s.notes) s.notes->Note(NoteKind::SyntaxError, s.loop.LINE_NO, NextOutputLine(s), message);
 }

@@ -1,8 +1,10 @@
 // The output writer: lines of the output (file 2) and of the scratch file
-// (file 3), packed to the line width, with the count of lines written.
+// (file 3), packed to the line width, with the count of lines written. Its
+// routines work on the out group and read LINE_WIDTH and CUR_LINE of the
+// loop group.
 #pragma once
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/text_ops.h"
 
 // Writes OUT_PREFIX, OUT_LINE, OUT_SUFFIX and a line end to file 2, counts
@@ -34,11 +36,11 @@ void PackPieceOnOutLine(ConversionState& s, std::string_view piece);
 void PlaceOnLineOfItsOwn(ConversionState& s, std::string_view piece);
 
 inline void AppendPieceOf(ConversionState& s, std::string_view piece) {
-  std::string& line = s.OUT_LINE;
+  std::string& line = s.out.OUT_LINE;
   const std::size_t old = line.size();
   const std::size_t n = piece.size();
   if (n == 0) return;
-  if (n > 16 || old + n >= static_cast<std::size_t>(s.LINE_WIDTH) || old + 1 + n > line.capacity()) {
+  if (n > 16 || old + n >= static_cast<std::size_t>(s.loop.LINE_WIDTH) || old + 1 + n > line.capacity()) {
     PackPieceOnOutLine(s, piece);
     return;
   }
@@ -54,13 +56,13 @@ inline void PlacePieceOf(ConversionState& s, std::string_view piece) {
 }
 
 inline void PlacePiece(ConversionState& s) {
-  PlacePieceOf(s, s.PIECE);
-  s.PIECE.clear();
+  PlacePieceOf(s, s.out.PIECE);
+  s.out.PIECE.clear();
 }
 
 inline void AppendPiece(ConversionState& s) {
-  AppendPieceOf(s, s.PIECE);
-  s.PIECE.clear();
+  AppendPieceOf(s, s.out.PIECE);
+  s.out.PIECE.clear();
 }
 
 // Adds TOKEN by packing; writes OUT_LINE first, even empty, until it fits.
@@ -82,3 +84,10 @@ void AppendAuxToken(ConversionState& s);
 
 // Sets OUT_LINE to `text` and writes it: the usual way to write a fixed line.
 void WriteFixedLine(ConversionState& s, std::string_view text);
+// WriteFixedLine for the first line of an item of advice the program
+// composes, which begins "comment KORVANEL ::: ", "comment KORVANEL !!! " or
+// "%$#@!&? KORVANEL"; the item is told to `s.notes` when it is set.
+void WriteAdviceLine(ConversionState& s, std::string_view text);
+// Tells `s.notes`, when it is set, of a syntax error whose banner is the
+// next line written and whose message is `message`.
+void NoteSyntaxError(ConversionState& s, std::string_view message);

@@ -28,108 +28,113 @@ TEST(PackingTest, PacksUpToTheLineWidth) {
   for (const Case& c : cases) {
     OutputHarness t;
     ConversionState& s = t.s;
-    s.LINE_WIDTH = c.width;
-    s.OUT_LINE = std::string(c.line_len, 'x');
-    s.PIECE = std::string(c.piece_len, 'p');
+    s.loop.LINE_WIDTH = c.width;
+    s.out.OUT_LINE = std::string(c.line_len, 'x');
+    s.out.PIECE = std::string(c.piece_len, 'p');
     AppendPiece(s);
-    EXPECT_TRUE(s.PIECE.empty());
+    EXPECT_TRUE(s.out.PIECE.empty());
     std::string piece = " " + std::string(c.piece_len, 'p');
     std::string what = std::to_string(c.width) + "/" + std::to_string(c.line_len) + "/" + std::to_string(c.piece_len);
     if (c.same_line) {
-      EXPECT_EQ(std::string(c.line_len, 'x') + piece, s.OUT_LINE) << what;
+      EXPECT_EQ(std::string(c.line_len, 'x') + piece, s.out.OUT_LINE) << what;
       EXPECT_EQ("", t.Written()) << what;
     } else {
-      EXPECT_EQ(piece, s.OUT_LINE) << what;
+      EXPECT_EQ(piece, s.out.OUT_LINE) << what;
       EXPECT_EQ(std::string(c.line_len, 'x') + "\n", t.Written()) << what;
     }
   }
 }
 
 TEST_F(OutputWriterTest, EmptyPieceChangesNothing) {
-  s.OUT_LINE = "compute";
+  s.out.OUT_LINE = "compute";
   AppendPiece(s);
   PlacePiece(s);
-  EXPECT_EQ("compute", s.OUT_LINE);
+  EXPECT_EQ("compute", s.out.OUT_LINE);
 }
 
 TEST(PlacingTest, ConvenientStylePutsEachPlacedPieceOnItsOwnLine) {
   for (const char* style : {"Convenient", "Condensed"}) {
     OutputHarness t;
     ConversionState& s = t.s;
-    s.OUTPUT_STYLE = style;
-    s.OUT_LINE = "add value labels";
+    s.out.OUTPUT_STYLE = style;
+    s.out.OUT_LINE = "add value labels";
     FlushIfConvenient(s);
     for (const char* piece : {"A", "B", "C"}) {
-      s.PIECE = piece;
+      s.out.PIECE = piece;
       PlacePiece(s);
     }
     FlushOutLine(s);
     if (std::string(style) == "Convenient") {
       EXPECT_EQ("add value labels\n A\n B\n C\n", t.Written());
-      EXPECT_EQ(4, s.LINES_OUT);
+      EXPECT_EQ(4, s.out.LINES_OUT);
     } else {
       EXPECT_EQ("add value labels A B C\n", t.Written());
-      EXPECT_EQ(1, s.LINES_OUT);
+      EXPECT_EQ(1, s.out.LINES_OUT);
     }
   }
 }
 
 TEST_F(OutputWriterTest, PendingLineEndsAreWrittenAndCounted) {
-  s.OUT_PREFIX.count = 2;
-  s.OUT_LINE = "title X";
+  s.out.OUT_PREFIX.count = 2;
+  s.out.OUT_LINE = "title X";
   WriteOutLine(s);
-  EXPECT_EQ(3, s.LINES_OUT);
-  EXPECT_TRUE(s.OUT_PREFIX.empty());
+  EXPECT_EQ(3, s.out.LINES_OUT);
+  EXPECT_TRUE(s.out.OUT_PREFIX.empty());
   // FlushOutLine of an empty line leaves pending line ends in place.
-  s.OUT_SUFFIX.count = 1;
+  s.out.OUT_SUFFIX.count = 1;
   FlushOutLine(s);
-  EXPECT_EQ(1, s.OUT_SUFFIX.count);
+  EXPECT_EQ(1, s.out.OUT_SUFFIX.count);
   // WriteOutLine of an empty line writes it, the pending one behind it.
   WriteOutLine(s);
-  EXPECT_EQ(5, s.LINES_OUT);
+  EXPECT_EQ(5, s.out.LINES_OUT);
   EXPECT_EQ("\n\ntitle X\n\n\n", Written());
   EXPECT_EQ(5, console.Progress().count);
 }
 
 TEST_F(OutputWriterTest, CommandBreakGoesBehindALineUnderConstruction) {
-  const std::vector<std::pair<const char*, bool>> cases = {
-      {"VarLabels", true},      {"ValueLabels", true}, {"LogicalExpression", true},
-      {"ArithmeticExpression", true}, {"RecodeCountMissingValues", true},
-      {"", false},              {"SaveFile", false},   {"KeepVars", false},
+  const std::vector<std::pair<PendingTag, bool>> cases = {
+      {PendingTag::VarLabels, true},
+      {PendingTag::ValueLabels, true},
+      {PendingTag::LogicalExpression, true},
+      {PendingTag::ArithmeticExpression, true},
+      {PendingTag::RecodeCountMissingValues, true},
+      {PendingTag::None, false},
+      {PendingTag::SaveFile, false},
+      {PendingTag::KeepVars, false},
   };
   for (const auto& [pending, behind] : cases) {
-    s.OUT_PREFIX.clear();
-    s.OUT_SUFFIX.clear();
-    s.PENDING = pending;
+    s.out.OUT_PREFIX.clear();
+    s.out.OUT_SUFFIX.clear();
+    s.closing.PENDING = pending;
     MarkCommandBreak(s);
-    EXPECT_EQ(behind ? 0 : 1, s.OUT_PREFIX.count) << pending;
-    EXPECT_EQ(behind ? 1 : 0, s.OUT_SUFFIX.count) << pending;
+    EXPECT_EQ(behind ? 0 : 1, s.out.OUT_PREFIX.count) << "tag " << static_cast<int>(pending);
+    EXPECT_EQ(behind ? 1 : 0, s.out.OUT_SUFFIX.count) << "tag " << static_cast<int>(pending);
   }
 }
 
 TEST_F(OutputWriterTest, AppendTokenWritesUntilTheTokenFitsAndKeepsIt) {
-  s.OUT_LINE = std::string(75, 'x');
-  s.TOKEN = "AGE";
+  s.out.OUT_LINE = std::string(75, 'x');
+  s.scan.TOKEN = "AGE";
   AppendToken(s);
-  EXPECT_EQ(std::string(75, 'x') + " AGE", s.OUT_LINE);  // 78 < 80
-  s.TOKEN = "INCOME";
+  EXPECT_EQ(std::string(75, 'x') + " AGE", s.out.OUT_LINE);  // 78 < 80
+  s.scan.TOKEN = "INCOME";
   AppendToken(s);
-  EXPECT_EQ(" INCOME", s.OUT_LINE);
-  EXPECT_EQ("INCOME", s.TOKEN);
+  EXPECT_EQ(" INCOME", s.out.OUT_LINE);
+  EXPECT_EQ("INCOME", s.scan.TOKEN);
   EXPECT_EQ(std::string(75, 'x') + " AGE\n", Written());
 }
 
 TEST_F(OutputWriterTest, TwinsWriteTheScratchFileWithoutCounting) {
   std::string aux_path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "output_writer_test.aux");
   s.scratch.OpenForWriting(aux_path);
-  s.OUT_PREFIX.count = 1;
-  s.AUX_LINE = "missing values";
-  s.PIECE = "AGE (9)";
+  s.out.OUT_PREFIX.count = 1;
+  s.out.AUX_LINE = "missing values";
+  s.out.PIECE = "AGE (9)";
   AppendAuxPiece(s);
   FlushAuxLine(s);
   s.scratch.Close();
   s.scratch.RemoveDeleted();  // the end of the run puts a file that stays on disk
-  EXPECT_EQ(0, s.LINES_OUT);
+  EXPECT_EQ(0, s.out.LINES_OUT);
   LineReader in;
   ASSERT_TRUE(in.Open(aux_path));
   std::string line, all;

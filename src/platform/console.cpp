@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/numbers.h"
+#include "platform/numbers.h"
 
 std::string ScreenNumber(std::int64_t n) {
   return MessageNumber(n) + " ";

@@ -1,5 +1,6 @@
 #include "platform/interruption.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -8,17 +9,21 @@ namespace {
 
 constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-volatile std::sig_atomic_t pending_signal = 0;
+// Written by a handler on whichever thread the signal lands and read by
+// every conversion a batch runs side by side: a lock-free atomic is safe
+// for both.
+std::atomic<int> pending_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction previous_actions[std::size(kWatchedSignals)];
 
 extern "C" void NoteSignal(int signal_number) {
-  pending_signal = signal_number;
+  pending_signal.store(signal_number, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 InterruptionWatch::InterruptionWatch() {
-  pending_signal = 0;
+  pending_signal.store(0, std::memory_order_relaxed);
   struct sigaction action = {};
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
@@ -35,7 +40,7 @@ InterruptionWatch::~InterruptionWatch() {
 }
 
 int PendingInterruption() {
-  return pending_signal;
+  return pending_signal.load(std::memory_order_relaxed);
 }
 
 Interrupted::Interrupted(int signal_number)

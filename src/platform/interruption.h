@@ -1,10 +1,11 @@
-// Signals that end a run while it converts, acted on between lines.
+// Signals that end a run while it converts, acted on between lines and inside long reads and writes.
 #pragma once
 
 #include "platform/fatal_error.h"
 
 // While a watch lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT are only noted;
-// the line loop asks between lines and ends the run through the usual way
+// the line loop asks between lines, and the files after every block they
+// read or every write a signal cut short, and end the run through the usual way
 // out (the unfinished output and the scratch files removed, the terminal
 // given back), and the program then ends by the signal itself. The handlers
 // that were in place come back when the watch ends.
@@ -19,7 +20,7 @@ class InterruptionWatch {
 // The signal noted since the watch began, or 0.
 int PendingInterruption();
 
-// Thrown between lines when a signal was noted.
+// Thrown where the run asks and a signal was noted.
 class Interrupted : public FatalError {
  public:
   explicit Interrupted(int signal_number);

@@ -1,8 +1,7 @@
-#include "platform/console.h"
-
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/fatal_error.h"
 #include "platform/text_ops.h"
 

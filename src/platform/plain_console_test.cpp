@@ -1,9 +1,9 @@
-#include "platform/console.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+
+#include "platform/console.h"
 
 namespace {
 

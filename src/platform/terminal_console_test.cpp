@@ -70,6 +70,19 @@ std::string FileText(std::FILE* f) {
   return text;
 }
 
+// waitpid with a deadline: a child that neither stops nor ends within ten
+// seconds is killed, and -1 returned, so that a test fails instead of hanging.
+pid_t WaitWithin(pid_t child, int* status, int options) {
+  for (int i = 0; i < 2000; ++i) {
+    pid_t got = ::waitpid(child, status, options | WNOHANG);
+    if (got != 0) return got;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, status, 0);
+  return -1;
+}
+
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -158,6 +171,10 @@ TEST(TerminalConsoleTest, KeysWithoutEchoLinesWithEchoModesGivenBack) {
 pid_t StartKeyQuestion(const Pty& pty) {
   pid_t child = ::fork();
   if (child != 0) return child;
+  // A group of its own, whose parent (this test) sits in another group of
+  // the session: a stop signal is never discarded as one sent to an
+  // orphaned group would be, however the tests were started.
+  ::setpgid(0, 0);
   const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
   ::setrlimit(RLIMIT_CORE, &no_core);
   auto console = MakeTerminalConsole(pty.slave, pty.slave);
@@ -178,7 +195,7 @@ TEST(TerminalConsoleTest, SignalsGiveTheTerminalBackAndEndWithTheirStatus) {
     bool waiting = pty.WaitForEcho(false);
     ::kill(child, signal_number);
     int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_EQ(child, WaitWithin(child, &status, 0));
     EXPECT_TRUE(waiting) << "the program never waited for a key";
     ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal_number;
     EXPECT_EQ(signal_number, WTERMSIG(status));
@@ -201,7 +218,7 @@ TEST(TerminalConsoleTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   pty.Drain();
   ::kill(child, SIGTSTP);
   int status = 0;
-  ASSERT_EQ(child, ::waitpid(child, &status, WUNTRACED));
+  ASSERT_EQ(child, WaitWithin(child, &status, WUNTRACED)) << "the program never stopped";
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_EQ(original, pty.LocalModes()) << "the terminal of a stopped program";
   EXPECT_NE(std::string::npos, pty.Drain().find("\x1b[0m")) << "colours given back";
@@ -210,7 +227,7 @@ TEST(TerminalConsoleTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_TRUE(pty.WaitForEcho(false)) << "keys are echoed after the program was continued";
   EXPECT_NE(std::string::npos, pty.Drain().find("\x1b[37;44m")) << "colours set again";
   pty.Type("x");
-  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_EQ(child, WaitWithin(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(0, WEXITSTATUS(status)) << "the key after the stop";
   EXPECT_EQ(original, pty.LocalModes());

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +19,32 @@ namespace {
 constexpr std::size_t kReadBufferSize = 1 << 16;
 constexpr char kCtrlZ = 26;
 // Scratch lines are built by this program and come back whole: a
-// missing-values line may have been gathered over many setup lines.
-constexpr std::size_t kScratchLineKeep = std::string::npos;
+// missing-values line may have been gathered over many setup lines, up to
+// the held-text limit of 131072 characters. Eight times that bounds a
+// scratch file that was changed from outside during the run.
+constexpr std::size_t kScratchLineKeep = std::size_t{1} << 20;
+
+// The way out after a failure must not fail in turn: what cannot be removed
+// is only reported, on standard error.
+void ReportNotRemoved(const std::string& path, int err) noexcept {
+  try {
+    const std::string message = FileFailureMessage("cannot remove", path, err) + "\n";
+    (void)!::write(STDERR_FILENO, message.data(), message.size());
+  } catch (...) {
+  }
+}
+
+bool LeadsTo(const std::string& path, dev_t device, ino_t inode) {
+  struct stat now;
+  return ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == device && now.st_ino == inode;
+}
+
+// Removes `path` when it still leads, without a link, to the regular file
+// `device` and `inode`; reports a removal that fails.
+void RemoveIfStill(const std::string& path, dev_t device, ino_t inode) noexcept {
+  if (path.empty() || !LeadsTo(path, device, inode)) return;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ReportNotRemoved(path, errno);
+}
 
 }  // namespace
 
@@ -88,6 +115,8 @@ bool LineReader::Fill() {
   if (at_end_) return false;
   for (;;) {
     ssize_t n = ::read(fd_, buffer_, kReadBufferSize);
+    // A line may be long, or never end: a signal is acted on within a block.
+    ThrowIfInterrupted();
     if (n > 0) {
       end_ = static_cast<std::size_t>(n);
       if (const void* z = std::memchr(buffer_, kCtrlZ, end_)) {
@@ -100,10 +129,7 @@ bool LineReader::Fill() {
       at_end_ = true;
       return false;
     }
-    if (errno == EINTR) {
-      ThrowIfInterrupted();
-      continue;
-    }
+    if (errno == EINTR) continue;
     throw FatalError(FileFailureMessage("cannot read", name_, errno));
   }
 }
@@ -176,10 +202,17 @@ bool LineWriter::Open(const std::string& path) {
   name_ = path;
   buffer_.clear();
   buffer_.reserve(kFlushAt + 1024);
-  struct stat made;
+  // The file the open reached, whatever links led there: the one to remove
+  // should the run not finish it.
+  struct stat made = {};
   unfinished_ = ::fstat(fd, &made) == 0 && S_ISREG(made.st_mode);
   device_ = made.st_dev;
   inode_ = made.st_ino;
+  reached_.clear();
+  if (unfinished_) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr && LeadsTo(resolved, device_, inode_)) reached_ = resolved;
+  }
   return true;
 }
 
@@ -197,7 +230,11 @@ void LineWriter::Flush() {
   while (left > 0) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      // A write that waits (a slow device, a full pipe) still ends at a signal.
+      if (errno == EINTR) {
+        ThrowIfInterrupted();
+        continue;
+      }
       int err = errno;
       buffer_.clear();
       throw FatalError(FileFailureMessage("cannot write", name_, err));
@@ -218,24 +255,35 @@ void LineWriter::Close() {
     return;
   }
   if (::close(fd) != 0) throw FatalError(FileFailureMessage("cannot close", name_, errno));
-  unfinished_ = false;
 }
 
-void LineWriter::Discard() {
+void LineWriter::Discard() noexcept {
   if (fd_ >= 0 && owns_fd_) ::close(fd_);
   fd_ = -1;
   owns_fd_ = true;
   buffer_.clear();
 }
 
-void LineWriter::DiscardUnfinished() {
+void LineWriter::DiscardUnfinished() noexcept {
+  if (unfinished_) {
+    // Emptied first: another hard link to the file must not keep an output
+    // cut short either. The run emptied it when it opened it.
+    int fd = fd_ >= 0 && owns_fd_ ? fd_ : -1;
+    int reopened = -1;
+    if (fd < 0 && !reached_.empty()) {
+      reopened = ::open(reached_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      fd = reopened;
+    }
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_) {
+      (void)::ftruncate(fd, 0);
+    }
+    if (reopened >= 0) ::close(reopened);
+  }
   Discard();
   if (!unfinished_) return;
   unfinished_ = false;
-  struct stat now;
-  if (::lstat(name_.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == device_ && now.st_ino == inode_) {
-    ::unlink(name_.c_str());
-  }
+  RemoveIfStill(reached_, device_, inode_);
 }
 
 ScratchFile::~ScratchFile() {
@@ -249,6 +297,7 @@ ScratchFile::~ScratchFile() {
   std::string failed;
   (void)WriteHeld(failed);
   CloseKept();
+  UnlockDirectory();
 }
 
 ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
@@ -258,27 +307,77 @@ ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
   return nullptr;
 }
 
-void ScratchFile::OpenForWriting(const std::string& path) {
-  Close();
-  KeptFile* k = Find(path);
-  if (k == nullptr) {
-    struct stat existing;
-    if (::stat(path.c_str(), &existing) == 0) {
-      for (const auto& [dev, ino] : protected_) {
-        if (existing.st_dev == dev && existing.st_ino == ino) {
-          throw FatalError("*** scratch file " + path + " would overwrite the setup or the output file ***");
-        }
+// A scratch name may only ever lead to a regular file of this run's own:
+// the file is opened without following a link and without being emptied,
+// checked, and locked against another run in the same directory; only then
+// may it be emptied. Anything else at the name is left exactly as it was.
+ScratchFile::KeptFile& ScratchFile::Keep(const std::string& path, bool create) {
+  const char* failure = create ? "cannot create scratch file" : "cannot open scratch file";
+  // Between the open and the lock, the run that held the file last may have
+  // removed its name: then the name is opened afresh.
+  for (int attempt = 0;; ++attempt) {
+    // Refused before it is opened: opening a device may act on it.
+    struct stat named;
+    if (::lstat(path.c_str(), &named) == 0) {
+      if (S_ISLNK(named.st_mode)) throw FatalError("*** scratch file " + path + " is a link ***");
+      // A directory fails to open, as it always did, without being touched.
+      if (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+        throw FatalError("*** scratch file " + path + " is not a regular file ***");
       }
     }
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
+    const int flags = O_RDWR | (create ? O_CREAT : 0) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    // The run's own: nobody else may write into its lists.
+    int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0 && errno == ELOOP) throw FatalError("*** scratch file " + path + " is a link ***");
+    // A socket, or a device without its driver, cannot be opened at all.
+    if (fd < 0 && errno == ENXIO) throw FatalError("*** scratch file " + path + " is not a regular file ***");
+    if (fd < 0) throw FatalError(FileFailureMessage(failure, path, errno));
+    struct stat st;
+    const char* refusal = nullptr;
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      throw FatalError(FileFailureMessage(failure, path, err));
+    }
+    for (const auto& [dev, ino] : protected_) {
+      if (st.st_dev == dev && st.st_ino == ino) refusal = "would overwrite the setup or the output file";
+    }
+    if (refusal == nullptr && !S_ISREG(st.st_mode)) refusal = "is not a regular file";
+    if (refusal == nullptr && st.st_nlink != 1) refusal = "is a link";
+    if (refusal == nullptr && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      refusal = "is in use by another conversion in this directory";
+    }
+    if (refusal != nullptr) {
+      ::close(fd);
+      throw FatalError("*** scratch file " + path + " " + refusal + " ***");
+    }
+    // Read again under the lock: the run that held it last may have
+    // written it, or removed its name, in between.
+    if (::fstat(fd, &st) != 0 || !LeadsTo(path, st.st_dev, st.st_ino)) {
+      ::close(fd);
+      if (attempt < 8) continue;
+      throw FatalError("*** scratch file " + path + " is in use by another conversion in this directory ***");
+    }
     // The reader may hold a view of a held text, which a short text keeps
     // inside its entry: room for the five names of a run is made at once,
     // and an entry is only added, or its text changed, once the reader is
     // closed.
     if (kept_.empty()) kept_.reserve(kScratchNames);
-    kept_.push_back({path, fd, false, 0, false, {}});
-    k = &kept_.back();
+    kept_.push_back({path, fd, st.st_dev, st.st_ino, false, static_cast<long long>(st.st_size), false, {}});
+    return kept_.back();
+  }
+}
+
+void ScratchFile::OpenForWriting(const std::string& path) {
+  Close();
+  KeptFile* k = Find(path);
+  if (k == nullptr) {
+    k = &Keep(path, true);
+    // A file of this name that an earlier run left is emptied and reused.
+    if (k->size > 0 && ::ftruncate(k->fd, 0) != 0) {
+      throw FatalError(FileFailureMessage("cannot create scratch file", path, errno));
+    }
+    k->size = 0;
   }
   // Written over from the start, in memory while the content stays small;
   // what is left of an old content on disk behind the new is cut off when
@@ -303,15 +402,12 @@ void ScratchFile::OpenForReading(const std::string& path) {
   Close();
   KeptFile* k = Find(path);
   if (k == nullptr) {
-    if (!reader_.Open(path)) throw FatalError(FileFailureMessage("cannot open scratch file", path, errno));
-    return;
-  }
-  // What is read is what the directory holds: a file deleted, by this run
-  // or from outside, cannot be read back.
-  struct stat on_disk;
-  if (k->deleted) errno = ENOENT;
-  if (k->deleted || ::stat(path.c_str(), &on_disk) != 0) {
-    throw FatalError(FileFailureMessage("cannot open scratch file", path, errno));
+    // Left by an earlier run: read through the same checked descriptor.
+    k = &Keep(path, false);
+  } else if (k->deleted || !LeadsTo(path, k->device, k->inode)) {
+    // What is read is what the directory holds: a file deleted, by this run
+    // or from outside, cannot be read back.
+    throw FatalError(FileFailureMessage("cannot open scratch file", path, ENOENT));
   }
   if (k->holds) {
     reader_.AttachText(k->held, path);
@@ -335,10 +431,15 @@ void ScratchFile::Delete(const std::string& path) {
   }
 }
 
-void ScratchFile::RemoveAll() {
-  Close();
+void ScratchFile::RemoveAll() noexcept {
+  // Nothing is flushed: what was being written goes with its file.
+  writing_ = -1;
+  holding_ = false;
+  writer_.Discard();
+  reader_.Close();
   for (KeptFile& k : kept_) k.deleted = true;
   CloseKept();
+  UnlockDirectory();
 }
 
 void ScratchFile::RemoveDeleted() {
@@ -348,7 +449,43 @@ void ScratchFile::RemoveDeleted() {
   if (const int err = WriteHeld(failed); err != 0) {
     throw FatalError(FileFailureMessage("cannot write scratch file", failed, err));
   }
+  // The lists that outlast the run stay open and locked until Release:
+  // should the run still fail, RemoveAll removes them too.
+  std::erase_if(kept_, [](const KeptFile& k) {
+    if (k.deleted) Remove(k);
+    return k.deleted;
+  });
+}
+
+void ScratchFile::Release() noexcept {
+  // RemoveDeleted has closed what was open; nothing is left to flush.
+  writing_ = -1;
+  holding_ = false;
+  writer_.Discard();
+  reader_.Close();
   CloseKept();
+  UnlockDirectory();
+}
+
+void ScratchFile::LockDirectory(const std::string& dir) {
+  UnlockDirectory();
+  const std::string path = dir.empty() ? "." : dir;
+  // A directory that cannot be opened is locked by nobody: a scratch file
+  // that the run needs there fails to be made, with its own message. A file
+  // system without locks leaves each scratch file's own check.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    throw FatalError("*** scratch files in " + (dir.empty() ? std::string("this directory") : dir) +
+                     " are in use by another conversion ***");
+  }
+  directory_lock_ = fd;
+}
+
+void ScratchFile::UnlockDirectory() noexcept {
+  if (directory_lock_ >= 0) ::close(directory_lock_);
+  directory_lock_ = -1;
 }
 
 int ScratchFile::WriteHeld(std::string& failed) {
@@ -382,11 +519,15 @@ int ScratchFile::WriteHeld(std::string& failed) {
   return 0;
 }
 
-void ScratchFile::CloseKept() {
-  for (const KeptFile& k : kept_) {
-    ::close(k.fd);
-    if (k.deleted) ::unlink(k.path.c_str());
-  }
+void ScratchFile::Remove(const KeptFile& k) noexcept {
+  // Removed while still locked, so that no other run can have taken the
+  // file up in between; and only while the name leads to this run's file.
+  if (k.deleted) RemoveIfStill(k.path, k.device, k.inode);
+  ::close(k.fd);
+}
+
+void ScratchFile::CloseKept() noexcept {
+  for (const KeptFile& k : kept_) Remove(k);
   kept_.clear();
 }
 

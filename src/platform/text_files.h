@@ -38,7 +38,8 @@ class LineReader {
   bool IsOpen() const { return fd_ >= 0 || from_text_; }
   int Descriptor() const { return fd_; }
   // Reads the next line into `line` (at most `keep` bytes of it); false at
-  // the end of the input. A read failure throws FatalError.
+  // the end of the input. A read failure throws FatalError; a signal noted
+  // while the line is read throws Interrupted after the block it came in.
   bool ReadLine(std::string& line, std::size_t keep);
   void Close();
 
@@ -85,12 +86,16 @@ class LineWriter {
   // Flushes and closes; a failure throws. Closing a closed writer does nothing.
   void Close();
   // Closes without reporting anything: for the way out after a failure.
-  void Discard();
-  // Discards, and removes the file unless it was closed whole: only a
-  // regular file that Open made or emptied, and only while its name still
-  // leads to it. For the way out after a failure, so that an output cut
-  // short is not left to pass for a whole one.
-  void DiscardUnfinished();
+  void Discard() noexcept;
+  // The file is whole: DiscardUnfinished leaves it from now on.
+  void KeepFinished() { unfinished_ = false; }
+  // Discards, and removes the file unless KeepFinished was called: only a
+  // regular file that Open made or emptied, whatever name or link led to
+  // it, and only while the path that Open reached still leads to it. For
+  // the way out after a failure, so that an output cut short is not left to
+  // pass for a whole one. Never throws; a removal that fails is reported on
+  // standard error.
+  void DiscardUnfinished() noexcept;
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
@@ -121,10 +126,12 @@ class LineWriter {
   bool owns_fd_ = true;
   std::string name_;
   std::string buffer_;
-  // The regular file that Open made or emptied, until Close finishes it.
+  // The regular file that Open made or emptied, until KeepFinished, and the
+  // path the open reached (links resolved).
   bool unfinished_ = false;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  std::string reached_;
 };
 
 // File 3: the one scratch file that may be open, for writing or for reading.
@@ -136,6 +143,13 @@ class LineWriter {
 // empties it in place, reading it back rereads it from the start, and a
 // deleted one is only marked as such and removed from the directory when
 // the run ends (RemoveDeleted, or the destructor after a failure).
+//
+// A scratch name may only lead to a regular file with one link, the run's
+// own: it is opened without following links and without emptying, checked,
+// and locked (flock) for the rest of the run before it is emptied, so that
+// a link, a FIFO, a device, or a file that another conversion in the same
+// directory uses, ends the run (FatalError) and is left as it was. Files
+// are removed only while their names still lead to them.
 class ScratchFile {
  public:
   ScratchFile() = default;
@@ -143,13 +157,20 @@ class ScratchFile {
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
 
+  // Locks the scratch directory `dir` ("" the current one) for this run
+  // until Release or RemoveAll: taken before the output is opened, so that a
+  // second conversion in the same directory ends at once (FatalError),
+  // having emptied nothing, and the first goes on undisturbed.
+  void LockDirectory(const std::string& dir);
   // The file open on `fd` (the setup, the output) must never be emptied or
   // deleted as a scratch file, whatever name or link leads to it.
   void Protect(int fd);
   // Creates or empties `path` for writing; a failure throws FatalError, and
-  // so does a path that leads to a protected file.
+  // so does a path that leads to a protected file, to anything but a
+  // regular file with one link, or to a file locked by another run.
   void OpenForWriting(const std::string& path);
-  // Opens `path` for reading; a failure throws FatalError.
+  // Opens `path` for reading, checked as for writing; a failure throws
+  // FatalError.
   void OpenForReading(const std::string& path);
   bool IsOpen() const { return writing_ >= 0 || reader_.IsOpen(); }
   bool IsOpenForWriting() const { return writing_ >= 0; }
@@ -178,13 +199,18 @@ class ScratchFile {
   }
   // The file counts as deleted from now on: reading it fails, creating it
   // starts it afresh; it leaves the directory when the run ends. A file this
-  // run never made is left alone.
+  // run never opened is left alone.
   void Delete(const std::string& path);
-  // Closes every kept file and removes the deleted ones from the directory.
+  // Writes what is held, and removes the deleted files from the directory;
+  // the others stay open and locked until Release (or RemoveAll).
   void RemoveDeleted();
-  // Closes and removes every scratch file the run made: for a run that does
-  // not come to its end.
-  void RemoveAll();
+  // Closes the files that outlast the run, and unlocks the directory: for a
+  // run that has come to its end (after RemoveDeleted).
+  void Release() noexcept;
+  // Closes and removes every scratch file the run made, without writing
+  // anything: for a run that does not come to its end. Never throws; a
+  // removal that fails is reported on standard error.
+  void RemoveAll() noexcept;
 
  private:
   // A content of up to this many bytes is held in memory, not written: most
@@ -195,12 +221,20 @@ class ScratchFile {
   struct KeptFile {
     std::string path;
     int fd;
+    dev_t device;
+    ino_t inode;
     bool deleted;
     long long size;     // bytes in the file on disk
     bool holds = false;  // the content is `held`, not yet on disk
     std::string held;
   };
   KeptFile* Find(const std::string& path);
+  void UnlockDirectory() noexcept;
+  // Opens, checks and locks the file at `path` (created when `create`) and
+  // adds it to the kept files, as it is; a refusal or failure throws.
+  KeptFile& Keep(const std::string& path, bool create);
+  // Removes a deleted file from the directory, and closes it.
+  static void Remove(const KeptFile& k) noexcept;
   void CloseOpen();
   // Adds `text` and `end` to the content held for the file being written.
   void Hold(std::string_view text, std::string_view end) {
@@ -216,12 +250,13 @@ class ScratchFile {
   // the error number with the file's path in `failed` when that fails.
   int WriteHeld(std::string& failed);
   // Closes every kept file and removes the deleted ones.
-  void CloseKept();
+  void CloseKept() noexcept;
 
   LineWriter writer_;
   LineReader reader_;
   std::vector<KeptFile> kept_;  // one per scratch name used, at most five
   int writing_ = -1;            // index in kept_ of the file open for writing
   bool holding_ = false;        // ... and its content is being held in memory
-  std::vector<std::pair<unsigned long, unsigned long>> protected_;  // device, inode
+  std::vector<std::pair<unsigned long, unsigned long>> protected_;
+  int directory_lock_ = -1;  // the scratch directory, locked for the run  // device, inode
 };

@@ -4,22 +4,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
+#include "core/vocabulary.h"
 #include "platform/text_ops.h"
 
 namespace {
-
-constexpr const char* kReservedWords[kReservedWordCount + 1] = {
-    "",
-    "ABS",   "ACCUM",  "ARCSIN",    "ATAN",       "COS",    "EXP",      "JULIAN", "LAG",
-    "LG10",  "LN",     "MOD10",     "NORMAL",     "POISSON", "RND",     "SIN",    "SQRT",
-    "TRUNC", "UNIFORM", "YRMODA",   "NOT",        "GE",     "LE",       "GT",     "LT",
-    "EQ",    "NE",     "AND",       "OR",         "TO",     "THRU",     "WITH",   "BY",
-    "CONVERT", "LO",   "LOWEST",    "HI",         "HIGHEST", "ELSE",    "BLANK",  "SEQNUM",
-    "CASWGT", "SUBFIL", "FIXED",    "BINARY",     "FREEFIELD", "COMPRESSED", "FILE", "VARIABLES",
-};
 
 // The class a match sets, by index: the index ranges, or the word itself.
 constexpr std::string_view ClassOf(int index) {
@@ -83,16 +73,11 @@ Packed PackToken(std::string_view token) {
   return k;
 }
 
-
 }  // namespace
 
-void FillReservedWordTable(ConversionState& s) {
-  for (int i = 0; i <= kReservedWordCount; ++i) s.RESERVED_WORDS[i] = kReservedWords[i];
-}
-
 void LookupReservedWord(ConversionState& s) {
-  s.WORD_CLASS = {};
-  const std::string_view token = s.TOKEN;
+  s.scan.WORD_CLASS = {};
+  const std::string_view token = s.scan.TOKEN;
   const std::size_t n = token.size();
   if (n < 2 || n > kLongestWord || token[0] < 'A' || token[0] > 'Z') return;
   const int letter = token[0] - 'A';
@@ -103,8 +88,8 @@ void LookupReservedWord(ConversionState& s) {
   for (int k = 0; k < candidates; ++k) {
     const int i = words[k];
     if (kByLetterAndLength.packed[i] != key) continue;
-    s.LEN_VAR_NAME = -2;
-    s.WORD_CLASS = kByLetterAndLength.word_class[i];
+    s.scan.LEN_VAR_NAME = kReservedWord;
+    s.scan.WORD_CLASS = kByLetterAndLength.word_class[i];
     return;
   }
 }

@@ -1,13 +1,11 @@
 // The 48 SPSS-9 reserved words and the class each one has.
 #pragma once
 
-#include "driver/conversion_state.h"
-
-// Puts the words, in their fixed order, into s.RESERVED_WORDS[1..48].
-void FillReservedWordTable(ConversionState& s);
+#include "core/conversion_state.h"
 
 // Compares TOKEN with the table from index 1 on: at the first equal word
-// LEN_VAR_NAME becomes -2 and WORD_CLASS the word's class ("Function",
-// "NOT", "Relational", "Logical", or the word itself). WORD_CLASS is emptied
-// first; a name that is not reserved keeps LEN_VAR_NAME.
+// LEN_VAR_NAME becomes kReservedWord and WORD_CLASS the word's class
+// ("Function", "NOT", "Relational", "Logical", or the word itself).
+// WORD_CLASS is emptied first; a name that is not reserved keeps
+// LEN_VAR_NAME.
 void LookupReservedWord(ConversionState& s);

@@ -3,14 +3,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/command_closing.h"
-#include "driver/numbers.h"
-#include "scanner/reserved_words.h"
+#include "core/specification.h"
+#include "errors/syntax_errors.h"
+#include "platform/numbers.h"
 #include "platform/text_ops.h"
+#include "scanner/reserved_words.h"
 
 namespace {
-
-constexpr int kSpecificationColumn = 16;
 
 struct ClassTable {
   CharClass of[256];
@@ -30,8 +29,8 @@ constexpr ClassTable kClasses;
 // SEP_SEEN starts as a blank at the start of the specification field and
 // right after a string literal that an expression converter completed.
 bool PresetSeparator(const ConversionState& s) {
-  if (s.SCAN_POS == kSpecificationColumn) return true;
-  return !s.OPERAND.empty() && (s.OPERAND.back() == '\'' || s.OPERAND.back() == '"');
+  if (s.scan.SCAN_POS == kSpecificationColumn) return true;
+  return !s.expr.OPERAND.empty() && (s.expr.OPERAND.back() == '\'' || s.expr.OPERAND.back() == '"');
 }
 
 constexpr std::string_view kSeparatorSeen[2] = {{}, " "};
@@ -47,32 +46,30 @@ bool NameIs(const char* start, int len, std::string_view word) {
 void TakeName(ConversionState& s, const char* start, int len) {
   constexpr std::size_t kBlock = 16;
   const std::size_t n = static_cast<std::size_t>(len);
-  const char* room_end = s.CUR_LINE.data() + s.CUR_LINE.capacity();
-  if (n <= kBlock && kBlock <= s.TOKEN.capacity() && room_end - start >= static_cast<std::ptrdiff_t>(kBlock)) {
-    s.TOKEN.resize_and_overwrite(kBlock, [start, n](char* p, std::size_t) {
+  const char* room_end = s.loop.CUR_LINE.data() + s.loop.CUR_LINE.capacity();
+  if (n <= kBlock && kBlock <= s.scan.TOKEN.capacity() && room_end - start >= static_cast<std::ptrdiff_t>(kBlock)) {
+    s.scan.TOKEN.resize_and_overwrite(kBlock, [start, n](char* p, std::size_t) {
       std::memcpy(p, start, kBlock);
       return n;
     });
     return;
   }
-  SetText(s.TOKEN, std::string_view(start, n));
+  SetText(s.scan.TOKEN, std::string_view(start, n));
 }
 
 // The scan runs on locals and leaves the fields as the character-by-
 // character rules would: TOKEN, LEN_VAR_NAME, SCAN_POS, SEP_SEEN, and the
-// code and class of the last character examined. The separator preset is
-// only consulted when no separator or "=" came before the token, as those
-// set SEP_SEEN anyway.
+// class of the last character examined. The separator preset is only
+// consulted when no separator or "=" came before the token, as those set
+// SEP_SEEN anyway.
 void ScanToken(ConversionState& s) {
-  s.TOKEN.clear();
-  s.LEN_VAR_NAME = 0;
-  s.SCAN_END = s.LINE_LEN;
-  const char* line = s.CUR_LINE.data();
-  const int end = s.SCAN_END;
-  int col = s.SCAN_POS < 1 ? 1 : s.SCAN_POS;
+  s.scan.TOKEN.clear();
+  s.scan.LEN_VAR_NAME = kNoToken;
+  const char* line = s.loop.CUR_LINE.data();
+  const int end = s.loop.LINE_LEN;
+  int col = s.scan.SCAN_POS < 1 ? 1 : s.scan.SCAN_POS;
   if (col > end) {
-    s.SEP_SEEN = kSeparatorSeen[PresetSeparator(s)];
-    s.I = col;
+    s.scan.SEP_SEEN = kSeparatorSeen[PresetSeparator(s)];
     return;
   }
   bool separated = false;
@@ -83,33 +80,29 @@ void ScanToken(ConversionState& s) {
     if (c != CharClass::Delimiter) break;
     separated = true;
   }
-  if (separated) s.SCAN_POS = col - 1;
+  if (separated) s.scan.SCAN_POS = col - 1;
   if (col > end) {
     // Separators up to the end: no token, the last one examined.
-    s.SEP_SEEN = kSeparatorSeen[1];
-    s.I = end;
-    s.CHAR_CODE = static_cast<unsigned char>(line[end - 1]);
-    s.CHAR_CLASS = CharClass::Delimiter;
+    s.scan.SEP_SEEN = kSeparatorSeen[1];
+    s.scan.CHAR_CLASS = CharClass::Delimiter;
     return;
   }
   if (c != CharClass::Alpha) {
     if (c == CharClass::EqualSign) {
-      s.SEP_SEEN = kSeparatorSeen[1];
-      s.LEN_VAR_NAME = -3;
-      SetText(s.TOKEN, "=");
-      s.WORD_CLASS = "Relational";
-      s.SCAN_POS = col + 1;
+      s.scan.SEP_SEEN = kSeparatorSeen[1];
+      s.scan.LEN_VAR_NAME = kEqualSign;
+      SetText(s.scan.TOKEN, "=");
+      s.scan.WORD_CLASS = "Relational";
+      s.scan.SCAN_POS = col + 1;
     } else {
-      s.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
-      s.LEN_VAR_NAME = -1;
-      s.SCAN_POS = col;
+      s.scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
+      s.scan.LEN_VAR_NAME = kSpecialChar;
+      s.scan.SCAN_POS = col;
     }
-    s.I = col;
-    s.CHAR_CODE = static_cast<unsigned char>(line[col - 1]);
-    s.CHAR_CLASS = c;
+    s.scan.CHAR_CLASS = c;
     return;
   }
-  s.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
+  s.scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
   // A name: letters and digits, and the period of REPORT. and STOP.
   const char* start = line + col - 1;
   int len = 1;
@@ -120,55 +113,53 @@ void ScanToken(ConversionState& s) {
       continue;
     }
     if (c == CharClass::Period && NameIs(start, len, "REPORT")) {
-      s.REPORT_FLAG = true;
+      s.closing.REPORT_FLAG = true;
       ++len;
       continue;
     }
     if (c == CharClass::Period && NameIs(start, len, "STOP")) {
-      s.STOP_FLAG = true;
+      s.closing.STOP_FLAG = true;
       ++len;
       continue;
     }
     break;
   }
   TakeName(s, start, len);
-  s.LEN_VAR_NAME = len;
-  s.SCAN_POS = col;
+  s.scan.LEN_VAR_NAME = len;
+  s.scan.SCAN_POS = col;
   // The character that ended the name, or the name's last one at the end of
   // the line.
-  s.I = col <= end ? col : end;
-  s.CHAR_CODE = static_cast<unsigned char>(line[s.I - 1]);
-  s.CHAR_CLASS = kClasses.of[s.CHAR_CODE];
+  ClassifyChar(s, col <= end ? col : end);
 }
 
 }  // namespace
 
-void ClassifyChar(ConversionState& s) {
-  unsigned char c = static_cast<unsigned char>(s.CUR_LINE[static_cast<std::size_t>(s.I - 1)]);
-  s.CHAR_CODE = c;
-  s.CHAR_CLASS = kClasses.of[c];
+void ClassifyChar(ConversionState& s, int column) {
+  unsigned char c = static_cast<unsigned char>(s.loop.CUR_LINE[static_cast<std::size_t>(column - 1)]);
+  s.scan.CHAR_CLASS = kClasses.of[c];
 }
 
 namespace {
 
 // The two reports, kept out of the way of the scan.
 [[gnu::noinline, gnu::cold]] Flow ReportIllegalOrNo(ConversionState& s) {
-  return ReportSyntaxError(s, " *** illegal or no " + std::string(s.EXPECTED) + ", line" + MessageNumber(s.LINE_NO) +
-                                  ", position" + MessageNumber(s.SCAN_POS) + " ***");
+  return ReportSyntaxError(s, " *** illegal or no " + std::string(s.scan.EXPECTED) + ", line" +
+                                  MessageNumber(s.loop.LINE_NO) + ", position" + MessageNumber(s.scan.SCAN_POS) +
+                                  " ***");
 }
 
 [[gnu::noinline, gnu::cold]] Flow ReportTooLong(ConversionState& s) {
-  return ReportSyntaxError(s, " *** " + std::string(s.EXPECTED) + " " + s.TOKEN + " too long ***");
+  return ReportSyntaxError(s, " *** " + std::string(s.scan.EXPECTED) + " " + s.scan.TOKEN + " too long ***");
 }
 
 }  // namespace
 
 Flow NextToken(ConversionState& s) {
-  if (s.LEN_VAR_NAME >= 1 && s.LEN_VAR_NAME <= 8) return Flow::Go;
+  if (IsName(s.scan.LEN_VAR_NAME)) return Flow::Go;
   ScanToken(s);
-  if (s.LEN_VAR_NAME == 0) return Flow::LineDone;
-  if (s.LEN_VAR_NAME < 0 && s.PHASE == 0) return ReportIllegalOrNo(s);
-  if (s.LEN_VAR_NAME > 0) LookupReservedWord(s);
-  if (s.LEN_VAR_NAME > 8) return ReportTooLong(s);
+  if (s.scan.LEN_VAR_NAME == kNoToken) return Flow::LineDone;
+  if (s.scan.LEN_VAR_NAME < 0 && s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
+  if (s.scan.LEN_VAR_NAME > 0) LookupReservedWord(s);
+  if (s.scan.LEN_VAR_NAME > kLongestName) return ReportTooLong(s);
   return Flow::Go;
 }

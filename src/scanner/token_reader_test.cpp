@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/scripted_console.h"
 
 namespace {
@@ -15,13 +15,12 @@ namespace {
 class TokenReaderTest : public ::testing::Test {
  protected:
   void SetUpLine(const std::string& spec, int phase = 1) {
-    InitialiseState(s);
     s.console = &console;
-    s.CUR_LINE = std::string(15, ' ') + spec;
-    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
-    s.SCAN_POS = 16;
-    s.PHASE = phase;
-    s.LEN_VAR_NAME = 0;
+    s.loop.CUR_LINE = std::string(15, ' ') + spec;
+    s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
+    s.scan.SCAN_POS = 16;
+    s.cmd.PHASE = phase;
+    s.scan.LEN_VAR_NAME = kNoToken;
   }
 
   ConversionState s;
@@ -39,13 +38,13 @@ struct Step {
 std::vector<Step> ReadAll(ConversionState& s) {
   std::vector<Step> steps;
   for (int guard = 0; guard < 100; ++guard) {
-    s.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     if (NextToken(s) == Flow::LineDone) {
-      steps.push_back({0, s.TOKEN, s.SCAN_POS});
+      steps.push_back({0, s.scan.TOKEN, s.scan.SCAN_POS});
       return steps;
     }
-    steps.push_back({s.LEN_VAR_NAME, s.TOKEN, s.SCAN_POS});
-    if (s.LEN_VAR_NAME == -1) ++s.SCAN_POS;
+    steps.push_back({s.scan.LEN_VAR_NAME, s.scan.TOKEN, s.scan.SCAN_POS});
+    if (s.scan.LEN_VAR_NAME == kSpecialChar) ++s.scan.SCAN_POS;
   }
   ADD_FAILURE() << "no end of line";
   return steps;
@@ -95,8 +94,8 @@ TEST_F(TokenReaderTest, ReservedWordsCarryTheirClass) {
   for (const auto& [word, word_class] : cases) {
     SetUpLine(word);
     ASSERT_EQ(Flow::Go, NextToken(s)) << word;
-    EXPECT_EQ(-2, s.LEN_VAR_NAME) << word;
-    EXPECT_EQ(word_class, s.WORD_CLASS) << word;
+    EXPECT_EQ(-2, s.scan.LEN_VAR_NAME) << word;
+    EXPECT_EQ(word_class, s.scan.WORD_CLASS) << word;
   }
 }
 
@@ -104,43 +103,43 @@ TEST_F(TokenReaderTest, PendingNameIsReturnedAgainWithoutScanning) {
   SetUpLine("AGE SEX");
   ASSERT_EQ(Flow::Go, NextToken(s));
   ASSERT_EQ(Flow::Go, NextToken(s));
-  EXPECT_EQ("AGE", s.TOKEN);
-  EXPECT_EQ(19, s.SCAN_POS);
+  EXPECT_EQ("AGE", s.scan.TOKEN);
+  EXPECT_EQ(19, s.scan.SCAN_POS);
 }
 
 TEST_F(TokenReaderTest, FlagsReportAndStopVariables) {
   SetUpLine("REPORT STOP report. stop.");
   while (true) {
-    s.LEN_VAR_NAME = 0;
+    s.scan.LEN_VAR_NAME = kNoToken;
     if (NextToken(s) == Flow::LineDone) break;
-    if (s.LEN_VAR_NAME == -1) ++s.SCAN_POS;
+    if (s.scan.LEN_VAR_NAME == kSpecialChar) ++s.scan.SCAN_POS;
   }
-  EXPECT_FALSE(s.REPORT_FLAG);
-  EXPECT_FALSE(s.STOP_FLAG);
+  EXPECT_FALSE(s.closing.REPORT_FLAG);
+  EXPECT_FALSE(s.closing.STOP_FLAG);
   SetUpLine("A = STOP. + REPORT.");
   (void)ReadAll(s);
-  EXPECT_TRUE(s.REPORT_FLAG);
-  EXPECT_TRUE(s.STOP_FLAG);
+  EXPECT_TRUE(s.closing.REPORT_FLAG);
+  EXPECT_TRUE(s.closing.STOP_FLAG);
 }
 
 TEST_F(TokenReaderTest, SeparatorSeenBeforeAToken) {
   // At column 16 a separator is presumed; "A+B": no separator before "+".
   SetUpLine("A+ B");
   ASSERT_EQ(Flow::Go, NextToken(s));
-  EXPECT_EQ(" ", s.SEP_SEEN);
-  s.LEN_VAR_NAME = 0;
+  EXPECT_EQ(" ", s.scan.SEP_SEEN);
+  s.scan.LEN_VAR_NAME = kNoToken;
   ASSERT_EQ(Flow::Go, NextToken(s));
-  EXPECT_EQ("", s.SEP_SEEN);
-  ++s.SCAN_POS;
-  s.LEN_VAR_NAME = 0;
+  EXPECT_EQ("", s.scan.SEP_SEEN);
+  ++s.scan.SCAN_POS;
+  s.scan.LEN_VAR_NAME = kNoToken;
   ASSERT_EQ(Flow::Go, NextToken(s));
-  EXPECT_EQ(" ", s.SEP_SEEN);
+  EXPECT_EQ(" ", s.scan.SEP_SEEN);
   // Right after a completed string literal a separator is presumed too.
   SetUpLine("A+B");
-  s.SCAN_POS = 17;
-  s.OPERAND = "'X'";
+  s.scan.SCAN_POS = 17;
+  s.expr.OPERAND = "'X'";
   ASSERT_EQ(Flow::Go, NextToken(s));
-  EXPECT_EQ(" ", s.SEP_SEEN);
+  EXPECT_EQ(" ", s.scan.SEP_SEEN);
 }
 
 }  // namespace
@@ -152,8 +151,8 @@ class TokenReaderReportTest : public TokenReaderTest {
  protected:
   std::string Report(const std::string& spec, int phase, std::int64_t line_no, std::string_view expected) {
     SetUpLine(spec, phase);
-    s.LINE_NO = line_no;
-    s.EXPECTED = expected;
+    s.loop.LINE_NO = line_no;
+    s.scan.EXPECTED = expected;
     std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "token_reader_report.out");
     LineWriter out;
     EXPECT_TRUE(out.Open(path));
@@ -176,8 +175,8 @@ TEST_F(TokenReaderReportTest, SpecialCharacterWhereANameIsRequired) {
       " *** rest of this command NOT CONVERTED, error scan continues........ ***\n"
       "                (A)\n";
   EXPECT_EQ(want, Report("(A)", 0, 7, "variable name"));
-  EXPECT_EQ(1, s.ERRORS_TOTAL);
-  EXPECT_EQ(1, s.CMD_ERRORS);
+  EXPECT_EQ(1, s.closing.ERRORS_TOTAL);
+  EXPECT_EQ(1, s.loop.CMD_ERRORS);
 }
 
 TEST_F(TokenReaderReportTest, EqualSignWhereANameIsRequiredNamesTheColumnAfterIt) {

@@ -1,16 +1,10 @@
 // VAR LABELS and VALUE LABELS: labels taken as raw text and quoted for the
-// converted setup, with the trimming of label and value texts that other
-// converters share.
+// converted setup.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
-// Removes from TEXT_ACC every leading blank and comma, then every trailing
-// blank; trailing commas stay. Touches no other field.
-void TrimLabelText(ConversionState& s);
-// Removes leading and trailing blanks from VALUE_SPEC. Touches no other field.
-void TrimValueSpec(ConversionState& s);
 // TrimLabelText, then TEXT_ACC is put in quotes that suit it: apostrophes
 // when it holds none; double quotes when it holds an apostrophe and no
 // double quote; otherwise apostrophes with every apostrophe inside doubled.

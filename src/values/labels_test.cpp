@@ -12,40 +12,6 @@ struct TextCase {
   std::string out;
 };
 
-TEST(LabelTextTest, TrimLabelTextDropsLeadingBlanksAndCommasAndTrailingBlanks) {
-  const std::vector<TextCase> cases = {
-      {",SEX OF RESPONDENT", "SEX OF RESPONDENT"},
-      {" ,, ,X  Y  ", "X  Y"},
-      {"A,B,,", "A,B,,"},  // trailing commas stay
-      {"  A, ", "A,"},
-      {" , ,", ""},
-      {"", ""},
-      {"\tTAB ", "\tTAB"},  // only blanks and commas count
-  };
-  for (const TextCase& c : cases) {
-    ConversionState s;
-    s.TEXT_ACC = c.in;
-    s.VALUE_SPEC = "untouched";
-    TrimLabelText(s);
-    EXPECT_EQ(c.out, s.TEXT_ACC) << "[" << c.in << "]";
-    EXPECT_EQ("untouched", s.VALUE_SPEC);
-  }
-}
-
-TEST(LabelTextTest, TrimValueSpecDropsBlanksAtBothEndsOnly) {
-  const std::vector<TextCase> cases = {
-      {"  -0  ", "-0"}, {",1,2,", ",1,2,"}, {"1 2", "1 2"}, {"   ", ""}, {"", ""},
-  };
-  for (const TextCase& c : cases) {
-    ConversionState s;
-    s.VALUE_SPEC = c.in;
-    s.TEXT_ACC = "untouched";
-    TrimValueSpec(s);
-    EXPECT_EQ(c.out, s.VALUE_SPEC) << "[" << c.in << "]";
-    EXPECT_EQ("untouched", s.TEXT_ACC);
-  }
-}
-
 TEST(LabelTextTest, QuoteLabelChoosesQuotesThatSuitTheText) {
   const std::vector<TextCase> cases = {
       {" AGE IN YEARS ", "'AGE IN YEARS'"},
@@ -58,9 +24,9 @@ TEST(LabelTextTest, QuoteLabelChoosesQuotesThatSuitTheText) {
   };
   for (const TextCase& c : cases) {
     ConversionState s;
-    s.TEXT_ACC = c.in;
+    s.cmd.TEXT_ACC = c.in;
     QuoteLabel(s);
-    EXPECT_EQ(c.out, s.TEXT_ACC) << "[" << c.in << "]";
+    EXPECT_EQ(c.out, s.cmd.TEXT_ACC) << "[" << c.in << "]";
   }
 }
 
@@ -72,11 +38,11 @@ namespace {
 // the text per apostrophe.
 TEST(QuoteLabelTest, ManyApostrophesAreDoubledInOnePass) {
   ConversionState s;
-  s.TEXT_ACC = "x" + std::string(200000, '\'') + "\"";
+  s.cmd.TEXT_ACC = "x" + std::string(200000, '\'') + "\"";
   QuoteLabel(s);
-  ASSERT_EQ(2 + 1 + 400000u + 1, s.TEXT_ACC.size());
-  EXPECT_EQ("'x''", s.TEXT_ACC.substr(0, 4));
-  EXPECT_EQ("''\"'", s.TEXT_ACC.substr(s.TEXT_ACC.size() - 4));
+  ASSERT_EQ(2 + 1 + 400000u + 1, s.cmd.TEXT_ACC.size());
+  EXPECT_EQ("'x''", s.cmd.TEXT_ACC.substr(0, 4));
+  EXPECT_EQ("''\"'", s.cmd.TEXT_ACC.substr(s.cmd.TEXT_ACC.size() - 4));
 }
 
 }  // namespace

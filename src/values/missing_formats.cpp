@@ -1,24 +1,20 @@
 #include "values/missing_formats.h"
 
-#include "commands/scratch_files.h"
-#include "driver/command_closing.h"
+#include "core/specification.h"
+#include "core/vocabulary.h"
+#include "errors/syntax_errors.h"
 #include "output/output_writer.h"
+#include "output/scratch_files.h"
+#include "scanner/line_text.h"
 #include "scanner/token_reader.h"
 #include "values/labels.h"
-#include "values/line_text.h"
 
 using namespace std::string_view_literals;
 
 namespace {
 
-constexpr int kSpecificationColumn = 16;
-
 bool IsAssignMissing(const ConversionState& s) {
-  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount && s.COMMAND_TABLE[s.CMD_NO] == "ASSIGN MISSING"sv;
-}
-
-bool IsNameOrReservedWord(int kind) {
-  return (kind >= 1 && kind <= 8) || kind == -2;
+  return s.loop.CMD_NO == kAssignMissing;
 }
 
 bool IsDigit(char c) {
@@ -27,12 +23,12 @@ bool IsDigit(char c) {
 
 // The fields both commands start from.
 void ClearSpecList(ConversionState& s) {
-  s.LEN_VAR_NAME = 0;
-  s.PHASE = 0;
-  s.VALUE_SPEC.clear();
-  s.TEXT_ACC.clear();
-  s.VALUE_TERM.clear();
-  s.OPEN_QUOTE.clear();
+  s.scan.LEN_VAR_NAME = kNoToken;
+  s.cmd.PHASE = 0;
+  s.val.VALUE_SPEC.clear();
+  s.cmd.TEXT_ACC.clear();
+  s.val.VALUE_TERM.clear();
+  s.expr.OPEN_QUOTE.clear();
 }
 
 // Whether a number, given by its whole digits without leading zeros and its
@@ -84,30 +80,30 @@ std::string PrintFormatOf(const std::string& value) {
 }
 
 Flow StartAssignMissing(ConversionState& s) {
-  WriteFixedLine(s, "comment KORVANEL ::: ASSIGN MISSING converted into next RECODE, EXECUTE and");
+  WriteAdviceLine(s, "comment KORVANEL ::: ASSIGN MISSING converted into next RECODE, EXECUTE and");
   WriteFixedLine(s, " MISSING VALUES (check relation to eventual COUNT and adapt manually):");
-  s.OUT_LINE = "Recode";
+  s.out.OUT_LINE = "Recode";
   FlushIfConvenient(s);
   ClearSpecList(s);
   CreateScratchFile(s, ScratchName::MisVals);
-  s.PENDING = "AssignMissingValues";
-  s.AUX_LINE = "Missing Values";
+  s.closing.PENDING = PendingTag::AssignMissingValues;
+  s.out.AUX_LINE = "Missing Values";
   FlushAuxIfConvenient(s);
   return ContinueSpecList(s);
 }
 
 Flow StartPrintFormats(ConversionState& s) {
-  s.OUT_LINE = "formats";
+  s.out.OUT_LINE = "formats";
   FlushIfConvenient(s);
   ClearSpecList(s);
-  s.PENDING = "PrintFormats";
+  s.closing.PENDING = PendingTag::PrintFormats;
   return ContinueSpecList(s);
 }
 
 Flow ContinueSpecList(ConversionState& s) {
-  s.SCAN_POS = kSpecificationColumn;
-  if (s.LEN_VAR_NAME == 0) return ReadSpecListNames(s);
-  if (s.PENDING == "NoRightParenthesis"sv && !s.VALUE_SPEC.empty()) s.VALUE_SPEC += ' ';
+  s.scan.SCAN_POS = kSpecificationColumn;
+  if (s.scan.LEN_VAR_NAME == kNoToken) return ReadSpecListNames(s);
+  if (s.closing.PENDING == PendingTag::NoRightParenthesis && !s.val.VALUE_SPEC.empty()) s.val.VALUE_SPEC += ' ';
   return TakeValueSpec(s);
 }
 
@@ -115,84 +111,86 @@ Flow ReadSpecListNames(ConversionState& s) {
   const bool assign_missing = IsAssignMissing(s);
   for (;;) {
     RETURN_IF_LINE_DONE(NextToken(s));
-    if (!IsNameOrReservedWord(s.LEN_VAR_NAME)) break;
-    s.LEN_VAR_NAME = 0;
-    ++s.PHASE;
+    if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
+    s.scan.LEN_VAR_NAME = kNoToken;
+    ++s.cmd.PHASE;
     AppendToken(s);
     if (assign_missing) AppendAuxToken(s);
   }
   // The token that ended the list stays in LEN_VAR_NAME (a character or "="),
   // which tells the next line that the value has been reached.
-  s.PHASE = 0;
-  if (CharacterAt(s, s.SCAN_POS) != "("sv) {
+  s.cmd.PHASE = 0;
+  if (CharacterAt(s, s.scan.SCAN_POS) != "("sv) {
     return ReportSyntaxError(
-        s, " *** Left parenthesis expected, '" + std::string(CharacterAt(s, s.SCAN_POS)) + "' found ***");
+        s, " *** Left parenthesis expected, '" + std::string(CharacterAt(s, s.scan.SCAN_POS)) + "' found ***");
   }
-  s.LPAREN_AT = s.SCAN_POS;
-  s.SCAN_POS = s.LPAREN_AT + 1;
+  s.val.LPAREN_AT = s.scan.SCAN_POS;
+  s.scan.SCAN_POS = s.val.LPAREN_AT + 1;
   return TakeValueSpec(s);
 }
 
 Flow TakeValueSpec(ConversionState& s) {
   const bool assign_missing = IsAssignMissing(s);
-  if (s.VALUE_TERM != "/"sv) {
-    s.RPAREN_AT = ColumnOf(s, ')', s.SCAN_POS);
-    if (s.RPAREN_AT == 0) {
-      s.VALUE_SPEC += RestOfLine(s, s.SCAN_POS);
-      s.PENDING = "NoRightParenthesis";
+  if (s.val.VALUE_TERM != "/"sv) {
+    s.val.RPAREN_AT = ColumnOf(s, ')', s.scan.SCAN_POS);
+    if (s.val.RPAREN_AT == 0) {
+      s.val.VALUE_SPEC += RestOfLine(s, s.scan.SCAN_POS);
+      s.closing.PENDING = PendingTag::NoRightParenthesis;
       return Flow::LineDone;
     }
-    s.VALUE_SPEC += ColumnsOf(s, s.SCAN_POS, s.RPAREN_AT - 1);
+    s.val.VALUE_SPEC += ColumnsOf(s, s.scan.SCAN_POS, s.val.RPAREN_AT - 1);
     TrimValueSpec(s);
-    if (assign_missing && (s.VALUE_SPEC == "BLANK"sv || s.VALUE_SPEC == "-0"sv)) s.VALUE_SPEC = s.BLANKS_AS;
-    s.SCAN_POS = s.RPAREN_AT + 1;
-    if (s.VALUE_SPEC.empty()) return ReportSyntaxError(s, " *** Value specification is empty ***");
+    if (assign_missing && (s.val.VALUE_SPEC == "BLANK"sv || s.val.VALUE_SPEC == "-0"sv)) {
+      s.val.VALUE_SPEC = s.dialogue.BLANKS_AS;
+    }
+    s.scan.SCAN_POS = s.val.RPAREN_AT + 1;
+    if (s.val.VALUE_SPEC.empty()) return ReportSyntaxError(s, " *** Value specification is empty ***");
     WriteSpecItem(s);
   }
-  s.SLASH_AT = ColumnOf(s, '/', s.SCAN_POS);
-  if (s.SLASH_AT == 0) {
-    s.TEXT_ACC += RestOfLine(s, s.SCAN_POS);
+  s.cmd.SLASH_AT = ColumnOf(s, '/', s.scan.SCAN_POS);
+  if (s.cmd.SLASH_AT == 0) {
+    s.cmd.TEXT_ACC += RestOfLine(s, s.scan.SCAN_POS);
     RETURN_IF_LINE_DONE(CheckSlashGap(s));
-    s.VALUE_TERM = "/";
+    s.val.VALUE_TERM = "/";
     return Flow::LineDone;
   }
-  s.TEXT_ACC += ColumnsOf(s, s.SCAN_POS, s.SLASH_AT - 1);
+  s.cmd.TEXT_ACC += ColumnsOf(s, s.scan.SCAN_POS, s.cmd.SLASH_AT - 1);
   RETURN_IF_LINE_DONE(CheckSlashGap(s));
-  s.VALUE_TERM.clear();
+  s.val.VALUE_TERM.clear();
   // The scratch line goes first, so that an empty line recorded for a blank
   // input line lands among the missing-values lines.
   if (assign_missing) {
-    s.PIECE = "/";
+    s.out.PIECE = "/";
     PlaceAuxPiece(s);
     FlushAuxIfConvenient(s);
   }
   PlacePieceOf(s, "/");
   FlushIfConvenient(s);
-  s.LEN_VAR_NAME = 0;
-  s.SCAN_POS = s.SLASH_AT + 1;
+  s.scan.LEN_VAR_NAME = kNoToken;
+  s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
   return ReadSpecListNames(s);
 }
 
 Flow CheckSlashGap(ConversionState& s) {
   TrimLabelText(s);
-  if (!s.TEXT_ACC.empty()) return ReportSyntaxError(s, " *** '/' expected after ')', found '" + s.TEXT_ACC + "' ***");
+  if (!s.cmd.TEXT_ACC.empty()) return ReportSyntaxError(s, " *** '/' expected after ')', found '" + s.cmd.TEXT_ACC + "' ***");
   return Flow::Go;
 }
 
 void WriteSpecItem(ConversionState& s) {
-  const std::string& v = s.VALUE_SPEC;
+  const std::string& v = s.val.VALUE_SPEC;
   if (IsAssignMissing(s)) {
-    s.PIECE = "(Missing Sysmis = " + v + ")";
+    s.out.PIECE = "(Missing Sysmis = " + v + ")";
     AppendPiece(s);
-    s.PIECE = "(" + v + ")";
+    s.out.PIECE = "(" + v + ")";
     AppendAuxPiece(s);
-    s.PENDING = "AssignMissingValues";
+    s.closing.PENDING = PendingTag::AssignMissingValues;
   } else {
-    s.PIECE = "(" + PrintFormatOf(v) + ")";
+    s.out.PIECE = "(" + PrintFormatOf(v) + ")";
     AppendPiece(s);
-    s.PENDING = "PrintFormats";
+    s.closing.PENDING = PendingTag::PrintFormats;
   }
-  s.VALUE_SPEC.clear();
+  s.val.VALUE_SPEC.clear();
 }
 
 void CopyMissingValuesLines(ConversionState& s) {
@@ -200,11 +198,8 @@ void CopyMissingValuesLines(ConversionState& s) {
 }
 
 void ReportUnfinishedValue(ConversionState& s) {
-  s.PIECE = s.OUT_LINE;
-  CountSyntaxError(s);
-  WriteFixedLine(s, " *** ASSIGN MISSING / PRINT FORMATS : unfinished value specification ***");
-  s.OUT_LINE = " " + s.PIECE;
-  s.PIECE = "(" + s.VALUE_SPEC;
+  ReportInsideHalfBuiltLine(s, " *** ASSIGN MISSING / PRINT FORMATS : unfinished value specification ***");
+  s.out.PIECE = "(" + s.val.VALUE_SPEC;
   PlacePiece(s);
   FlushOutLine(s);
   if (IsAssignMissing(s)) {

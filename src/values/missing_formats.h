@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // First line of ASSIGN MISSING: the two advice lines, "Recode" in OUT_LINE,
 // the MISVALS scratch file created as file 3 with "Missing Values" in

@@ -1,96 +1,98 @@
 #include "values/value_lists.h"
 
-#include "driver/command_closing.h"
+#include "core/specification.h"
+#include "core/vocabulary.h"
+#include "errors/syntax_errors.h"
 #include "expressions/operands.h"
 #include "output/output_writer.h"
+#include "scanner/line_text.h"
 #include "scanner/token_reader.h"
-#include "values/line_text.h"
 
 using namespace std::string_view_literals;
 
 namespace {
 
-constexpr int kSpecificationColumn = 16;
-
-const char* FirstOutputText(const std::string& command) {
-  if (command == "RECODE"sv) return "recode";
-  if (command == "COUNT"sv) return "count";
+const char* FirstOutputText(int command) {
+  if (command == kRecode) return "recode";
+  if (command == kCount) return "count";
   return "missing values";
 }
 
-const std::string& CurrentCommand(const ConversionState& s) {
-  static const std::string kNone;
-  return s.CMD_NO >= 1 && s.CMD_NO <= kCommandCount ? s.COMMAND_TABLE[s.CMD_NO] : kNone;
-}
-
 Flow ReportIllegalCharacter(ConversionState& s) {
-  return ReportSyntaxError(s, " *** illegal character '" + std::string(CharacterAt(s, s.SCAN_POS)) +
+  return ReportSyntaxError(s, " *** illegal character '" + std::string(CharacterAt(s, s.scan.SCAN_POS)) +
                                   "' after initial variable name(s), '(' expected ***");
 }
+
+// PHASE: no name read yet (a name is required), in a variable list, in a
+// value specification.
+constexpr int kInVariableList = 1;
+constexpr int kInValues = 2;
 
 }  // namespace
 
 Flow StartValueList(ConversionState& s) {
-  s.OUT_LINE = FirstOutputText(CurrentCommand(s));
+  s.out.OUT_LINE = FirstOutputText(s.loop.CMD_NO);
   FlushIfConvenient(s);
-  s.PHASE = 0;
-  s.OPERAND.clear();
-  s.OPEN_QUOTE.clear();
+  s.cmd.PHASE = kPhaseNameRequired;
+  s.expr.OPERAND.clear();
+  s.expr.OPEN_QUOTE.clear();
   return ContinueValueList(s);
 }
 
 Flow ContinueValueList(ConversionState& s) {
-  s.SCAN_POS = kSpecificationColumn;
+  s.scan.SCAN_POS = kSpecificationColumn;
   return ConvertValueList(s);
 }
 
 Flow ConvertValueList(ConversionState& s) {
   for (;;) {
-    if (!s.OPEN_QUOTE.empty()) {
+    if (!s.expr.OPEN_QUOTE.empty()) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
       continue;
     }
-    s.PENDING = "RecodeCountMissingValues";
-    s.LEN_VAR_NAME = 0;
+    s.closing.PENDING = PendingTag::RecodeCountMissingValues;
+    s.scan.LEN_VAR_NAME = kNoToken;
     RETURN_IF_LINE_DONE(NextToken(s));
-    const int kind = s.LEN_VAR_NAME;
+    const int kind = s.scan.LEN_VAR_NAME;
 
-    if (s.PHASE == 0) {
+    if (s.cmd.PHASE == kPhaseNameRequired) {
       // NextToken has refused everything but names and reserved words.
-      if (kind == -2) return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
-      AppendPieceOf(s, s.TOKEN);
-      s.PHASE = 1;
+      if (kind == kReservedWord) {
+        return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
+      }
+      AppendPieceOf(s, s.scan.TOKEN);
+      s.cmd.PHASE = kInVariableList;
       continue;
     }
-    if (kind >= 1 || (kind == -2 && s.TOKEN == "TO"sv)) {
+    if (kind >= 1 || (kind == kReservedWord && s.scan.TOKEN == "TO"sv)) {
       // A name after a value specification starts a new variable list.
       FlushOperand(s);
-      s.PHASE = 1;
-      AppendPieceOf(s, s.TOKEN);
+      s.cmd.PHASE = kInVariableList;
+      AppendPieceOf(s, s.scan.TOKEN);
       continue;
     }
-    if (kind == -3) {
-      --s.SCAN_POS;  // back onto the "="
-      if (CurrentCommand(s) != "COUNT"sv && s.PHASE != 2) return ReportIllegalCharacter(s);
+    if (kind == kEqualSign) {
+      --s.scan.SCAN_POS;  // back onto the "="
+      if (s.loop.CMD_NO != kCount && s.cmd.PHASE != kInValues) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
       continue;
     }
     // A value specification must open with "("; after a reserved word the
     // character right behind the word is the one checked.
-    if (s.PHASE == 1 && CharacterAt(s, s.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
-    s.PHASE = 2;
-    if (kind == -1) {
+    if (s.cmd.PHASE == kInVariableList && CharacterAt(s, s.scan.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
+    s.cmd.PHASE = kInValues;
+    if (kind == kSpecialChar) {
       NoteQuote(s);
       AddSpecialChar(s);
       continue;
     }
-    if (s.WORD_CLASS == "Function"sv || s.WORD_CLASS == "Relational"sv || s.WORD_CLASS == "Logical"sv) {
+    if (s.scan.WORD_CLASS == "Function"sv || s.scan.WORD_CLASS == "Relational"sv || s.scan.WORD_CLASS == "Logical"sv) {
       return ReportSyntaxError(s, " *** illegal reserved word specified in variable or value specification ***");
     }
     FlushOperand(s);
-    if (s.TOKEN == "CONVERT"sv) {
-      s.DEFERRED_NOTE = "%$#@!&? KORVANEL *** recoding alpha- into numeric values must be done by hand!";
+    if (s.scan.TOKEN == "CONVERT"sv) {
+      s.closing.DEFERRED_NOTE = "%$#@!&? KORVANEL *** recoding alpha- into numeric values must be done by hand!";
     }
-    AppendPieceOf(s, s.TOKEN == "BLANK"sv ? std::string_view(s.BLANKS_AS) : std::string_view(s.TOKEN));
+    AppendPieceOf(s, s.scan.TOKEN == "BLANK"sv ? std::string_view(s.dialogue.BLANKS_AS) : std::string_view(s.scan.TOKEN));
   }
 }

@@ -3,8 +3,8 @@
 // checked.
 #pragma once
 
-#include "driver/conversion_state.h"
-#include "driver/flow.h"
+#include "core/conversion_state.h"
+#include "core/flow.h"
 
 // First line of the three commands: "recode", "count" or "missing values"
 // in OUT_LINE, PHASE 0, no operand and no open quote; then

@@ -18,12 +18,12 @@ constexpr int kCount = 18;
 // with each CR LF shown as "\n".
 struct ValueListHarness : OutputHarness {
   explicit ValueListHarness(int command) {
-    s.BLANKS_AS = "sysmis";
-    s.CMD_NO = command;
+    s.dialogue.BLANKS_AS = "sysmis";
+    s.loop.CMD_NO = command;
   }
   std::string Convert(const std::string& spec) {
-    s.CUR_LINE = std::string(15, ' ') + spec;
-    s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
+    s.loop.CUR_LINE = std::string(15, ' ') + spec;
+    s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
     (void)StartValueList(s);
     FinishCommand(s);
     return Written();
@@ -89,19 +89,19 @@ TEST(ValueListTest, FollowsThePhaseTable) {
 TEST(ValueListTest, KeepsItsStateForTheNextLine) {
   ValueListHarness h(kRecode);
   ConversionState& s = h.s;
-  s.CUR_LINE = std::string(15, ' ');
-  s.LINE_LEN = 15;
+  s.loop.CUR_LINE = std::string(15, ' ');
+  s.loop.LINE_LEN = 15;
   EXPECT_EQ(Flow::LineDone, StartValueList(s));
-  EXPECT_EQ("RecodeCountMissingValues", s.PENDING);
-  EXPECT_EQ(0, s.PHASE);
+  EXPECT_EQ(PendingTag::RecodeCountMissingValues, s.closing.PENDING);
+  EXPECT_EQ(0, s.cmd.PHASE);
 
-  s.CUR_LINE = std::string(15, ' ') + "A (1=2)('OPEN  ";
-  s.LINE_LEN = static_cast<int>(s.CUR_LINE.size());
+  s.loop.CUR_LINE = std::string(15, ' ') + "A (1=2)('OPEN  ";
+  s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
   EXPECT_EQ(Flow::LineDone, ContinueValueList(s));
-  EXPECT_EQ(2, s.PHASE);
-  EXPECT_EQ("'", s.OPEN_QUOTE);
-  EXPECT_EQ("'OPEN  ", s.OPERAND);
-  EXPECT_EQ("recode A (1 =2)(", s.OUT_LINE);
+  EXPECT_EQ(2, s.cmd.PHASE);
+  EXPECT_EQ("'", s.expr.OPEN_QUOTE);
+  EXPECT_EQ("'OPEN  ", s.expr.OPERAND);
+  EXPECT_EQ("recode A (1 =2)(", s.out.OUT_LINE);
 }
 
 }  // namespace

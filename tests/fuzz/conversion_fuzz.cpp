@@ -6,9 +6,12 @@
 //   bit 4     the blanks answer is instead the first line of what follows,
 //             as a user could type it (the dialogue refuses quotes)
 // and the rest is the setup. Each run converts in a private scratch
-// directory and empties it afterwards. Besides the sanitizers, a run fails
-// on what no input may cause: a file failure, a setup that is changed, an
-// output without its header lines or with a line end other than CR LF.
+// directory and empties it afterwards; the directory goes when the fuzzer
+// ends. Besides the sanitizers, a run fails on what no input may cause: a
+// file failure, a setup that is changed, an output without its header
+// lines or with a line end other than CR LF, an error or item of advice told
+// at another line than the one it has in the output, or counts that differ
+// from the output.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,22 +22,21 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
 #include "driver/conversion.h"
+#include "core/conversion_notes.h"
 #include "platform/fatal_error.h"
 #include "platform/scripted_console.h"
+#include "fuzz_support.h"
 
 namespace {
 
 const std::filesystem::path& WorkDirectory() {
-  static const std::filesystem::path dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "korvanel-fuzz-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    return std::filesystem::path(templ);
-  }();
-  return dir;
+  static const PrivateDirectory dir("korvanel-fuzz");
+  return dir.path();
 }
 
 // Takes the answers from the front of `input` and leaves the setup in it.
@@ -57,25 +59,55 @@ ConversionAnswers TakeAnswers(std::string_view& input) {
   return a;
 }
 
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
-
-// Every line of the output ends with CR LF; the header comes first.
-void CheckOutput(const std::string& out) {
-  Check(out.starts_with("edit /* remove this line if no syntax errors found by SPSSX\r\nunnumbered\r\n"),
-        "the output begins with the header lines");
-  Check(out.ends_with("\r\n"), "the output ends with a line end");
-  for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
-    Check(at > 0 && out[at - 1] == '\r', "every line end is CR LF");
+// The items a conversion tells of, kept to be found in its output.
+class NoteRecorder : public ConversionNotes {
+ public:
+  struct Item {
+    NoteKind kind;
+    std::int64_t output_line;
+    std::string text;
+  };
+  void CommandBegins(std::int64_t) override {}
+  void Note(NoteKind kind, std::int64_t, std::int64_t output_line, std::string_view text) override {
+    items.push_back({kind, output_line, std::string(text)});
   }
+  std::vector<Item> items;
+};
+
+std::vector<std::string_view> LinesOf(std::string_view out) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < out.size();) {
+    std::size_t end = out.find("\r\n", at);
+    lines.push_back(out.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Each item stands at the line it was told of: an error's banner with its
+// message below, an item of advice as its text; the counts agree.
+void CheckNotes(const std::string& out, const NoteRecorder& notes, const ConversionCounts& counts) {
+  const std::vector<std::string_view> lines = LinesOf(out);
+  Check(counts.lines_written == static_cast<std::int64_t>(lines.size()), "lines written are the output's lines");
+  std::int64_t errors = 0, last = 0;
+  for (const NoteRecorder::Item& item : notes.items) {
+    Check(item.output_line > last && item.output_line <= static_cast<std::int64_t>(lines.size()),
+          "items are told in the order of the output");
+    last = item.output_line;
+    const std::string_view line = lines[static_cast<std::size_t>(item.output_line - 1)];
+    if (item.kind == NoteKind::SyntaxError) {
+      ++errors;
+      Check(line == "%$#@!&? *** KORVANEL *** SPSS-9 syntax error in line below ***", "an error's line is its banner");
+      // Blank lines of the setup that waited behind a half-built line come
+      // out behind the banner, before the message.
+      std::size_t next = static_cast<std::size_t>(item.output_line);
+      while (next < lines.size() && lines[next].empty()) ++next;
+      Check(next < lines.size() && lines[next] == item.text, "an error's message follows its banner");
+    } else {
+      Check(line == item.text, "an item of advice stands at its line");
+    }
+  }
+  Check(errors == counts.syntax_errors, "every syntax error is told");
 }
 
 }  // namespace
@@ -93,15 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(f);
 
   ScriptedConsole console;
+  NoteRecorder notes;
+  ConversionCounts counts;
   try {
-    ConvertFile(in.string(), out.string(), dir.string(), console, answers);
+    counts = ConvertFile(in.string(), out.string(), dir.string(), console, answers, &notes);
   } catch (const FatalError& e) {
     // Nothing on disk can cause a file failure here.
     std::fprintf(stderr, "%s\n", e.what());
     std::abort();
   }
   Check(ReadWhole(in) == input, "the setup is left as it was");
-  CheckOutput(ReadWhole(out));
+  const std::string output = ReadWhole(out);
+  CheckOutput(output);
+  CheckNotes(output, notes, counts);
   for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
   return 0;
 }

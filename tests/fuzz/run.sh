@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang and runs it for a bounded time.
+# Builds the fuzz targets with clang and runs them for a bounded time.
 #
 #   tests/fuzz/run.sh [SECONDS [JOBS]]   (defaults FUZZ_SECONDS, else 600,
 #                                         and FUZZ_JOBS, else 1)
 #
-# With more than one job the run forks that many workers, which share the
+# Two targets: conversion (the whole engine over a setup) and dialogue (the
+# answers to the dialogue, in a directory of a few files). FUZZ_TARGETS
+# names those to run (default both); the time is split evenly among them.
+# With more than one job a run forks that many workers, which share the
 # corpus; a crash, a hang (over 2 s), a leak or a sanitizer report in any of
 # them ends the run with a failure and leaves the input in
-# build-fuzz/findings. The corpus starts from every whole-setup case of
-# tests/golden, each under the answer choices that matter most, and keeps
-# what earlier runs found.
+# build-fuzz/findings. The conversion corpus starts from every whole-setup
+# case of tests/golden, each under the answer choices that matter most; the
+# dialogue corpus from tests/fuzz/dialogue_seeds; both keep what earlier
+# runs found. Every directory the targets make is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-${FUZZ_SECONDS:-600}}
 jobs=${2:-${FUZZ_JOBS:-1}}
+read -r -a targets <<<"${FUZZ_TARGETS:-conversion dialogue}"
 if ! command -v clang++ >/dev/null; then
   echo "clang++ is not installed: no fuzzing" >&2
   exit 0
 fi
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANEL_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target korvanel_fuzz >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target korvanel_fuzz korvanel_dialogue_fuzz >/dev/null
+mkdir -p build-fuzz/findings
+
 corpus=build-fuzz/corpus
-mkdir -p "$corpus" build-fuzz/findings
+mkdir -p "$corpus"
 for setup in tests/golden/*/setup.sps; do
   name=$(basename "$(dirname "$setup")")
   # First byte: the answers (see conversion_fuzz.cpp); 0x13 types a blanks value.
@@ -30,23 +37,42 @@ for setup in tests/golden/*/setup.sps; do
   done
   { printf '\x13 99 \n'; cat "$setup"; } >"$corpus/$name-13"
 done
-# Scratch directories in memory where there is such a place: the target
-# creates and removes files on every run.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
-options=(-max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -max_len=8192
-         -dict=tests/fuzz/conversion.dict -print_final_stats=1 -artifact_prefix=build-fuzz/findings/)
-if [ "$jobs" -gt 1 ]; then
-  options+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
-fi
-log=build-fuzz/fuzz.log
+mkdir -p build-fuzz/dialogue-corpus
+cp tests/fuzz/dialogue_seeds/* build-fuzz/dialogue-corpus/
+
+# The targets make their directories under a private one of this run,
+# in memory where there is such a place, removed however the run ends.
+base=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; fi
+work=$(mktemp -d "$base/korvanel-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work
+
+share=$((seconds / ${#targets[@]}))
+[ "$share" -ge 1 ] || share=1
 status=0
-build-fuzz/korvanel_fuzz "${options[@]}" "$corpus" >"$log" 2>&1 || status=$?
-# The last progress line carries the executions and the coverage (cov: ft:).
-grep -E '^#[0-9]+' "$log" | tail -n 1
-grep -E '^stat::|^INFO: exiting|^Done ' "$log" || true
-if [ "$status" -ne 0 ]; then
-  tail -n 60 "$log"
-  echo "fuzzing failed (status $status): see $log and build-fuzz/findings" >&2
-fi
-echo "corpus: $(find "$corpus" -type f | wc -l) inputs"
+for target in "${targets[@]}"; do
+  case $target in
+    conversion) binary=korvanel_fuzz dict=conversion.dict max_len=8192 corpus=build-fuzz/corpus ;;
+    dialogue) binary=korvanel_dialogue_fuzz dict=dialogue.dict max_len=2048 corpus=build-fuzz/dialogue-corpus ;;
+    *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
+  esac
+  options=(-max_total_time="$share" -timeout=2 -rss_limit_mb=2048 -max_len="$max_len"
+           -dict="tests/fuzz/$dict" -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-")
+  if [ "$jobs" -gt 1 ]; then
+    options+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
+  fi
+  log=build-fuzz/$target.log
+  target_status=0
+  "build-fuzz/$binary" "${options[@]}" "$corpus" >"$log" 2>&1 || target_status=$?
+  # The last progress line carries the executions and the coverage (cov: ft:).
+  echo "$target: $(grep -E '^#[0-9]+' "$log" | tail -n 1)"
+  grep -E '^stat::|^INFO: exiting|^Done ' "$log" || true
+  if [ "$target_status" -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "fuzzing $target failed (status $target_status): see $log and build-fuzz/findings" >&2
+    status=$target_status
+  fi
+  echo "$target corpus: $(find "$corpus" -type f | wc -l) inputs"
+done
 exit "$status"

@@ -1,0 +1,246 @@
+#include "batch/options.h"
+
+#include <charconv>
+
+#include <getopt.h>
+
+namespace {
+
+enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast };
+
+constexpr option kLongOptions[] = {
+    {"style", required_argument, nullptr, 's'},
+    {"blanks", required_argument, nullptr, 'b'},
+    {"missing", required_argument, nullptr, 'm'},
+    {"ext", required_argument, nullptr, 'e'},
+    {"output-dir", required_argument, nullptr, 'O'},
+    {"output", required_argument, nullptr, 'o'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"suffix", required_argument, nullptr, kSuffix},
+    {"existing", required_argument, nullptr, kExisting},
+    {"scratch-dir", required_argument, nullptr, kScratchDir},
+    {"report", required_argument, nullptr, kReport},
+    {"worklist", required_argument, nullptr, kWorklist},
+    {"fail-fast", no_argument, nullptr, kFailFast},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+// Options and operands may come in any order; ":" first: a
+// missing argument is told apart from an unknown option.
+constexpr const char* kShortOptions = ":s:b:m:e:O:o:j:qvhV";
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// A value of a choice: its long name or its short one, in any case.
+struct Choice {
+  const char* name;
+  const char* short_name;
+  const char* value;
+};
+constexpr Choice kStyles[] = {{"condensed", "1", "Condensed"}, {"convenient", "2", "Convenient"}};
+constexpr Choice kMissingModes[] = {{"missing", "m", "Missing"}, {"ignore", "i", "Ignore"}};
+
+template <std::size_t N>
+bool ParseChoice(const std::string& given, const Choice (&choices)[N], std::string& value) {
+  const std::string v = Lower(given);
+  for (const Choice& c : choices) {
+    if (v == c.name || v == c.short_name) {
+      value = c.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseExisting(const std::string& value, ExistingOutput& e) {
+  if (value == "refuse") {
+    e = ExistingOutput::Refuse;
+  } else if (value == "skip") {
+    e = ExistingOutput::Skip;
+  } else if (value == "overwrite") {
+    e = ExistingOutput::Overwrite;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseJobs(const std::string& value, int& jobs) {
+  const char* end = value.data() + value.size();
+  auto [p, ec] = std::from_chars(value.data(), end, jobs);
+  return ec == std::errc() && p == end && jobs >= 1;
+}
+
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> items;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t comma = list.find(',', from);
+    std::string item = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (!item.empty() && item[0] == '.') item.erase(0, 1);
+    if (!item.empty()) items.push_back(item);
+    if (comma == std::string::npos) return items;
+    from = comma + 1;
+  }
+}
+
+std::string OptionName(int code, char** argv) {
+  for (const option& o : kLongOptions) {
+    if (o.name && o.val == code) {
+      return o.val < 256 ? "-" + std::string(1, static_cast<char>(o.val)) : "--" + std::string(o.name);
+    }
+  }
+  return argv[optind - 1];
+}
+
+// Every operand and option after the options have been read: the
+// combinations that cannot be carried out.
+std::string CheckCombination(const BatchOptions& o) {
+  if (o.help || o.version) return {};
+  if (o.operands.empty()) return "no setup named";
+  bool has_dash = false;
+  for (const std::string& operand : o.operands) has_dash |= operand == "-";
+  if (has_dash && o.operands.size() > 1) return "'-' (standard input) must be the only operand";
+  if (has_dash && (!o.output.empty() || !o.output_dir.empty())) {
+    return "'-' writes to standard output: --output and --output-dir do not apply";
+  }
+  if (!o.output.empty() && !o.output_dir.empty()) return "--output and --output-dir exclude each other";
+  if (!o.output.empty() && o.operands.size() > 1) return "--output is allowed with one setup only";
+  return {};
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
+  ParsedCommandLine parsed;
+  BatchOptions& o = parsed.options;
+  o.jobs = processors > 0 ? processors : 1;
+  optind = 0;  // getopt starts afresh (glibc), also on a second call
+  opterr = 0;
+  auto fail = [&](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
+  for (;;) {
+    const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    if (code == -1) break;
+    const std::string value = optarg ? optarg : "";
+    switch (code) {
+      case 's':
+        if (!ParseChoice(value, kStyles, o.answers.output_style)) return fail("invalid style '" + value + "' (condensed, convenient, 1 or 2)");
+        break;
+      case 'b':
+        // The dialogue's own check and message.
+        if (value.find_first_of("'\"") != std::string::npos) return fail("*** no string values allowed.....re-enter:");
+        o.answers.blanks_as = NormaliseBlanksAnswer(value);
+        break;
+      case 'm':
+        if (!ParseChoice(value, kMissingModes, o.answers.missing_mode)) return fail("invalid missing '" + value + "' (missing, ignore, M or I)");
+        break;
+      case 'e':
+        o.extensions = SplitList(value);
+        if (o.extensions.empty()) return fail("--ext needs at least one extension");
+        break;
+      case 'O':
+        if (value.empty()) return fail("--output-dir needs a directory");
+        o.output_dir = value;
+        break;
+      case 'o':
+        if (value.empty()) return fail("--output needs a file name");
+        o.output = value;
+        break;
+      case 'j':
+        if (!ParseJobs(value, o.jobs)) return fail("invalid number of jobs '" + value + "'");
+        break;
+      case 'q':
+        o.verbosity = Verbosity::Quiet;
+        break;
+      case 'v':
+        o.verbosity = Verbosity::Verbose;
+        break;
+      case kSuffix:
+        o.suffix = value;
+        if (!o.suffix.empty() && o.suffix[0] == '.') o.suffix.erase(0, 1);
+        if (o.suffix.empty() || o.suffix.find('/') != std::string::npos) return fail("invalid suffix '" + value + "'");
+        break;
+      case kExisting:
+        if (!ParseExisting(value, o.existing)) {
+          return fail("invalid --existing '" + value + "' (refuse, skip or overwrite)");
+        }
+        break;
+      case kScratchDir:
+        o.scratch_dir = value;
+        break;
+      case kReport:
+        o.report = value;
+        break;
+      case kWorklist:
+        o.worklist = value;
+        break;
+      case kFailFast:
+        o.fail_fast = true;
+        break;
+      case 'h':
+        o.help = true;
+        break;
+      case 'V':
+        o.version = true;
+        break;
+      case ':':
+        return fail("option " + (optopt ? OptionName(optopt, argv) : std::string(argv[optind - 1])) +
+                    " needs a value");
+      default:
+        if (optopt && optopt < 256) return fail("unknown option -" + std::string(1, static_cast<char>(optopt)));
+        return fail("unknown option " + std::string(argv[optind - 1]));
+    }
+  }
+  for (int i = optind; i < argc; ++i) o.operands.push_back(argv[i]);
+  o.filter = o.operands.size() == 1 && o.operands[0] == "-";
+  if (std::string error = CheckCombination(o); !error.empty()) return fail(error);
+  return parsed;
+}
+
+std::string HelpText() {
+  return R"(Usage: korvanel                          the dialogue (no operands)
+       korvanel [OPTION]... SETUP|DIR...   convert each setup; a directory is walked
+       korvanel [OPTION]... -              standard input to standard output
+       korvanel --help | --version
+Converts SPSS-9 setups into SPSS-X syntax without asking.
+
+Conversion (the dialogue's three answers):
+  -s, --style=STYLE       condensed or convenient (1 or 2)   [condensed]
+  -b, --blanks=VALUE      the value of blank fields           [sysmis]
+  -m, --missing=MODE      missing or ignore (M or I)          [missing]
+Choosing setups and outputs:
+  -e, --ext=LIST          extensions converted in a directory, comma-separated,
+                          compared without regard to case    [sps]
+      --suffix=EXT        extension of an output              [SPX]
+  -O, --output-dir=DIR    mirror each operand's tree under DIR [beside each setup]
+  -o, --output=FILE       the output of the one setup ('-' standard output)
+      --existing=WHAT     an output that exists: refuse (that setup fails),
+                          skip or overwrite                   [refuse]
+Running:
+  -j, --jobs=N            conversions side by side            [number of processors]
+      --scratch-dir=DIR   where private scratch directories are made [$TMPDIR or /tmp]
+      --fail-fast         start no conversion after a failure [off]
+  -q, --quiet             show failures only                  [off]
+  -v, --verbose           show every setup                    [off]
+Reports:
+      --report=FILE       a JSON run report                   [none]
+      --worklist=FILE     a CSV of errors and advice to look at [none]
+  -h, --help              this text
+  -V, --version           the program's name and version
+
+Exit status: 0 all converted without syntax errors; 1 all converted, some with
+syntax errors; 2 a setup failed or a usage error; a signal ends the run with
+that signal's status.
+)";
+}

@@ -1,0 +1,46 @@
+// The batch's command line: the options, their checks and the help text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/conversion.h"
+
+// What to do with an output that exists before the run.
+enum class ExistingOutput { Refuse, Skip, Overwrite };
+
+// How much the screen tells of each setup.
+enum class Verbosity { Quiet, Normal, Verbose };
+
+struct BatchOptions {
+  ConversionAnswers answers;                 // -s, -b, -m: as the dialogue leaves them
+  std::vector<std::string> extensions{"sps"};  // -e: compared without regard to case
+  std::string suffix = "SPX";                // --suffix: the extension of an output
+  std::string output_dir;                    // -O: mirror the trees under it ("" = beside each setup)
+  std::string output;                        // -o: the one output ("-" standard output; "" none)
+  ExistingOutput existing = ExistingOutput::Refuse;
+  int jobs = 0;                              // -j: 0 until parsed, then at least 1
+  std::string scratch_dir;                   // --scratch-dir ("" = TMPDIR, else /tmp)
+  std::string report;                        // --report: the JSON run report ("" none)
+  std::string worklist;                      // --worklist: the CSV worklist ("" none)
+  bool fail_fast = false;
+  Verbosity verbosity = Verbosity::Normal;
+  bool help = false;
+  bool version = false;
+  bool filter = false;                       // the one operand "-": standard input to standard output
+  std::vector<std::string> operands;
+};
+
+// The command line read, or the one line of a usage error (`error` not
+// empty), which the caller prints above "Try 'korvanel --help'.".
+struct ParsedCommandLine {
+  BatchOptions options;
+  std::string error;
+};
+
+// Reads argv[1..argc-1] with getopt_long (the short options, their long
+// twins, "--" ending the options). `processors` is the default of -j.
+ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors);
+
+// The text of --help: every option with its default.
+std::string HelpText();

@@ -1,0 +1,131 @@
+#include "batch/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "korvanel");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return ParseCommandLine(static_cast<int>(args.size()), argv.data(), 6);
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += " " + a;
+  return text;
+}
+
+TEST(BatchOptions, DefaultsAreTheDialoguesEmptyAnswers) {
+  ParsedCommandLine p = Parse({"a.sps"});
+  ASSERT_EQ("", p.error);
+  const BatchOptions& o = p.options;
+  EXPECT_EQ("Condensed", o.answers.output_style);
+  EXPECT_EQ("sysmis", o.answers.blanks_as);
+  EXPECT_EQ("Missing", o.answers.missing_mode);
+  EXPECT_EQ(std::vector<std::string>{"sps"}, o.extensions);
+  EXPECT_EQ("SPX", o.suffix);
+  EXPECT_EQ(ExistingOutput::Refuse, o.existing);
+  EXPECT_EQ(6, o.jobs) << "the number of processors";
+  EXPECT_EQ(Verbosity::Normal, o.verbosity);
+  EXPECT_FALSE(o.filter);
+  EXPECT_EQ(std::vector<std::string>{"a.sps"}, o.operands);
+}
+
+struct Accepted {
+  std::vector<std::string> args;
+  std::string style, blanks, missing;
+};
+
+TEST(BatchOptions, TheThreeAnswersTakeTheDialoguesValues) {
+  const Accepted cases[] = {
+      {{"-s", "convenient", "x"}, "Convenient", "sysmis", "Missing"},
+      {{"--style=2", "x"}, "Convenient", "sysmis", "Missing"},
+      {{"-s1", "x"}, "Condensed", "sysmis", "Missing"},
+      {{"--style", "Condensed", "x"}, "Condensed", "sysmis", "Missing"},
+      {{"-m", "I", "x"}, "Condensed", "sysmis", "Ignore"},
+      {{"--missing=ignore", "x"}, "Condensed", "sysmis", "Ignore"},
+      {{"-m", "m", "x"}, "Condensed", "sysmis", "Missing"},
+      {{"-b", "   7  ", "x"}, "Condensed", "7", "Missing"},
+      {{"--blanks=", "x"}, "Condensed", "sysmis", "Missing"},
+      {{"-b", "   ", "x"}, "Condensed", "sysmis", "Missing"},
+      {{"x", "-b", "-9"}, "Condensed", "-9", "Missing"},
+  };
+  for (const Accepted& c : cases) {
+    ParsedCommandLine p = Parse(c.args);
+    ASSERT_EQ("", p.error) << Joined(c.args);
+    EXPECT_EQ(c.style, p.options.answers.output_style) << Joined(c.args);
+    EXPECT_EQ(c.blanks, p.options.answers.blanks_as) << Joined(c.args);
+    EXPECT_EQ(c.missing, p.options.answers.missing_mode) << Joined(c.args);
+  }
+}
+
+TEST(BatchOptions, EveryOtherOption) {
+  ParsedCommandLine p = Parse({"-e", "SPS,.job", "--suffix=.out", "-O", "out", "--existing=skip", "-j", "3",
+                               "--scratch-dir=/s", "--report=r.json", "--worklist", "w.csv", "--fail-fast", "-q",
+                               "d1", "--", "-v"});
+  ASSERT_EQ("", p.error);
+  const BatchOptions& o = p.options;
+  EXPECT_EQ((std::vector<std::string>{"SPS", "job"}), o.extensions);
+  EXPECT_EQ("out", o.suffix);
+  EXPECT_EQ("out", o.output_dir);
+  EXPECT_EQ(ExistingOutput::Skip, o.existing);
+  EXPECT_EQ(3, o.jobs);
+  EXPECT_EQ("/s", o.scratch_dir);
+  EXPECT_EQ("r.json", o.report);
+  EXPECT_EQ("w.csv", o.worklist);
+  EXPECT_TRUE(o.fail_fast);
+  EXPECT_EQ(Verbosity::Quiet, o.verbosity);
+  EXPECT_EQ((std::vector<std::string>{"d1", "-v"}), o.operands) << "-- ends the options";
+
+  EXPECT_EQ(ExistingOutput::Overwrite, Parse({"--existing", "overwrite", "x"}).options.existing);
+  EXPECT_EQ(Verbosity::Verbose, Parse({"--verbose", "x"}).options.verbosity);
+  EXPECT_TRUE(Parse({"-"}).options.filter);
+  EXPECT_EQ("-", Parse({"-o", "-", "a.sps"}).options.output);
+  EXPECT_TRUE(Parse({"--help"}).options.help);
+  EXPECT_TRUE(Parse({"--version"}).options.version);
+}
+
+TEST(BatchOptions, UsageErrors) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus", "x"}, "unknown option --bogus"},
+      {{"-z", "x"}, "unknown option -z"},
+      {{"x", "-j"}, "option -j needs a value"},
+      {{"x", "--report"}, "option --report needs a value"},
+      {{"-s", "3", "x"}, "invalid style '3' (condensed, convenient, 1 or 2)"},
+      {{"-m", "x", "y"}, "invalid missing 'x' (missing, ignore, M or I)"},
+      {{"-b", "'0'", "x"}, "*** no string values allowed.....re-enter:"},
+      {{"-b", "a\"b", "x"}, "*** no string values allowed.....re-enter:"},
+      {{"-j", "0", "x"}, "invalid number of jobs '0'"},
+      {{"-j", "2x", "x"}, "invalid number of jobs '2x'"},
+      {{"--existing=keep", "x"}, "invalid --existing 'keep' (refuse, skip or overwrite)"},
+      {{"-e", ",", "x"}, "--ext needs at least one extension"},
+      {{"--suffix=a/b", "x"}, "invalid suffix 'a/b'"},
+      {{"-s", "2"}, "no setup named"},
+      {{"-", "x"}, "'-' (standard input) must be the only operand"},
+      {{"-O", "o", "-"}, "'-' writes to standard output: --output and --output-dir do not apply"},
+      {{"-o", "a", "-O", "b", "x"}, "--output and --output-dir exclude each other"},
+      {{"-o", "a", "x", "y"}, "--output is allowed with one setup only"},
+  };
+  for (const auto& [args, message] : cases) EXPECT_EQ(message, Parse(args).error) << Joined(args);
+}
+
+TEST(BatchOptions, HelpNamesEveryOptionWithItsDefault) {
+  const std::string help = HelpText();
+  for (const char* option : {"--style", "--blanks", "--missing", "--ext", "--suffix", "--output-dir", "--output=",
+                             "--existing", "--jobs", "--scratch-dir", "--fail-fast", "--quiet", "--verbose",
+                             "--report", "--worklist", "--help", "--version"}) {
+    EXPECT_NE(std::string::npos, help.find(option)) << option;
+  }
+  for (const char* fallback : {"[condensed]", "[sysmis]", "[missing]", "[sps]", "[SPX]", "[refuse]",
+                               "[number of processors]", "[$TMPDIR or /tmp]"}) {
+    EXPECT_NE(std::string::npos, help.find(fallback)) << fallback;
+  }
+}
+
+}  // namespace

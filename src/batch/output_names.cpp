@@ -1,0 +1,165 @@
+#include "batch/output_names.h"
+
+#include <algorithm>
+#include <compare>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Directory(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The name that every path to a directory shares: absolute, with the links
+// of the part that exists resolved.
+std::string DirectoryKey(const std::string& dir) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(dir.empty() ? "." : dir, ec);
+  fs::path key = fs::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal().string() : key.string();
+}
+
+using FileId = std::pair<dev_t, ino_t>;
+
+void Fail(OutputPlan& plan, std::string message) {
+  plan.action = PlanAction::Fail;
+  plan.failure = std::move(message);
+}
+
+// Outputs that lead to one place, found without a name per setup held: a
+// batch may have a hundred thousand. Each output is known by its directory
+// (one key per directory) and a hash of its own name; equal hashes are then
+// compared by name.
+void FailCollisions(const std::vector<NamedSetup>& setups, std::vector<OutputPlan>& plans) {
+  struct Entry {
+    std::uint32_t dir;
+    std::uint64_t name_hash;
+    std::uint32_t index;
+    auto operator<=>(const Entry&) const = default;
+  };
+  std::unordered_map<std::string, std::uint32_t> dir_of_name, dir_of_key;
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const OutputPlan& plan = plans[i];
+    if (plan.action == PlanAction::Fail || plan.output == "-") continue;
+    std::string dir = Directory(plan.output);
+    auto named = dir_of_name.find(dir);
+    if (named == dir_of_name.end()) {
+      auto keyed = dir_of_key.emplace(DirectoryKey(dir), static_cast<std::uint32_t>(dir_of_key.size())).first;
+      named = dir_of_name.emplace(std::move(dir), keyed->second).first;
+    }
+    entries.push_back({named->second, std::hash<std::string_view>{}(BaseName(plan.output)),
+                       static_cast<std::uint32_t>(i)});
+  }
+  std::sort(entries.begin(), entries.end());
+  for (std::size_t from = 0; from < entries.size();) {
+    std::size_t to = from + 1;
+    while (to < entries.size() && entries[to].dir == entries[from].dir &&
+           entries[to].name_hash == entries[from].name_hash) {
+      ++to;
+    }
+    // Within a run of equal hashes, in the order of the setups: the first of
+    // each name names the second, every other names the first.
+    for (std::size_t a = from; a < to; ++a) {
+      const std::size_t first = entries[a].index;
+      if (plans[first].action == PlanAction::Fail) continue;
+      for (std::size_t b = a + 1; b < to; ++b) {
+        const std::size_t other = entries[b].index;
+        if (plans[other].action == PlanAction::Fail ||
+            BaseName(plans[other].output) != BaseName(plans[first].output)) {
+          continue;
+        }
+        Fail(plans[other], "output " + plans[other].output + " is also the output of " + setups[first].input);
+        if (plans[first].action != PlanAction::Fail) {
+          Fail(plans[first], "output " + plans[first].output + " is also the output of " + setups[other].input);
+        }
+      }
+    }
+    from = to;
+  }
+}
+
+}  // namespace
+
+std::string OutputNameFor(const std::string& input, std::string_view below, const std::string& output_dir,
+                          const std::string& suffix) {
+  std::string name(BaseName(input));
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  name += '.';
+  name += suffix;
+  if (output_dir.empty()) return Directory(input) + name;
+  return JoinPath(output_dir, Directory(below) + name);
+}
+
+std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const BatchOptions& options) {
+  std::vector<OutputPlan> plans(setups.size());
+  for (std::size_t i = 0; i < setups.size(); ++i) {
+    OutputPlan& plan = plans[i];
+    const NamedSetup& setup = setups[i];
+    plan.output = !options.output.empty()
+                      ? options.output
+                      : OutputNameFor(setup.input, setup.Below(), options.output_dir, options.suffix);
+    if (!setup.failure.empty()) Fail(plan, "cannot read " + setup.input + ": " + setup.failure);
+  }
+  FailCollisions(setups, plans);
+
+  // Outputs that exist: seldom many, so only they are held while every
+  // setup is compared with them.
+  std::map<FileId, std::vector<std::size_t>> existing;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    struct stat st;
+    if (plans[i].action == PlanAction::Fail || plans[i].output == "-") continue;
+    if (::lstat(plans[i].output.c_str(), &st) != 0) continue;
+    if (::stat(plans[i].output.c_str(), &st) != 0) st = {};  // a dangling link
+    existing[FileId{st.st_dev, st.st_ino}].push_back(i);
+  }
+  if (existing.empty()) return plans;
+  for (std::size_t j = 0; j < setups.size(); ++j) {
+    struct stat st;
+    if (!setups[j].failure.empty() || ::stat(setups[j].input.c_str(), &st) != 0) continue;
+    auto same = existing.find(FileId{st.st_dev, st.st_ino});
+    if (same == existing.end()) continue;
+    for (std::size_t i : same->second) {
+      if (plans[i].action != PlanAction::Fail) {
+        Fail(plans[i], "output " + plans[i].output + " is the setup " + setups[j].input);
+      }
+    }
+  }
+  for (const auto& [id, indices] : existing) {
+    for (std::size_t i : indices) {
+      if (plans[i].action == PlanAction::Fail) continue;
+      switch (options.existing) {
+        case ExistingOutput::Refuse:
+          Fail(plans[i], "output " + plans[i].output + " exists (--existing=skip or --existing=overwrite)");
+          break;
+        case ExistingOutput::Skip:
+          plans[i].action = PlanAction::Skip;
+          break;
+        case ExistingOutput::Overwrite:
+          break;
+      }
+    }
+  }
+  return plans;
+}

@@ -1,0 +1,31 @@
+// Where each setup's output goes, worked out for all setups before the first write.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/options.h"
+#include "batch/setup_walk.h"
+
+// The output name of a setup: the base name in capitals (ASCII letters), its
+// last extension replaced by `suffix`, beside the setup, or, with
+// `output_dir`, under it at the setup's place below its operand (a file
+// operand directly in it). Host paths, of any length and case.
+std::string OutputNameFor(const std::string& input, std::string_view below, const std::string& output_dir,
+                          const std::string& suffix);
+
+// What a setup's conversion is to do.
+enum class PlanAction { Convert, Skip, Fail };
+
+struct OutputPlan {
+  std::string output;   // the output name ("-" standard output)
+  PlanAction action = PlanAction::Convert;
+  std::string failure;  // for Fail: the message naming the error
+};
+
+// One plan per setup, in their order. A setup that failed in the walk fails;
+// two setups that lead to one output both fail, each naming the other; an
+// output that is a setup, by any name or link, fails; an output that exists
+// fails, is skipped or is overwritten as `options.existing` says.
+std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const BatchOptions& options);

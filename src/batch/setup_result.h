@@ -1,0 +1,65 @@
+// What became of one setup of a batch, and the totals over all of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/worklist.h"
+#include "driver/conversion.h"
+
+enum class SetupStatus { NotRun, Converted, Failed, Skipped };
+
+struct SetupResult {
+  SetupStatus status = SetupStatus::NotRun;
+  ConversionCounts counts;
+  std::int64_t warnings = 0;
+  std::int64_t action_needed = 0;
+  std::int64_t information = 0;
+  std::string message;          // for a failure: the file and the error
+  std::vector<WorkItem> items;  // kept for the worklist until it has them
+};
+
+// The status as the report names it.
+inline std::string_view StatusName(SetupStatus status) {
+  switch (status) {
+    case SetupStatus::NotRun:
+      return "not-run";
+    case SetupStatus::Converted:
+      return "converted";
+    case SetupStatus::Failed:
+      return "failed";
+    case SetupStatus::Skipped:
+      return "skipped";
+  }
+  return "";
+}
+
+struct BatchTotals {
+  std::int64_t setups = 0, converted = 0, failed = 0, skipped = 0, not_run = 0;
+  std::int64_t with_syntax_errors = 0, with_action_needed = 0;
+  std::int64_t lines_read = 0, lines_written = 0;
+
+  void Add(const SetupResult& r) {
+    ++setups;
+    switch (r.status) {
+      case SetupStatus::NotRun:
+        ++not_run;
+        return;
+      case SetupStatus::Failed:
+        ++failed;
+        return;
+      case SetupStatus::Skipped:
+        ++skipped;
+        return;
+      case SetupStatus::Converted:
+        ++converted;
+        break;
+    }
+    if (r.counts.syntax_errors > 0) ++with_syntax_errors;
+    if (r.action_needed > 0) ++with_action_needed;
+    lines_read += r.counts.lines_read;
+    lines_written += r.counts.lines_written;
+  }
+};

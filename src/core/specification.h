@@ -1,0 +1,17 @@
+// The card-image layout of a setup line: the command field and the
+// specification field, and TakeSpecification.
+#pragma once
+
+#include <cstddef>
+
+#include "core/conversion_state.h"
+
+// Columns 1 to 15 hold the command name; the specification starts at
+// column 16 and is at most 65 characters long.
+inline constexpr int kCommandField = 15;
+inline constexpr int kSpecificationColumn = 16;
+inline constexpr std::size_t kSpecificationLength = 65;
+
+// SPEC = the 65 characters of CUR_LINE from column 16 on (fewer, or none).
+// Reads and sets nothing else.
+void TakeSpecification(ConversionState& s);

@@ -1,0 +1,43 @@
+// The dispatch table: for each command of the table, the converters of its
+// first line and of its continuation lines.
+#pragma once
+
+#include <cstddef>
+
+#include "core/conversion_state.h"
+#include "core/flow.h"
+#include "core/vocabulary.h"
+
+// A first-line or continuation converter. It finds the line in CUR_LINE and
+// its specification in SPEC, and returns LineDone when it gave up the line.
+using Converter = Flow (*)(ConversionState& s);
+
+struct DispatchRow {
+  int command;  // its index in the command table
+  Converter first_line;
+  Converter continuation;
+};
+
+// One row per command, row i - 1 for command i (checked when it is built).
+extern const DispatchRow kDispatchTable[kCommandCount];
+
+// The row of command `index` (1..32).
+inline const DispatchRow& DispatchRowOf(int index) { return kDispatchTable[index - 1]; }
+
+// The table entries whose name begins with `first`, in table order: only
+// those can match a command line that begins with it.
+struct CommandCandidates {
+  const unsigned char* index;
+  int count;
+};
+CommandCandidates CandidatesFor(char first);
+
+// The first entry, in table order, whose name the line of `size` bytes at
+// `line` begins with, or kUnknownCommand. The 16 bytes from `line` on must
+// lie in one buffer (the room of a text always does); those beyond `size`
+// do not count.
+int FirstCommandMatching(const char* line, std::size_t size);
+
+// The continuation converter of commands that take no continuation lines:
+// closes the command, reports the line and copies it led by one blank.
+Flow RefuseContinuation(ConversionState& s);

@@ -1,0 +1,44 @@
+#include "errors/syntax_errors.h"
+
+#include "output/output_writer.h"
+
+namespace {
+
+// The banner written before every report.
+constexpr std::string_view kSyntaxBanner = "%$#@!&? *** KORVANEL *** SPSS-9 syntax error in line below ***";
+constexpr std::string_view kNotConverted =
+    " *** rest of this command NOT CONVERTED, error scan continues........ ***";
+
+}  // namespace
+
+void CountSyntaxError(ConversionState& s, std::string_view message) {
+  ++s.loop.CMD_ERRORS;
+  ++s.closing.ERRORS_TOTAL;
+  NoteSyntaxError(s, message);
+  WriteFixedLine(s, kSyntaxBanner);
+  WriteFixedLine(s, message);
+}
+
+void AbandonCommand(ConversionState& s) {
+  WriteFixedLine(s, kNotConverted);
+  s.out.OUT_LINE.assign(1, ' ');
+  s.out.OUT_LINE += s.loop.CUR_LINE;
+  WriteOutLine(s);
+  s.closing.PENDING = PendingTag::None;
+  s.scratch.Close();
+}
+
+Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
+  CountSyntaxError(s, message);
+  AbandonCommand(s);
+  return Flow::LineDone;
+}
+
+void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second) {
+  s.out.PIECE.swap(s.out.OUT_LINE);
+  CountSyntaxError(s, message);
+  if (!second.empty()) WriteFixedLine(s, second);
+  s.out.OUT_LINE.assign(1, ' ');
+  s.out.OUT_LINE += s.out.PIECE;
+  s.out.PIECE.clear();
+}
