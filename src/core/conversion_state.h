@@ -51,7 +51,9 @@ struct LineLoopFields {
   std::int64_t LINE_NO = 0;  // input lines read, the current one included
   int CMD_NO = 0;            // 1..32 table entry, 33 unknown, 0 none
   std::int64_t CMD_ERRORS = 0;
-  std::string SPEC;  // columns 16 to 80 of CUR_LINE
+  // Columns 16 to 80 of CUR_LINE: a view of the line, set for each line
+  // before its converter runs and read only while the line is current.
+  std::string_view SPEC;
   int LINE_WIDTH = 80;
   std::string INPUT_MEDIUM = "......";
 };

@@ -2,6 +2,8 @@
 // first line and of its continuation lines.
 #pragma once
 
+#include <cstddef>
+
 #include "core/conversion_state.h"
 #include "core/flow.h"
 #include "core/vocabulary.h"
@@ -29,6 +31,12 @@ struct CommandCandidates {
   int count;
 };
 CommandCandidates CandidatesFor(char first);
+
+// The first entry, in table order, whose name the line of `size` bytes at
+// `line` begins with, or kUnknownCommand. The 16 bytes from `line` on must
+// lie in one buffer (the room of a text always does); those beyond `size`
+// do not count.
+int FirstCommandMatching(const char* line, std::size_t size);
 
 // The continuation converter of commands that take no continuation lines:
 // closes the command, reports the line and copies it led by one blank.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "commands/inline_data.h"
@@ -52,12 +55,28 @@ void RefuseTooMuchText(ConversionState& s) {
   for (std::string* field : fields) field->clear();
 }
 
-// Most lines differ from blanks at their first character.
-bool AllBlanks(std::string_view text) {
-  for (char c : text) {
-    if (c != ' ') return false;
+// The position of the first character of `text` that is not a blank, or
+// its length. Continuation lines begin with fifteen blanks: they are
+// passed over eight at a time.
+std::size_t FirstNonBlank(std::string_view text) {
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, text.data() + i, 8);
+    if (eight != kEightBlanks) {
+      // The first byte that differs, in memory order.
+      const std::uint64_t differ = eight ^ kEightBlanks;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+      return i + static_cast<std::size_t>(bit / 8);
+    }
   }
-  return true;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i;
+}
+
+bool AllBlanks(std::string_view text) {
+  return FirstNonBlank(text) == text.size();
 }
 
 bool IsInlineData(const ConversionState& s) {
@@ -68,22 +87,27 @@ bool IsInlineData(const ConversionState& s) {
 // to the left, column 15 becoming blank; the line keeps its length.
 void TakeTemporaryMark(ConversionState& s) {
   WriteFixedLine(s, "temporary");
-  std::string rebuilt = s.loop.CUR_LINE.substr(1, 14);
-  rebuilt += ' ';
-  if (s.loop.CUR_LINE.size() > 15) rebuilt.append(s.loop.CUR_LINE, 15, std::string::npos);
-  s.loop.CUR_LINE = std::move(rebuilt);
+  // In place: columns 2 to 15 (or to the end of a shorter line) move one to
+  // the left and a blank takes the place of the last of them.
+  const std::size_t moved = std::min<std::size_t>(s.loop.CUR_LINE.size(), kCommandField) - 1;
+  s.loop.CUR_LINE.replace(0, moved + 1, std::string_view(s.loop.CUR_LINE).substr(1, moved));
+  s.loop.CUR_LINE.insert(moved, 1, ' ');
+}
+
+[[gnu::noinline]] int LookUpCommandInCopy(std::string_view line) {
+  char copy[16] = {};
+  std::memcpy(copy, line.data(), std::min<std::size_t>(line.size(), sizeof copy));
+  return FirstCommandMatching(copy, line.size());
 }
 
 // The first matching entry in table order wins; entries whose first letter
 // differs from the line's are passed over without comparing.
 int LookUpCommand(const ConversionState& s) {
-  const std::string_view line = s.loop.CUR_LINE;
-  const CommandCandidates c = CandidatesFor(line[0]);
-  for (int k = 0; k < c.count; ++k) {
-    const int i = c.index[k];
-    if (line.starts_with(kCommandNames[i])) return i;
-  }
-  return kUnknownCommand;
+  // The 16 bytes read lie inside the line's room (its end mark included), or
+  // a copy is read.
+  const std::string& line = s.loop.CUR_LINE;
+  if (line.capacity() >= 15) return FirstCommandMatching(line.data(), line.size());
+  return LookUpCommandInCopy(line);
 }
 
 void HandleCommandLine(ConversionState& s) {
@@ -130,13 +154,16 @@ void HandleLine(ConversionState& s) {
     CopyInlineDataLine(s);
     return;
   }
-  if (AllBlanks(s.loop.CUR_LINE)) {
+  // One look for the first character that is not a blank tells blank lines,
+  // faulty continuation lines and continuation lines apart.
+  const std::size_t first = FirstNonBlank(s.loop.CUR_LINE);
+  if (first == s.loop.CUR_LINE.size()) {
     if (IsConvenient(s)) MarkCommandBreak(s);
     return;
   }
-  if (s.loop.CUR_LINE[0] == ' ') {
+  if (first > 0) {
     std::size_t m = static_cast<std::size_t>(MinOf(s.loop.LINE_LEN, kCommandField));
-    if (!AllBlanks(std::string_view(s.loop.CUR_LINE).substr(0, m))) {
+    if (first < m) {
       FinishCommand(s);
       CountSyntaxError(s, " *** characters in positions 2 to 15 of continuation line ***");
       AbandonCommand(s);
@@ -149,6 +176,10 @@ void HandleLine(ConversionState& s) {
 }
 
 void RunLineLoop(ConversionState& s) {
+  // Room for any line kept, and for the token reader to move a name into
+  // TOKEN as one block of 16 bytes read from the line.
+  s.loop.CUR_LINE.reserve(128);
+  s.scan.TOKEN.reserve(32);
   while (s.input->ReadLine(s.loop.CUR_LINE, static_cast<std::size_t>(s.loop.LINE_WIDTH))) {
     ThrowIfInterrupted();
     ++s.loop.LINE_NO;

@@ -3,26 +3,21 @@
 #include "output/output_writer.h"
 #include "platform/numbers.h"
 
-void NoteQuote(ConversionState& s) {
-  const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
-  if (c == '\'' || c == '"') s.expr.OPEN_QUOTE.assign(1, c);
-}
-
-void AddSpecialChar(ConversionState& s) {
-  const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
-  if (s.scan.SEP_SEEN.empty() && s.expr.OPEN_QUOTE.empty()) {
-    s.expr.OPERAND += c;
-  } else {
-    FlushOperand(s);
-    s.expr.OPERAND.assign(1, c);
-  }
-  ++s.scan.SCAN_POS;
+// AddSpecialChar where the character begins an operand of its own.
+void StartOperandWith(ConversionState& s, char c) {
+  FlushOperand(s);
+  s.expr.OPERAND.assign(1, c);
 }
 
 void FlushOperand(ConversionState& s) {
-  TrimOperand(s);
-  if (s.expr.OPERAND.empty()) return;
-  AppendPieceOf(s, s.expr.OPERAND);
+  // Most operands have no blank at either end: nothing to trim.
+  const std::string& op = s.expr.OPERAND;
+  if (op.empty()) return;
+  if (op.front() == ' ' || op.back() == ' ') {
+    TrimOperand(s);
+    if (op.empty()) return;
+  }
+  AppendPieceOf(s, op);
   s.expr.OPERAND.clear();
 }
 

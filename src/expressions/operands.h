@@ -9,7 +9,12 @@
 // Notes a quote at SCAN_POS: when the character of CUR_LINE there is an
 // apostrophe or a double quote, OPEN_QUOTE becomes that character; any
 // other character leaves OPEN_QUOTE as it is. SCAN_POS does not move.
-void NoteQuote(ConversionState& s);
+// Both are on the path of every operator character and digit: they are
+// inline, the rare branch of AddSpecialChar out of line.
+inline void NoteQuote(ConversionState& s) {
+  const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
+  if (c == '\'' || c == '"') s.expr.OPEN_QUOTE.assign(1, c);
+}
 
 // Takes the special character of CUR_LINE at SCAN_POS (which must lie on the
 // line, as after a token of kind kSpecialChar) into OPERAND and moves
@@ -18,7 +23,16 @@ void NoteQuote(ConversionState& s);
 // FlushOperand places the run first and the character begins a new operand.
 // Called after NoteQuote, so that an opening quote always begins an operand
 // of its own.
-void AddSpecialChar(ConversionState& s);
+void StartOperandWith(ConversionState& s, char c);
+inline void AddSpecialChar(ConversionState& s) {
+  const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
+  if (s.scan.SEP_SEEN.empty() && s.expr.OPEN_QUOTE.empty()) {
+    s.expr.OPERAND += c;
+  } else {
+    StartOperandWith(s, c);
+  }
+  ++s.scan.SCAN_POS;
+}
 
 // Places the gathered operand: TrimOperand, then, when OPERAND is not empty,
 // it becomes PIECE for AppendPiece (which may write a full line) and OPERAND

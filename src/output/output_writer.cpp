@@ -143,19 +143,11 @@ void FlushIfConvenient(ConversionState& s) {
   if (IsConvenient(s)) FlushOutLine(s);
 }
 
-void PlacePiece(ConversionState& s) {
-  PlacePieceTo(s, kOutput);
-}
-
-void AppendPiece(ConversionState& s) {
-  AppendPieceTo(s, kOutput);
-}
-
-void PlacePieceOf(ConversionState& s, std::string_view piece) {
+void PlaceOnLineOfItsOwn(ConversionState& s, std::string_view piece) {
   PlaceTextTo(s, kOutput, piece);
 }
 
-void AppendPieceOf(ConversionState& s, std::string_view piece) {
+void PackPieceOnOutLine(ConversionState& s, std::string_view piece) {
   AppendTextTo(s, kOutput, piece);
 }
 

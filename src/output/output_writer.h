@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/conversion_state.h"
+#include "platform/text_ops.h"
 
 // Writes OUT_PREFIX, OUT_LINE, OUT_SUFFIX and a line end to file 2, counts
 // the line and every CRLF pair of prefix and suffix in LINES_OUT, shows the
@@ -19,13 +20,51 @@ void FlushOutLine(ConversionState& s);
 void FlushIfConvenient(ConversionState& s);
 // Adds PIECE by packing (Condensed) or as a line of its own (Convenient);
 // empties PIECE. An empty PIECE does nothing.
-void PlacePiece(ConversionState& s);
+inline void PlacePiece(ConversionState& s);
 // Adds PIECE by packing whatever the style; empties PIECE.
-void AppendPiece(ConversionState& s);
+inline void AppendPiece(ConversionState& s);
 // PlacePiece and AppendPiece of a piece given directly, with PIECE empty:
 // no copy of the text is made on the way. The piece must not lie in OUT_LINE.
-void PlacePieceOf(ConversionState& s, std::string_view piece);
-void AppendPieceOf(ConversionState& s, std::string_view piece);
+inline void PlacePieceOf(ConversionState& s, std::string_view piece);
+inline void AppendPieceOf(ConversionState& s, std::string_view piece);
+
+// The packing of AppendPieceOf, and PlacePieceOf in the Convenient style
+// (the piece then ends its line). Most pieces are short and fit on OUT_LINE
+// in the room it has: that path is inline below, as the four routines
+// above are on every token's way.
+void PackPieceOnOutLine(ConversionState& s, std::string_view piece);
+void PlaceOnLineOfItsOwn(ConversionState& s, std::string_view piece);
+
+inline void AppendPieceOf(ConversionState& s, std::string_view piece) {
+  std::string& line = s.out.OUT_LINE;
+  const std::size_t old = line.size();
+  const std::size_t n = piece.size();
+  if (n == 0) return;
+  if (n > 16 || old + n >= static_cast<std::size_t>(s.loop.LINE_WIDTH) || old + 1 + n > line.capacity()) {
+    PackPieceOnOutLine(s, piece);
+    return;
+  }
+  AppendBlankAndTextInRoom(line, piece);
+}
+
+inline void PlacePieceOf(ConversionState& s, std::string_view piece) {
+  if (IsConvenient(s)) {
+    PlaceOnLineOfItsOwn(s, piece);
+  } else {
+    AppendPieceOf(s, piece);
+  }
+}
+
+inline void PlacePiece(ConversionState& s) {
+  PlacePieceOf(s, s.out.PIECE);
+  s.out.PIECE.clear();
+}
+
+inline void AppendPiece(ConversionState& s) {
+  AppendPieceOf(s, s.out.PIECE);
+  s.out.PIECE.clear();
+}
+
 // Adds TOKEN by packing; writes OUT_LINE first, even empty, until it fits.
 // TOKEN is left as it is.
 void AppendToken(ConversionState& s);

@@ -158,6 +158,25 @@ bool LineReader::Fill() {
 }
 
 bool LineReader::ReadLine(std::string& line, std::size_t keep) {
+  // Most lines lie whole in the buffer, within `keep`, and end in a plain
+  // LF or a CR LF: one search and one copy.
+  if (begin_ < end_) {
+    const char* start = data_ + begin_;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    if (nl != nullptr) {
+      const std::size_t len = static_cast<std::size_t>(nl - start);
+      const std::size_t take = len > 0 && start[len - 1] == '\r' ? len - 1 : len;
+      if (take <= keep) {
+        SetText(line, std::string_view(start, take));
+        begin_ += len + 1;
+        return true;
+      }
+    }
+  }
+  return ReadLineSlowly(line, keep);
+}
+
+bool LineReader::ReadLineSlowly(std::string& line, std::size_t keep) {
   line.clear();
   if (!IsOpen()) return false;
   if (begin_ == end_ && !Fill()) return false;
@@ -557,7 +576,7 @@ bool ScratchFile::ReadLine(std::string& line) {
   return reader_.ReadLine(line, kScratchLineKeep);
 }
 
-void ScratchFile::Close() {
+void ScratchFile::CloseOpen() {
   if (writing_ >= 0 && holding_) {
     kept_[static_cast<std::size_t>(writing_)].holds = true;
     writing_ = -1;

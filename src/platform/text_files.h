@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <sys/types.h>
+
+#include "platform/text_ops.h"
 
 // True when both host paths lead to one existing file (the same device and
 // inode), whatever names or links lead there.
@@ -47,6 +50,9 @@ class LineReader {
 
  private:
   bool Fill();
+  // ReadLine for a line that is not whole in the buffer, is longer than
+  // `keep`, or is the last one without a line end.
+  bool ReadLineSlowly(std::string& line, std::size_t keep);
 
   int fd_ = -1;
   bool owns_fd_ = true;
@@ -75,14 +81,11 @@ class LineWriter {
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
   void Write(std::string_view text) {
-    buffer_.append(text);
-    if (buffer_.size() >= kFlushAt) Flush();
+    Put(text, 0);
   }
   // Writes `text` and the DOS line end.
   void WriteLine(std::string_view text) {
-    buffer_.append(text);
-    buffer_.append("\r\n", 2);
-    if (buffer_.size() >= kFlushAt) Flush();
+    Put(text, 2);
   }
   void Flush();
   // Flushes and closes; a failure throws. Closing a closed writer does nothing.
@@ -101,6 +104,28 @@ class LineWriter {
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
+
+  // `text`, followed by the line end when `ends` is 2, goes straight into
+  // the room the buffer keeps (the string library's append is the way only
+  // for a text too long for that room).
+  void Put(std::string_view text, std::size_t ends) {
+    const std::size_t used = buffer_.size();
+    const std::size_t n = text.size();
+    if (used + n + ends <= buffer_.capacity()) {
+      buffer_.resize_and_overwrite(used + n + ends, [used, text, ends](char* p, std::size_t m) {
+        CopyBytes(p + used, text.data(), text.size());
+        if (ends) {
+          p[m - 2] = '\r';
+          p[m - 1] = '\n';
+        }
+        return m;
+      });
+    } else {
+      buffer_.append(text);
+      buffer_.append("\r\n", ends);
+    }
+    if (buffer_.size() >= kFlushAt) Flush();
+  }
 
   int fd_ = -1;
   bool owns_fd_ = true;
@@ -178,7 +203,10 @@ class ScratchFile {
   // Reads the next line; false at the end.
   bool ReadLine(std::string& line);
   // Closing a file that is not open does nothing.
-  void Close();
+  void Close() {
+    // Nearly every command closes file 3, which is mostly not open.
+    if (writing_ >= 0 || reader_.IsOpen() || writer_.IsOpen()) CloseOpen();
+  }
   // The file counts as deleted from now on: reading it fails, creating it
   // starts it afresh; it leaves the directory when the run ends. A file this
   // run never opened is left alone.
@@ -219,6 +247,7 @@ class ScratchFile {
   KeptFile Opened(const std::string& path, bool create) const;
   // Removes a deleted file from the directory, and closes it.
   static void Remove(const KeptFile& k) noexcept;
+  void CloseOpen();
   // Adds `text` and `end` to the content held for the file being written.
   void Hold(std::string_view text, std::string_view end) {
     std::string& held = kept_[static_cast<std::size_t>(writing_)].held;

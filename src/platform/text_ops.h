@@ -41,21 +41,56 @@ inline void MoveBytes(char* to, const char* from, std::size_t n) {
   }
 }
 
+// Copies `n` bytes between ranges that do not overlap. Lines and pieces of
+// up to a few hundred bytes are moved in 16-byte blocks, the last block
+// ending at the last byte, so that no byte outside either range is touched.
+inline void CopyBytes(char* to, const char* from, std::size_t n) {
+  constexpr std::size_t kBlock = 16;
+  if (n <= kBlock) {
+    MoveBytes(to, from, n);
+    return;
+  }
+  if (n > 16 * kBlock) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  for (std::size_t i = 0; i + kBlock < n; i += kBlock) std::memcpy(to + i, from + i, kBlock);
+  std::memcpy(to + n - kBlock, from + n - kBlock, kBlock);
+}
+
 // True when `part` lies inside the text of `whole`.
 inline bool LiesInside(std::string_view part, const std::string& whole) {
   const std::less_equal<const char*> not_after;
   return !part.empty() && not_after(whole.data(), part.data()) && not_after(part.data(), whole.data() + whole.size());
 }
 
+// The rare cases, out of the way of the inline paths below: a text that
+// needs more room, or a source that lies inside the text it goes into.
+[[gnu::noinline]] inline void SetTextSlowly(std::string& to, std::string_view from) {
+  to.assign(from);
+}
+
+[[gnu::noinline]] inline void AppendTextSlowly(std::string& to, std::string_view from) {
+  to.append(from);
+}
+
+[[gnu::noinline]] inline void AppendBlankAndTextSlowly(std::string& to, std::string_view from) {
+  // Grown into a new text first: `from` stays valid until it is copied.
+  std::string grown;
+  grown.reserve(2 * (to.size() + 1 + from.size()));
+  grown.append(to).append(1, ' ').append(from);
+  to.swap(grown);
+}
+
 // `to` becomes `from`; `from` may lie inside `to`.
 inline void SetText(std::string& to, std::string_view from) {
   const std::size_t n = from.size();
-  if (n > to.capacity() || LiesInside(from, to)) {
-    to.assign(from);
+  if (n > to.capacity() || LiesInside(from, to)) [[unlikely]] {
+    SetTextSlowly(to, from);
     return;
   }
   to.resize_and_overwrite(n, [from](char* p, std::size_t m) {
-    MoveBytes(p, from.data(), m);
+    CopyBytes(p, from.data(), m);
     return m;
   });
 }
@@ -64,12 +99,23 @@ inline void SetText(std::string& to, std::string_view from) {
 inline void AppendText(std::string& to, std::string_view from) {
   const std::size_t old = to.size();
   const std::size_t n = from.size();
-  if (old + n > to.capacity()) {
-    to.append(from);
+  if (old + n > to.capacity()) [[unlikely]] {
+    AppendTextSlowly(to, from);
     return;
   }
   to.resize_and_overwrite(old + n, [old, from](char* p, std::size_t m) {
-    MoveBytes(p + old, from.data(), from.size());
+    CopyBytes(p + old, from.data(), from.size());
+    return m;
+  });
+}
+
+// A blank and then `from` added at the end of `to`, which has the room for
+// them (its capacity); `from` may lie inside `to`.
+inline void AppendBlankAndTextInRoom(std::string& to, std::string_view from) {
+  const std::size_t old = to.size();
+  to.resize_and_overwrite(old + 1 + from.size(), [old, from](char* p, std::size_t m) {
+    p[old] = ' ';
+    CopyBytes(p + old + 1, from.data(), from.size());
     return m;
   });
 }
@@ -77,19 +123,9 @@ inline void AppendText(std::string& to, std::string_view from) {
 // A blank and then `from` added at the end of `to`; `from` may lie inside
 // `to`.
 inline void AppendBlankAndText(std::string& to, std::string_view from) {
-  const std::size_t old = to.size();
-  const std::size_t n = from.size();
-  if (old + 1 + n > to.capacity()) {
-    // Grown into a new text first: `from` stays valid until it is copied.
-    std::string grown;
-    grown.reserve(2 * (old + 1 + n));
-    grown.append(to).append(1, ' ').append(from);
-    to.swap(grown);
+  if (to.size() + 1 + from.size() > to.capacity()) [[unlikely]] {
+    AppendBlankAndTextSlowly(to, from);
     return;
   }
-  to.resize_and_overwrite(old + 1 + n, [old, from](char* p, std::size_t m) {
-    p[old] = ' ';
-    MoveBytes(p + old + 1, from.data(), from.size());
-    return m;
-  });
+  AppendBlankAndTextInRoom(to, from);
 }

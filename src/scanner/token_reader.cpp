@@ -29,84 +29,107 @@ constexpr ClassTable kClasses;
 // SEP_SEEN starts as a blank at the start of the specification field and
 // right after a string literal that an expression converter completed.
 bool PresetSeparator(const ConversionState& s) {
-  bool after_literal = !s.expr.OPERAND.empty() && (s.expr.OPERAND.back() == '\'' || s.expr.OPERAND.back() == '"');
-  return s.scan.SCAN_POS == kSpecificationColumn || after_literal;
+  if (s.scan.SCAN_POS == kSpecificationColumn) return true;
+  return !s.expr.OPERAND.empty() && (s.expr.OPERAND.back() == '\'' || s.expr.OPERAND.back() == '"');
 }
 
-// SEP_SEEN is " " or empty.
-void SetSeparatorSeen(ConversionState& s, bool seen) {
-  s.scan.SEP_SEEN = seen ? std::string_view(" ") : std::string_view();
-}
+constexpr std::string_view kSeparatorSeen[2] = {{}, " "};
 
 bool NameIs(const char* start, int len, std::string_view word) {
   return static_cast<std::size_t>(len) == word.size() && std::memcmp(start, word.data(), word.size()) == 0;
 }
 
+// A name of `len` characters at `start` in CUR_LINE becomes TOKEN. Names
+// are short: where 16 bytes from `start` lie inside the line's buffer, and
+// TOKEN has room for them, they are moved in one piece and the name's
+// length is kept of them.
+void TakeName(ConversionState& s, const char* start, int len) {
+  constexpr std::size_t kBlock = 16;
+  const std::size_t n = static_cast<std::size_t>(len);
+  const char* room_end = s.loop.CUR_LINE.data() + s.loop.CUR_LINE.capacity();
+  if (n <= kBlock && kBlock <= s.scan.TOKEN.capacity() && room_end - start >= static_cast<std::ptrdiff_t>(kBlock)) {
+    s.scan.TOKEN.resize_and_overwrite(kBlock, [start, n](char* p, std::size_t) {
+      std::memcpy(p, start, kBlock);
+      return n;
+    });
+    return;
+  }
+  SetText(s.scan.TOKEN, std::string_view(start, n));
+}
+
 // The scan runs on locals and leaves the fields as the character-by-
 // character rules would: TOKEN, LEN_VAR_NAME, SCAN_POS, SEP_SEEN, and the
-// code and class of the last character examined.
+// class of the last character examined. The separator preset is only
+// consulted when no separator or "=" came before the token, as those set
+// SEP_SEEN anyway.
 void ScanToken(ConversionState& s) {
   s.scan.TOKEN.clear();
-  bool separated = PresetSeparator(s);
   s.scan.LEN_VAR_NAME = kNoToken;
   const char* line = s.loop.CUR_LINE.data();
   const int end = s.loop.LINE_LEN;
   int col = s.scan.SCAN_POS < 1 ? 1 : s.scan.SCAN_POS;
   if (col > end) {
-    SetSeparatorSeen(s, separated);
+    s.scan.SEP_SEEN = kSeparatorSeen[PresetSeparator(s)];
     return;
   }
-  int last = col;  // the column examined last
+  bool separated = false;
   // Before a name: separators are skipped, anything else is the token.
+  CharClass c = CharClass::None;
   for (; col <= end; ++col) {
-    last = col;
-    CharClass c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
-    if (c == CharClass::Delimiter) {
-      separated = true;
-      s.scan.SCAN_POS = col;
-      continue;
-    }
+    c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
+    if (c != CharClass::Delimiter) break;
+    separated = true;
+  }
+  if (separated) s.scan.SCAN_POS = col - 1;
+  if (col > end) {
+    // Separators up to the end: no token, the last one examined.
+    s.scan.SEP_SEEN = kSeparatorSeen[1];
+    s.scan.CHAR_CLASS = CharClass::Delimiter;
+    return;
+  }
+  if (c != CharClass::Alpha) {
     if (c == CharClass::EqualSign) {
-      separated = true;
+      s.scan.SEP_SEEN = kSeparatorSeen[1];
       s.scan.LEN_VAR_NAME = kEqualSign;
       SetText(s.scan.TOKEN, "=");
       s.scan.WORD_CLASS = "Relational";
       s.scan.SCAN_POS = col + 1;
-    } else if (c != CharClass::Alpha) {
+    } else {
+      s.scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
       s.scan.LEN_VAR_NAME = kSpecialChar;
       s.scan.SCAN_POS = col;
     }
+    s.scan.CHAR_CLASS = c;
+    return;
+  }
+  s.scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
+  // A name: letters and digits, and the period of REPORT. and STOP.
+  const char* start = line + col - 1;
+  int len = 1;
+  for (++col; col <= end; ++col) {
+    c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
+    if (c == CharClass::Alpha || c == CharClass::Digit) {
+      ++len;
+      continue;
+    }
+    if (c == CharClass::Period && NameIs(start, len, "REPORT")) {
+      s.closing.REPORT_FLAG = true;
+      ++len;
+      continue;
+    }
+    if (c == CharClass::Period && NameIs(start, len, "STOP")) {
+      s.closing.STOP_FLAG = true;
+      ++len;
+      continue;
+    }
     break;
   }
-  SetSeparatorSeen(s, separated);
-  if (col <= end && s.scan.LEN_VAR_NAME == kNoToken) {
-    // A name: letters and digits, and the period of REPORT. and STOP.
-    const char* start = line + col - 1;
-    int len = 1;
-    for (++col; col <= end; ++col) {
-      last = col;
-      CharClass c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
-      if (c == CharClass::Alpha || c == CharClass::Digit) {
-        ++len;
-        continue;
-      }
-      if (c == CharClass::Period && NameIs(start, len, "REPORT")) {
-        s.closing.REPORT_FLAG = true;
-        ++len;
-        continue;
-      }
-      if (c == CharClass::Period && NameIs(start, len, "STOP")) {
-        s.closing.STOP_FLAG = true;
-        ++len;
-        continue;
-      }
-      break;
-    }
-    SetText(s.scan.TOKEN, std::string_view(start, static_cast<std::size_t>(len)));
-    s.scan.LEN_VAR_NAME = len;
-    s.scan.SCAN_POS = col;
-  }
-  ClassifyChar(s, last);
+  TakeName(s, start, len);
+  s.scan.LEN_VAR_NAME = len;
+  s.scan.SCAN_POS = col;
+  // The character that ended the name, or the name's last one at the end of
+  // the line.
+  ClassifyChar(s, col <= end ? col : end);
 }
 
 }  // namespace
