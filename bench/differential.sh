@@ -8,7 +8,7 @@
 # for instance build-fuzz/corpus), and RANDOM (default 400) random setups of
 # up to LINES (default 400) lines drawn from the golden setups and the
 # benchmark fragments, some lines cut, spliced or sprinkled with odd bytes
-# (SEED, default 1, makes them repeatable). Each setup is converted by both
+# (VARIANT, default 1, picks one repeatable draw of them). Each setup is converted by both
 # builds under four answer sets, through the plain console, each run in a
 # directory of its own; compared are the screen, standard error, the exit
 # status and every file left in the directory (names and bytes). Prints the
@@ -25,7 +25,7 @@ for dir in "$@"; do corpora+=("$(realpath "$dir")"); done
 cd "$(dirname "$(realpath "$0")")/.."
 random=${RANDOM_SETUPS:-${RANDOM_COUNT:-400}}
 lines=${LINES:-400}
-seed=${SEED:-1}
+variant=${VARIANT:-1}
 keep=${KEEP:-/tmp/differential-diffs}
 jobs=${JOBS:-$(nproc)}
 
@@ -43,13 +43,13 @@ for dir in ${corpora[@]+"${corpora[@]}"}; do
     cp "$f" "$work/setups/corpus-$n"
   done
 done
-python3 - "$work/setups" "$random" "$lines" "$seed" tests/golden/*/setup.sps bench/fragments/*.sps <<'PY'
+python3 - "$work/setups" "$random" "$lines" "$variant" tests/golden/*/setup.sps bench/fragments/*.sps <<'PY'
 import random, sys
-out, count, lines, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+out, count, lines, variant = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 pool = []
 for name in sys.argv[5:]:
     pool.extend(open(name, "rb").read().split(b"\n"))
-rng = random.Random(seed)
+rng = random.Random(variant)
 odd = [b"\t", b"\r", b"\x00", b"\x1a", b"'", b'"', b"(", b")", b"/", b"=", b",", b" ", b"\xff", b".", b"-"]
 for i in range(count):
     body = []

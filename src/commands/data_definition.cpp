@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "commands/file_commands.h"
-#include "core/specification.h"
+#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "output/scratch_files.h"

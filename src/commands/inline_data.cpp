@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/specification.h"
+#include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "output/output_writer.h"
 #include "scanner/line_text.h"

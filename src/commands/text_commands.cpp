@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/specification.h"
+#include "core/card_layout.h"
 #include "output/output_writer.h"
 
 namespace {

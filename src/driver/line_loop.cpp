@@ -9,7 +9,7 @@
 
 #include "commands/inline_data.h"
 #include "core/conversion_notes.h"
-#include "core/specification.h"
+#include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "driver/command_closing.h"
 #include "driver/dispatch_table.h"

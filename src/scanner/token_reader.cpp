@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/specification.h"
+#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "platform/numbers.h"
 #include "platform/text_ops.h"

@@ -1,6 +1,6 @@
 #include "values/labels.h"
 
-#include "core/specification.h"
+#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "scanner/line_text.h"

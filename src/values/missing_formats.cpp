@@ -1,6 +1,6 @@
 #include "values/missing_formats.h"
 
-#include "core/specification.h"
+#include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"

@@ -1,6 +1,6 @@
 #include "values/value_lists.h"
 
-#include "core/specification.h"
+#include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "errors/syntax_errors.h"
 #include "expressions/operands.h"

@@ -1,4 +1,4 @@
-#include "core/specification.h"
+#include "core/card_layout.h"
 
 #include <string_view>
 
