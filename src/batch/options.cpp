@@ -5,6 +5,8 @@
 
 #include <getopt.h>
 
+#include "platform/text_ops.h"
+
 namespace {
 
 enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast };
@@ -33,12 +35,6 @@ constexpr option kLongOptions[] = {
 // missing argument is told apart from an unknown option.
 constexpr const char* kShortOptions = ":s:b:m:e:O:o:j:qvhV";
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // A value of a choice: its long name or its short one, in any case.
 struct Choice {
@@ -51,9 +47,8 @@ constexpr Choice kMissingModes[] = {{"missing", "m", "Missing"}, {"ignore", "i",
 
 template <std::size_t N>
 bool ParseChoice(const std::string& given, const Choice (&choices)[N], std::string& value) {
-  const std::string v = Lower(given);
   for (const Choice& c : choices) {
-    if (v == c.name || v == c.short_name) {
+    if (EqualIgnoringCase(given, c.name) || EqualIgnoringCase(given, c.short_name)) {
       value = c.value;
       return true;
     }

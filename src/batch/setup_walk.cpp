@@ -7,17 +7,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/text_ops.h"
+
 namespace {
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Lower(x) == Lower(y);
-         });
-}
 
 struct Walk {
   const std::vector<std::string>& extensions;
@@ -80,7 +72,7 @@ bool HasListedExtension(const std::string& name, const std::vector<std::string>&
   if (dot == std::string::npos) return false;
   const std::string_view ext = std::string_view(name).substr(dot + 1);
   return std::any_of(extensions.begin(), extensions.end(),
-                     [&](const std::string& e) { return SameWithoutCase(e, ext); });
+                     [&](const std::string& e) { return EqualIgnoringCase(e, ext); });
 }
 
 std::vector<NamedSetup> WalkOperands(const std::vector<std::string>& operands, const std::vector<std::string>& extensions,

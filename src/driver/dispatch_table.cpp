@@ -147,9 +147,7 @@ int FirstCommandMatching(const char* line, std::size_t size) {
 
 Flow RefuseContinuation(ConversionState& s) {
   FinishCommand(s);
-  CountSyntaxError(s, " *** no continuation line(s) permitted for " + std::string(kCommandNames[s.loop.CMD_NO]) + " ***");
-  // The NOT CONVERTED line, the copy and PENDING emptied; file 3 was closed
-  // by FinishCommand already.
-  AbandonCommand(s);
-  return Flow::LineDone;
+  // File 3 was closed by FinishCommand already.
+  return ReportSyntaxError(s, " *** no continuation line(s) permitted for " +
+                                  std::string(kCommandNames[s.loop.CMD_NO]) + " ***");
 }

@@ -165,8 +165,8 @@ void HandleLine(ConversionState& s) {
     std::size_t m = static_cast<std::size_t>(MinOf(s.loop.LINE_LEN, kCommandField));
     if (first < m) {
       FinishCommand(s);
-      CountSyntaxError(s, " *** characters in positions 2 to 15 of continuation line ***");
-      AbandonCommand(s);
+      // The line loop is where an abandoned line ends.
+      (void)ReportSyntaxError(s, " *** characters in positions 2 to 15 of continuation line ***");
       return;
     }
     HandleContinuationLine(s);

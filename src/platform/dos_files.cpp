@@ -10,21 +10,13 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/text_ops.h"
 
 namespace {
 
 // A listing cell is at least this wide; four of them fill a screen row.
 constexpr std::size_t kListingCellWidth = 18;
 constexpr std::size_t kScreenWidth = 80;
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 // "*" and "?" against the whole name, letter case ignored. Only the
 // pattern holds wildcards: a "*" or "?" in a host name is a plain character.

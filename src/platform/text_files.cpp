@@ -313,14 +313,17 @@ ScratchFile::~ScratchFile() {
   // A run that ends, or fails, has let go of every file already; this is
   // for a file used on its own (the tests): what is held is put on disk as
   // well as it goes, and nothing is reported.
+  DropOpen();
+  std::string failed;
+  (void)WriteHeld(failed);
+  Release();
+}
+
+void ScratchFile::DropOpen() noexcept {
   writing_ = -1;
   holding_ = false;
   writer_.Discard();
   reader_.Close();
-  std::string failed;
-  (void)WriteHeld(failed);
-  CloseKept();
-  UnlockDirectory();
 }
 
 ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
@@ -471,13 +474,8 @@ void ScratchFile::Delete(const std::string& path) {
 
 void ScratchFile::RemoveAll() noexcept {
   // Nothing is flushed: what was being written goes with its file.
-  writing_ = -1;
-  holding_ = false;
-  writer_.Discard();
-  reader_.Close();
   for (KeptFile& k : kept_) k.deleted = true;
-  CloseKept();
-  UnlockDirectory();
+  Release();
 }
 
 void ScratchFile::RemoveDeleted() {
@@ -497,10 +495,7 @@ void ScratchFile::RemoveDeleted() {
 
 void ScratchFile::Release() noexcept {
   // RemoveDeleted has closed what was open; nothing is left to flush.
-  writing_ = -1;
-  holding_ = false;
-  writer_.Discard();
-  reader_.Close();
+  DropOpen();
   CloseKept();
   UnlockDirectory();
 }

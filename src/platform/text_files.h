@@ -240,6 +240,8 @@ class ScratchFile {
   };
   KeptFile* Find(const std::string& path);
   void UnlockDirectory() noexcept;
+  // Lets go of the file open for writing or reading, flushing nothing.
+  void DropOpen() noexcept;
   // Opens, checks and locks the file at `path` (created when `create`) and
   // adds it to the kept files, as it is; a refusal or failure throws.
   KeptFile& Keep(const std::string& path, bool create);

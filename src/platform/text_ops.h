@@ -129,3 +129,17 @@ inline void AppendBlankAndText(std::string& to, std::string_view from) {
   }
   AppendBlankAndTextInRoom(to, from);
 }
+
+// Letters A to Z as a to z; every other byte as it is.
+inline char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The two texts are equal when the letters A to Z are taken as a to z.
+inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
