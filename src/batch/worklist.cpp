@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/fatal_error.h"
-#include "platform/interruption.h"
+#include "platform/text_files.h"
 
 namespace {
 
@@ -56,15 +56,7 @@ void SpooledRows::Append(const std::string& dir, std::string_view rows) {
     }
     if (fd_ < 0) throw FatalError(FileFailureMessage("cannot make a file for the worklist in", dir, errno));
   }
-  while (!rows.empty()) {
-    const ssize_t n = ::write(fd_, rows.data(), rows.size());
-    if (n < 0 && errno == EINTR) {
-      ThrowIfInterrupted();
-      continue;
-    }
-    if (n < 0) throw FatalError(FileFailureMessage("cannot write the worklist's rows in", dir, errno));
-    rows.remove_prefix(static_cast<std::size_t>(n));
-  }
+  WriteWhole(fd_, rows, "cannot write the worklist's rows in", dir);
 }
 
 void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line, std::string_view text) {

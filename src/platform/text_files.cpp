@@ -62,6 +62,19 @@ LineReader::~LineReader() {
   Close();
 }
 
+void WriteWhole(int fd, std::string_view bytes, const std::string& what, const std::string& name) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) {
+      // A write that waits (a slow device, a full pipe) still ends at a signal.
+      ThrowIfInterrupted();
+      continue;
+    }
+    if (n < 0) throw FatalError(FileFailureMessage(what, name, errno));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 void CopyToStandardOutput(int fd, const std::string& name) {
   char buffer[1 << 16];
   for (off_t at = 0;;) {
@@ -73,15 +86,8 @@ void CopyToStandardOutput(int fd, const std::string& name) {
     if (n < 0) throw FatalError(FileFailureMessage("cannot read", name, errno));
     if (n == 0) return;
     at += n;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) {
-        ThrowIfInterrupted();
-        continue;
-      }
-      if (w < 0) throw FatalError(FileFailureMessage("cannot write to", "standard output", errno));
-      done += w;
-    }
+    WriteWhole(STDOUT_FILENO, std::string_view(buffer, static_cast<std::size_t>(n)), "cannot write to",
+               "standard output");
   }
 }
 
@@ -248,22 +254,11 @@ void LineWriter::Attach(int fd, const std::string& name) {
 }
 
 void LineWriter::Flush() {
-  const char* p = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0) {
-      // A write that waits (a slow device, a full pipe) still ends at a signal.
-      if (errno == EINTR) {
-        ThrowIfInterrupted();
-        continue;
-      }
-      int err = errno;
-      buffer_.clear();
-      throw FatalError(FileFailureMessage("cannot write", name_, err));
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  try {
+    WriteWhole(fd_, buffer_, "cannot write", name_);
+  } catch (...) {
+    buffer_.clear();
+    throw;
   }
   buffer_.clear();
 }

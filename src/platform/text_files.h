@@ -15,6 +15,11 @@
 // inode), whatever names or links lead there.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// Writes all of `bytes` to `fd`. A failure throws FatalError, its message
+// "*** <what> <name>: <error> ***"; a signal that cuts a write short throws
+// Interrupted.
+void WriteWhole(int fd, std::string_view bytes, const std::string& what, const std::string& name);
+
 // Writes the whole of the regular file open on `fd` (read from its start;
 // `name` for messages) to standard output. A failure throws FatalError; a
 // signal that cuts a read or a write short throws Interrupted.
