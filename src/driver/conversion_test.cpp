@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -378,6 +379,55 @@ TEST_F(PlantedNameTest, FullDiskAtTheEndLeavesNoScratchFile) {
   EXPECT_NE(std::string::npos, message.find("No space left on device")) << message;
   for (const auto& entry : fs::directory_iterator(dir_)) {
     EXPECT_EQ("setup.sps", entry.path().filename()) << "left: " << entry.path();
+  }
+}
+
+// A console that does something to the run's directory from outside as a
+// given line is shown.
+class ActAtLine : public ScriptedConsole {
+ public:
+  ActAtLine(std::int64_t line, std::function<void()> act) : line_(line), act_(std::move(act)) {}
+  void ShowLineNumber(std::int64_t line_no) override {
+    if (line_no == line_) act_();
+    ScriptedConsole::ShowLineNumber(line_no);
+  }
+
+ private:
+  std::int64_t line_;
+  std::function<void()> act_;
+};
+
+// What a run reads back is what the directory holds, however often the list
+// was read back before: one deleted or replaced from outside cannot be read,
+// in the current directory (where a run normally makes its lists) as in
+// any other.
+TEST_F(PlantedNameTest, ListChangedFromOutsideCannotBeReadBack) {
+  const fs::path list = dir_ / "KEEPVARS.`~'";
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"deleted", [&] { fs::remove(list); }},
+      {"replaced", [&] { std::ofstream(base_ / "other", std::ios::binary) << "C\r\n"; fs::rename(base_ / "other", list); }},
+  };
+  std::ofstream(dir_ / "setup.sps", std::ios::binary)
+      << "KEEP VARS      A B\nSAVE FILE      X\nKEEP VARS      C D\nSAVE FILE      Y\n";
+  const fs::path start = fs::current_path();
+  for (const bool here : {true, false}) {
+    for (const auto& [how, change] : changes) {
+      SCOPED_TRACE(std::string(how) + (here ? " in the current directory" : " in another directory"));
+      fs::current_path(here ? dir_ : start);
+      ActAtLine console(4, change);
+      std::string message;
+      try {
+        ConvertFile((dir_ / "setup.sps").string(), (dir_ / "out.spx").string(), here ? "" : dir_.string(), console,
+                    ConversionAnswers{});
+      } catch (const FatalError& e) {
+        message = e.what();
+      }
+      fs::current_path(start);
+      EXPECT_NE(std::string::npos, message.find("cannot open scratch file")) << message;
+      EXPECT_NE(std::string::npos, message.find("No such file or directory")) << message;
+      EXPECT_FALSE(fs::exists(dir_ / "out.spx"));
+      fs::remove(list);
+    }
   }
 }
 

@@ -440,7 +440,7 @@ void ScratchFile::OpenForReading(const std::string& path) {
   if (k == nullptr) {
     // Left by an earlier run: read through the same checked descriptor.
     k = &Keep(path, false);
-  } else if (k->deleted || (k->fd < 0 && !k->holds) || (k->fd >= 0 && !LeadsTo(path, k->device, k->inode))) {
+  } else if (k->deleted || (k->fd < 0 && !k->holds) || (k->fd >= 0 && !StillNamed(*k))) {
     // What is read is what the directory holds: a file deleted, by this run
     // or from outside, cannot be read back.
     throw FatalError(FileFailureMessage("cannot open scratch file", path, ENOENT));
@@ -451,6 +451,14 @@ void ScratchFile::OpenForReading(const std::string& path) {
   }
   if (::lseek(k->fd, 0, SEEK_SET) != 0) throw FatalError(FileFailureMessage("cannot open scratch file", path, errno));
   reader_.Attach(k->fd, path);
+}
+
+bool ScratchFile::StillNamed(KeptFile& k) {
+  const std::uint64_t mark = watch_.Mark();
+  if (mark == k.looked_up) return true;
+  if (!LeadsTo(k.path, k.device, k.inode)) return false;
+  k.looked_up = mark;
+  return true;
 }
 
 void ScratchFile::Protect(int fd) {
@@ -510,9 +518,13 @@ void ScratchFile::LockDirectory(const std::string& dir) {
                      " are in use by another conversion ***");
   }
   directory_lock_ = fd;
+  // Scratch names with a directory part are looked up every time: a
+  // directory on their way may be renamed.
+  if (dir.empty()) watch_.Start();
 }
 
 void ScratchFile::UnlockDirectory() noexcept {
+  watch_.Stop();
   if (directory_lock_ >= 0) ::close(directory_lock_);
   directory_lock_ = -1;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include "platform/directory_watch.h"
 #include "platform/text_ops.h"
 
 // True when both host paths lead to one existing file (the same device and
@@ -242,8 +244,11 @@ class ScratchFile {
     long long size;     // bytes in the file on disk
     bool holds = false;  // the content is `held`, not yet on disk
     std::string held;
+    std::uint64_t looked_up = 0;  // the directory's mark when the name last led to the file
   };
   KeptFile* Find(const std::string& path);
+  // True when the file's name still leads to it.
+  bool StillNamed(KeptFile& k);
   void UnlockDirectory() noexcept;
   // Lets go of the file open for writing or reading, flushing nothing.
   void DropOpen() noexcept;
@@ -278,5 +283,6 @@ class ScratchFile {
   bool holding_ = false;        // ... and its content is being held in memory
   std::vector<std::pair<unsigned long, unsigned long>> protected_;
   int directory_lock_ = -1;  // the scratch directory, locked for the run
+  DirectoryWatch watch_;     // ... and watched, when it is the current one
   bool private_directory_ = false;
 };

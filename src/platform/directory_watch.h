@@ -1,0 +1,36 @@
+// Notice, without a system call, that names in a directory may have changed.
+#pragma once
+
+#include <cstdint>
+
+// A run reads its scratch lists back many thousand times, and what it reads
+// must be what the directory holds: a list deleted or replaced from outside
+// cannot be read back. Looking the name up each time costs a system call;
+// while a watch lives, the kernel reports every change of a name in the
+// directory by a signal, and a read-back looks up its name only when one
+// came since it last looked.
+class DirectoryWatch {
+ public:
+  DirectoryWatch() = default;
+  ~DirectoryWatch() { Stop(); }
+  DirectoryWatch(const DirectoryWatch&) = delete;
+  DirectoryWatch& operator=(const DirectoryWatch&) = delete;
+
+  // Watches the current directory; false, with nothing watched, where it
+  // cannot (no inotify, too many watches, the signal blocked).
+  bool Start();
+  void Stop() noexcept;
+  bool Watching() const { return fd_ >= 0; }
+
+  // A mark that moves on whenever a name in the directory may have changed
+  // since the mark was taken; without a watch it moves on at every call.
+  // Taken before the name is looked up.
+  std::uint64_t Mark();
+
+ private:
+  void Drain() noexcept;
+
+  int fd_ = -1;
+  std::uint64_t drained_at_ = 0;  // the signal count when the events were last read
+  std::uint64_t unwatched_ = 0;
+};
