@@ -137,7 +137,7 @@ struct ExpressionFields {
   std::string OPERAND;
   std::string LEAD_PARENS;
   std::string TRAIL_PARENS;
-  std::string CONNECTOR;
+  std::string_view CONNECTOR;  // static text: a logical word or the marker
   std::string OPEN_QUOTE;
 };
 

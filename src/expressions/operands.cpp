@@ -2,6 +2,7 @@
 
 #include "output/output_writer.h"
 #include "platform/numbers.h"
+#include "scanner/token_reader.h"
 
 // AddSpecialChar where the character begins an operand of its own.
 void StartOperandWith(ConversionState& s, char c) {
@@ -9,10 +10,21 @@ void StartOperandWith(ConversionState& s, char c) {
   s.expr.OPERAND.assign(1, c);
 }
 
-void FlushOperand(ConversionState& s) {
+void AddGluedSpecialChars(ConversionState& s) {
+  const char* line = s.loop.CUR_LINE.data();
+  const int from = s.scan.SCAN_POS;
+  int pos = from;
+  while (pos <= s.loop.LINE_LEN && IsSpecialChar(line[pos - 1]) && !IsQuote(line[pos - 1])) ++pos;
+  if (pos == from) return;
+  AppendText(s.expr.OPERAND, std::string_view(line + from - 1, static_cast<std::size_t>(pos - from)));
+  s.scan.SCAN_POS = pos;
+  s.scan.SEP_SEEN = {};
+  ClassifyChar(s, pos - 1);
+}
+
+void PlaceOperand(ConversionState& s) {
   // Most operands have no blank at either end: nothing to trim.
   const std::string& op = s.expr.OPERAND;
-  if (op.empty()) return;
   if (op.front() == ' ' || op.back() == ' ') {
     TrimOperand(s);
     if (op.empty()) return;
