@@ -74,8 +74,10 @@ bool TakeSpecialChars(ConversionState& s) {
   return balanced;
 }
 
+[[gnu::noinline]] void PutBlankValue(ConversionState& s) { SetText(s.expr.OPERAND, s.dialogue.BLANK_VALUE); }
+
 void SubstituteBlank(ConversionState& s) {
-  if (s.expr.OPERAND == "BLANK"sv || s.expr.OPERAND == "-0"sv) SetText(s.expr.OPERAND, s.dialogue.BLANK_VALUE);
+  if (s.expr.OPERAND == "BLANK"sv || s.expr.OPERAND == "-0"sv) PutBlankValue(s);
 }
 
 void WriteLeadParens(ConversionState& s) {

@@ -14,7 +14,7 @@ void AddGluedSpecialChars(ConversionState& s) {
   const char* line = s.loop.CUR_LINE.data();
   const int from = s.scan.SCAN_POS;
   int pos = from;
-  while (pos <= s.loop.LINE_LEN && IsSpecialChar(line[pos - 1]) && !IsQuote(line[pos - 1])) ++pos;
+  while (pos <= s.loop.LINE_LEN && IsGluedChar(line[pos - 1])) ++pos;
   if (pos == from) return;
   AppendText(s.expr.OPERAND, std::string_view(line + from - 1, static_cast<std::size_t>(pos - from)));
   s.scan.SCAN_POS = pos;

@@ -28,14 +28,25 @@ inline void AppendParts(std::string& to, const Parts&... parts) {
   });
 }
 
-// True for a character that NextToken reads as a token of kind
-// kSpecialChar: anything but a letter, a separator (blank or comma) and
-// "=". Operators, digits, periods, parentheses and quotes are.
-inline bool IsSpecialChar(char c) {
-  const unsigned folded = static_cast<unsigned char>(c) | 0x20u;
-  return folded - 'a' >= 26u && c != ' ' && c != ',' && c != '=';
-}
+// The characters that NextToken reads as a token of kind kSpecialChar:
+// anything but a letter, a separator (blank or comma) and "=". Operators,
+// digits, periods, parentheses and quotes are; kGluedChar marks those of
+// them that a run of glued characters takes, all but the quotes.
+enum : unsigned char { kSpecial = 1, kGluedChar = 2 };
+struct SpecialCharTable {
+  unsigned char of[256];
+  constexpr SpecialCharTable() : of() {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (letter || c == ' ' || c == ',' || c == '=') continue;
+      of[c] = (c == '\'' || c == '"') ? kSpecial : kSpecial | kGluedChar;
+    }
+  }
+};
+inline constexpr SpecialCharTable kSpecialChars;
 
+inline bool IsSpecialChar(char c) { return kSpecialChars.of[static_cast<unsigned char>(c)] & kSpecial; }
+inline bool IsGluedChar(char c) { return kSpecialChars.of[static_cast<unsigned char>(c)] & kGluedChar; }
 inline bool IsQuote(char c) { return c == '\'' || c == '"'; }
 
 // Notes a quote at SCAN_POS: when the character of CUR_LINE there is an
@@ -79,7 +90,7 @@ inline void AddSpecialRun(ConversionState& s) {
   AddSpecialChar(s);
   const int pos = s.scan.SCAN_POS;
   if (pos <= s.loop.LINE_LEN && s.expr.OPEN_QUOTE.empty() &&
-      IsSpecialChar(s.loop.CUR_LINE[static_cast<std::size_t>(pos - 1)])) {
+      IsGluedChar(s.loop.CUR_LINE[static_cast<std::size_t>(pos - 1)])) {
     AddGluedSpecialChars(s);
   }
 }
