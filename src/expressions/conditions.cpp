@@ -86,6 +86,18 @@ void WriteLeadParens(ConversionState& s) {
   s.expr.LEAD_PARENS.clear();
 }
 
+// `n` copies of the parenthesis that `parens` holds a run of, added at the
+// end of `to`: most moves are of one or two.
+constexpr std::string_view kOpenParens = "((((((((((((((((";
+constexpr std::string_view kCloseParens = "))))))))))))))))";
+void AppendParens(std::string& to, std::size_t n, std::string_view parens) {
+  if (n <= parens.size()) {
+    AppendText(to, parens.substr(0, n));
+  } else {
+    to.append(n, parens[0]);
+  }
+}
+
 // The surplus parentheses of MoveOuterParentheses, where LPARENS and
 // RPARENS differ; out of line, so that the usual balanced case stays short.
 [[gnu::noinline]] void MoveSurplusParentheses(ConversionState& s) {
@@ -101,8 +113,12 @@ void WriteLeadParens(ConversionState& s) {
     ++lead;
     --s.expr.LPARENS;
   }
-  if (front > 0) op.erase(0, front);
-  if (lead > 0) s.expr.LEAD_PARENS.append(lead, '(');
+  if (front > 0) {
+    const std::size_t left = op.size() - front;
+    MoveBytes(op.data(), op.data() + front, left);
+    op.erase(left);
+  }
+  if (lead > 0) AppendParens(s.expr.LEAD_PARENS, lead, kOpenParens);
 
   std::size_t back = op.size();
   std::size_t trail = 0;
@@ -114,7 +130,12 @@ void WriteLeadParens(ConversionState& s) {
     --s.expr.RPARENS;
   }
   if (back < op.size()) op.erase(back);
-  if (trail > 0) s.expr.TRAIL_PARENS.insert(0, trail, ')');
+  if (trail == 0) return;
+  if (s.expr.TRAIL_PARENS.empty()) {
+    AppendParens(s.expr.TRAIL_PARENS, trail, kCloseParens);
+  } else {
+    s.expr.TRAIL_PARENS.insert(0, trail, ')');
+  }
 }
 
 // LEFT_OPERAND and REL_OP stay: a relation that lacks them uses them again.
@@ -203,7 +224,14 @@ Flow HandleConditionWord(ConversionState& s) {
 // condition commands always read through value().
 void AppendConditionName(ConversionState& s) {
   const DialogueFields& d = s.dialogue;
-  if (d.MISSING_MODE == "Missing"sv && !IsIfCommand(s)) {
+  const bool always_value = d.MISSING_MODE == "Missing"sv && !IsIfCommand(s);
+  if (d.WRAP_OPEN.empty() && d.WRAP_CLOSE.empty()) {
+    if (always_value) {
+      AppendParts(s.expr.OPERAND, "value("sv, s.scan.TOKEN, ")"sv);
+    } else {
+      AppendText(s.expr.OPERAND, s.scan.TOKEN);
+    }
+  } else if (always_value) {
     AppendParts(s.expr.OPERAND, "value("sv, d.WRAP_OPEN, s.scan.TOKEN, d.WRAP_CLOSE, ")"sv);
   } else {
     AppendParts(s.expr.OPERAND, d.WRAP_OPEN, s.scan.TOKEN, d.WRAP_CLOSE);
