@@ -54,7 +54,7 @@ Flow StartCompute(ConversionState& s) {
   FlushIfConvenient(s);
   s.cmd.PHASE = 0;
   s.expr.LEFT_OPERAND.clear();
-  s.expr.REL_OP.clear();
+  s.expr.REL_OP = {};
   s.expr.OPERAND.clear();
   s.expr.LEAD_PARENS.clear();
   s.expr.TRAIL_PARENS.clear();

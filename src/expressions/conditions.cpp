@@ -22,6 +22,19 @@ constexpr int kOrWord = 28;
 static_assert(kReservedWords[kNotWord] == "NOT" && kReservedWords[kAndWord] == "AND" &&
               kReservedWords[kOrWord] == "OR");
 
+// The text of the table for a relational operator as read: one of the six
+// relational words, or the equals sign.
+constexpr int kFirstRelationalWord = 21;  // GE, LE, GT, LT, EQ, NE
+static_assert(kReservedWords[kFirstRelationalWord] == "GE" && kReservedWords[kFirstRelationalWord + 5] == "NE");
+std::string_view RelationalWord(std::string_view token) {
+  if (token.size() == 2) {
+    for (int i = kFirstRelationalWord; i < kFirstRelationalWord + 6; ++i) {
+      if (token == kReservedWords[i]) return kReservedWords[i];
+    }
+  }
+  return "=";
+}
+
 bool IsIfCommand(const ConversionState& s) { return s.loop.CMD_NO == kIf; }
 
 std::string_view CommandWord(const ConversionState& s) {
@@ -162,7 +175,7 @@ Flow FinishCondition(ConversionState& s) {
   FlushIfConvenient(s);
   s.cmd.PHASE = 0;
   s.expr.LEFT_OPERAND.clear();
-  s.expr.REL_OP.clear();
+  s.expr.REL_OP = {};
   return Flow::Go;
 }
 
@@ -171,7 +184,7 @@ Flow HandleRelationalOperator(ConversionState& s) {
     return ReportSyntaxError(s, " *** relational operator after another without intermediate logical operator ***");
   }
   s.expr.CONNECTOR = kRelationMarker;
-  SetText(s.expr.REL_OP, s.scan.TOKEN);
+  s.expr.REL_OP = RelationalWord(s.scan.TOKEN);
   MoveOuterParentheses(s);
   if (!s.expr.OPERAND.empty()) {
     // Copied rather than swapped: both keep the room they have grown.
@@ -268,7 +281,7 @@ void ResetExpressionState(ConversionState& s) {
   s.expr.LPARENS = 0;
   s.expr.RPARENS = 0;
   s.expr.LEFT_OPERAND.clear();
-  s.expr.REL_OP.clear();
+  s.expr.REL_OP = {};
   s.expr.OPERAND.clear();
   s.expr.LEAD_PARENS.clear();
   s.expr.TRAIL_PARENS.clear();
