@@ -78,9 +78,11 @@ bool TakeSpecialChars(ConversionState& s) {
     }
     if (pos > end || e.LPAREN_AT == 0 || !IsSpecialChar(line[pos - 1])) break;
   }
-  AppendText(e.OPERAND, std::string_view(line + from - 1, static_cast<std::size_t>(pos - from)));
   s.scan.SCAN_POS = pos;
-  if (pos - from > 1) {
+  if (pos - from == 1) {
+    e.OPERAND.push_back(line[from - 1]);
+  } else {
+    AppendText(e.OPERAND, std::string_view(line + from - 1, static_cast<std::size_t>(pos - from)));
     s.scan.SEP_SEEN = {};
     ClassifyChar(s, pos - 1);
   }
