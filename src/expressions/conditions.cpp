@@ -44,39 +44,48 @@ std::string_view CommandWord(const ConversionState& s) {
   return "select if";
 }
 
+// The character `c` at SCAN_POS: "(" and ")" are counted for the condition
+// and for the operand being gathered; a quote opens a string literal (as
+// NoteQuote notes it). True when the character ends a run of special
+// characters: a quote, or the ")" that completes the condition.
+bool CountParenthesis(ExpressionFields& e, char c) {
+  if (c == '(') {
+    ++e.LPAREN_AT;
+    ++e.LPARENS;
+    return false;
+  }
+  if (c == ')') {
+    ++e.RPAREN_AT;
+    ++e.RPARENS;
+    return e.RPAREN_AT == e.LPAREN_AT;
+  }
+  if (IsQuote(c)) {
+    e.OPEN_QUOTE.assign(1, c);
+    return true;
+  }
+  return false;
+}
+
+// The condition has had its last ")".
+bool ConditionIsComplete(const ExpressionFields& e) { return e.RPAREN_AT == e.LPAREN_AT && e.LPAREN_AT > 0; }
+
 // The special character at SCAN_POS and those glued behind it, as NextToken
-// would read them one by one: "(" and ")" are counted for the condition and
-// for the operand being gathered, each character joins OPERAND and SCAN_POS
-// moves past it. The run ends before a letter, a separator or "=", after a
-// quote (it opens a literal), after the ")" that balances the condition
-// (true is returned) and after a first character other than "(" (the
-// condition then lacks its left parenthesis). The scan group is left as
-// NextToken leaves it after the last character taken.
+// would read them one by one: each is counted (CountParenthesis), joins
+// OPERAND, and SCAN_POS moves past it. The run ends before a letter, a
+// separator or "=", after a quote (it opens a literal), after the ")" that
+// completes the condition (true is returned) and after a first character
+// other than "(" (the condition then lacks its left parenthesis). The scan
+// group is left as NextToken leaves it after the last character taken.
 bool TakeSpecialChars(ConversionState& s) {
   const char* line = s.loop.CUR_LINE.data();
   const int from = s.scan.SCAN_POS;
   const int end = s.loop.LINE_LEN;
   ExpressionFields& e = s.expr;
   int pos = from;
-  bool balanced = false;
   for (;;) {
-    const char c = line[pos - 1];
+    const bool ends_run = CountParenthesis(e, line[pos - 1]);
     ++pos;
-    if (c == '(') {
-      ++e.LPAREN_AT;
-      ++e.LPARENS;
-    } else if (c == ')') {
-      ++e.RPAREN_AT;
-      ++e.RPARENS;
-      if (e.RPAREN_AT == e.LPAREN_AT && e.LPAREN_AT > 0) {
-        balanced = true;
-        break;
-      }
-    } else if (IsQuote(c)) {
-      e.OPEN_QUOTE.assign(1, c);
-      break;
-    }
-    if (pos > end || e.LPAREN_AT == 0 || !IsSpecialChar(line[pos - 1])) break;
+    if (ends_run || pos > end || e.LPAREN_AT == 0 || !IsSpecialChar(line[pos - 1])) break;
   }
   s.scan.SCAN_POS = pos;
   if (pos - from == 1) {
@@ -86,7 +95,8 @@ bool TakeSpecialChars(ConversionState& s) {
     s.scan.SEP_SEEN = {};
     ClassifyChar(s, pos - 1);
   }
-  return balanced;
+  // A quote never completes it: the condition was open before the run.
+  return ConditionIsComplete(e);
 }
 
 [[gnu::noinline]] void PutBlankValue(ConversionState& s) { SetText(s.expr.OPERAND, s.dialogue.BLANK_VALUE); }

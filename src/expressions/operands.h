@@ -98,6 +98,8 @@ inline void AddSpecialRun(ConversionState& s) {
 // Places the gathered operand: TrimOperand, then, when OPERAND is not empty,
 // it is appended as a piece (AppendPieceOf, which may write a full line) and
 // OPERAND is emptied. An operand of blanks only is dropped without a piece.
+// Most tokens find nothing gathered: that test is inline, the placing
+// (PlaceOperand, for an OPERAND that is not empty) out of line.
 void PlaceOperand(ConversionState& s);
 inline void FlushOperand(ConversionState& s) {
   if (!s.expr.OPERAND.empty()) PlaceOperand(s);
