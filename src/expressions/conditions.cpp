@@ -229,7 +229,7 @@ void HandleNot(ConversionState& s) {
   AppendPieceOf(s, kReservedWords[kNotWord]);
 }
 
-// A reserved word, by its class.
+// A reserved word or the equals sign (of class "Relational"), by its class.
 Flow HandleConditionWord(ConversionState& s) {
   const std::string_view word_class = s.scan.WORD_CLASS;
   if (word_class == "Relational"sv) return HandleRelationalOperator(s);
@@ -314,11 +314,8 @@ Flow ConvertCondition(ConversionState& s) {
     if (s.scan.LEN_VAR_NAME == kSpecialChar && TakeSpecialChars(s)) return FinishCondition(s);
     // Only the first token can meet this: a condition begins with "(".
     if (s.expr.LPAREN_AT == 0) return ReportSyntaxError(s, " *** no obliged left parenthesis specified ***");
-    if (s.scan.LEN_VAR_NAME == kReservedWord) {
+    if (s.scan.LEN_VAR_NAME == kReservedWord || s.scan.LEN_VAR_NAME == kEqualSign) {
       RETURN_IF_LINE_DONE(HandleConditionWord(s));
-    } else if (s.scan.LEN_VAR_NAME == kEqualSign) {
-      // The equals sign is a relational operator here.
-      RETURN_IF_LINE_DONE(HandleRelationalOperator(s));
     } else if (s.scan.LEN_VAR_NAME > 0) {
       AppendConditionName(s);
     }
