@@ -133,11 +133,11 @@ struct ExpressionFields {
   std::int64_t LPARENS = 0;
   std::int64_t RPARENS = 0;
   std::string LEFT_OPERAND;
-  std::string REL_OP;
+  std::string_view REL_OP;  // static text: a relational word or "="
   std::string OPERAND;
   std::string LEAD_PARENS;
   std::string TRAIL_PARENS;
-  std::string CONNECTOR;
+  std::string_view CONNECTOR;  // static text: a logical word or the marker
   std::string OPEN_QUOTE;
 };
 

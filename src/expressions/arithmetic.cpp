@@ -23,7 +23,7 @@ Flow ConvertExpressionToken(ConversionState& s) {
   switch (s.scan.LEN_VAR_NAME) {
     case kSpecialChar:
       NoteQuote(s);
-      AddSpecialChar(s);
+      AddSpecialRun(s);
       return Flow::Go;
     case kReservedWord:
       if (s.scan.WORD_CLASS != "Function"sv) {
@@ -36,10 +36,13 @@ Flow ConvertExpressionToken(ConversionState& s) {
       return ReportSyntaxError(s, " *** equal sign illegally specified in arithmetic expression ***");
     default:
       FlushOperand(s);
-      s.out.PIECE = s.dialogue.WRAP_OPEN;
-      s.out.PIECE += s.scan.TOKEN;
-      s.out.PIECE += s.dialogue.WRAP_CLOSE;
-      AppendPiece(s);
+      if (s.dialogue.WRAP_OPEN.empty() && s.dialogue.WRAP_CLOSE.empty()) {
+        AppendPieceOf(s, s.scan.TOKEN);
+      } else {
+        s.out.PIECE.clear();
+        AppendParts(s.out.PIECE, s.dialogue.WRAP_OPEN, s.scan.TOKEN, s.dialogue.WRAP_CLOSE);
+        AppendPiece(s);
+      }
       return Flow::Go;
   }
 }
@@ -47,11 +50,11 @@ Flow ConvertExpressionToken(ConversionState& s) {
 }  // namespace
 
 Flow StartCompute(ConversionState& s) {
-  s.out.OUT_LINE = "compute";
+  SetText(s.out.OUT_LINE, "compute");
   FlushIfConvenient(s);
   s.cmd.PHASE = 0;
   s.expr.LEFT_OPERAND.clear();
-  s.expr.REL_OP.clear();
+  s.expr.REL_OP = {};
   s.expr.OPERAND.clear();
   s.expr.LEAD_PARENS.clear();
   s.expr.TRAIL_PARENS.clear();
@@ -65,7 +68,7 @@ Flow ContinueCompute(ConversionState& s) {
 }
 
 Flow StartIf(ConversionState& s) {
-  s.out.OUT_LINE = "if";
+  SetText(s.out.OUT_LINE, "if");
   ResetExpressionState(s);
   return ContinueIf(s);
 }

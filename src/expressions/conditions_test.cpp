@@ -44,6 +44,9 @@ TEST(MoveOuterParenthesesTest, MovesOnlySurplusParenthesesFromTheEnds) {
       {"-0", 0, 0, "", "", "$SYSMIS", "", "", 0, 0},
       {"-00", 0, 0, "", "", "-00", "", "", 0, 0},
       {"(-0)", 1, 1, "", "", "(-0)", "", "", 1, 1},
+      // Long runs of them move as short ones do.
+      {"((((((((((((((((((((x", 20, 0, "(", "", "x", "(((((((((((((((((((((", "", 0, 0},
+      {"x)))))))))))))))))", 0, 17, "", ")", "x", "", "))))))))))))))))))", 0, 0},
   };
   for (const Case& c : cases) {
     ConversionState s;

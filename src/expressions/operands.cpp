@@ -2,6 +2,7 @@
 
 #include "output/output_writer.h"
 #include "platform/numbers.h"
+#include "scanner/token_reader.h"
 
 // AddSpecialChar where the character begins an operand of its own.
 void StartOperandWith(ConversionState& s, char c) {
@@ -9,10 +10,21 @@ void StartOperandWith(ConversionState& s, char c) {
   s.expr.OPERAND.assign(1, c);
 }
 
-void FlushOperand(ConversionState& s) {
+void AddGluedSpecialChars(ConversionState& s) {
+  const char* line = s.loop.CUR_LINE.data();
+  const int from = s.scan.SCAN_POS;
+  int pos = from;
+  while (pos <= s.loop.LINE_LEN && IsGluedChar(line[pos - 1])) ++pos;
+  if (pos == from) return;
+  AppendText(s.expr.OPERAND, std::string_view(line + from - 1, static_cast<std::size_t>(pos - from)));
+  s.scan.SCAN_POS = pos;
+  s.scan.SEP_SEEN = {};
+  ClassifyChar(s, pos - 1);
+}
+
+void PlaceOperand(ConversionState& s) {
   // Most operands have no blank at either end: nothing to trim.
   const std::string& op = s.expr.OPERAND;
-  if (op.empty()) return;
   if (op.front() == ' ' || op.back() == ' ') {
     TrimOperand(s);
     if (op.empty()) return;
@@ -33,24 +45,26 @@ void TrimOperand(ConversionState& s) {
 }
 
 Flow CopyQuotedText(ConversionState& s) {
-  const std::string& line = s.loop.CUR_LINE;
+  const std::string& cur = s.loop.CUR_LINE;
   const char quote = s.expr.OPEN_QUOTE[0];
-  const std::size_t end = MinOf(static_cast<std::size_t>(s.loop.LINE_LEN), line.size());
+  const std::string_view line(cur.data(), MinOf(static_cast<std::size_t>(s.loop.LINE_LEN), cur.size()));
+  const std::size_t start = MinOf(static_cast<std::size_t>(s.scan.SCAN_POS > 0 ? s.scan.SCAN_POS - 1 : 0), line.size());
+  std::size_t from = start;
   for (;;) {
-    const std::size_t from = MinOf(static_cast<std::size_t>(s.scan.SCAN_POS > 0 ? s.scan.SCAN_POS - 1 : 0), end);
     const std::size_t q = line.find(quote, from);  // 0-based: column q + 1
-    if (q == std::string::npos || q >= end) {
-      s.expr.OPERAND.append(line, from, end - from);
+    if (q == std::string_view::npos) {
+      AppendText(s.expr.OPERAND, line.substr(start));
       s.scan.SCAN_POS = s.loop.LINE_LEN + 1;
       return Flow::LineDone;
     }
-    s.expr.OPERAND.append(line, from, q - from + 1);
-    s.scan.SCAN_POS = static_cast<int>(q) + 2;
-    if (q + 1 < end && line[q + 1] == quote) {
-      s.expr.OPERAND += quote;
-      s.scan.SCAN_POS = static_cast<int>(q) + 3;
+    if (q + 1 < line.size() && line[q + 1] == quote) {
+      // A doubled quote inside the literal: it is copied, and the literal
+      // goes on.
+      from = q + 2;
       continue;
     }
+    AppendText(s.expr.OPERAND, line.substr(start, q + 1 - start));
+    s.scan.SCAN_POS = static_cast<int>(q) + 2;
     s.expr.OPEN_QUOTE.clear();
     return Flow::Go;
   }

@@ -3,8 +3,51 @@
 // literals copied whole.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "core/conversion_state.h"
 #include "core/flow.h"
+#include "platform/text_ops.h"
+
+// `parts` added at the end of `to` in one move: the length is known before
+// a byte is copied, so `to` grows at most once. No part may lie in `to`.
+template <typename... Parts>
+inline void AppendParts(std::string& to, const Parts&... parts) {
+  const std::size_t old = to.size();
+  const std::size_t n = (std::string_view(parts).size() + ...);
+  // The count the operation returns is its own: where the text grows, the
+  // library may hand it more than was asked for.
+  to.resize_and_overwrite(old + n, [&](char* p, std::size_t) {
+    char* at = p + old;
+    ((CopyBytes(at, std::string_view(parts).data(), std::string_view(parts).size()),
+      at += std::string_view(parts).size()),
+     ...);
+    return old + n;
+  });
+}
+
+// The characters that NextToken reads as a token of kind kSpecialChar:
+// anything but a letter, a separator (blank or comma) and "=". Operators,
+// digits, periods, parentheses and quotes are; kGluedChar marks those of
+// them that a run of glued characters takes, all but the quotes.
+enum : unsigned char { kSpecial = 1, kGluedChar = 2 };
+struct SpecialCharTable {
+  unsigned char of[256];
+  constexpr SpecialCharTable() : of() {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (letter || c == ' ' || c == ',' || c == '=') continue;
+      of[c] = (c == '\'' || c == '"') ? kSpecial : kSpecial | kGluedChar;
+    }
+  }
+};
+inline constexpr SpecialCharTable kSpecialChars;
+
+inline bool IsSpecialChar(char c) { return kSpecialChars.of[static_cast<unsigned char>(c)] & kSpecial; }
+inline bool IsGluedChar(char c) { return kSpecialChars.of[static_cast<unsigned char>(c)] & kGluedChar; }
+inline bool IsQuote(char c) { return c == '\'' || c == '"'; }
 
 // Notes a quote at SCAN_POS: when the character of CUR_LINE there is an
 // apostrophe or a double quote, OPEN_QUOTE becomes that character; any
@@ -34,10 +77,33 @@ inline void AddSpecialChar(ConversionState& s) {
   ++s.scan.SCAN_POS;
 }
 
+// AddSpecialChar for the special character at SCAN_POS, and then for each
+// special character glued behind it up to the next quote, as NextToken and
+// AddSpecialChar would take them one by one: they join the run, SCAN_POS
+// moves past them, and the scan group is left as NextToken leaves it after
+// the last of them (SEP_SEEN empty, CHAR_CLASS its class). Called after
+// NoteQuote, as AddSpecialChar is, where NextToken has just read the first
+// one and PHASE is not kPhaseNameRequired. A quote ends the run: it opens a
+// literal and goes through NoteQuote first.
+void AddGluedSpecialChars(ConversionState& s);
+inline void AddSpecialRun(ConversionState& s) {
+  AddSpecialChar(s);
+  const int pos = s.scan.SCAN_POS;
+  if (pos <= s.loop.LINE_LEN && s.expr.OPEN_QUOTE.empty() &&
+      IsGluedChar(s.loop.CUR_LINE[static_cast<std::size_t>(pos - 1)])) {
+    AddGluedSpecialChars(s);
+  }
+}
+
 // Places the gathered operand: TrimOperand, then, when OPERAND is not empty,
-// it becomes PIECE for AppendPiece (which may write a full line) and OPERAND
-// is emptied. An operand of blanks only is dropped without a piece.
-void FlushOperand(ConversionState& s);
+// it is appended as a piece (AppendPieceOf, which may write a full line) and
+// OPERAND is emptied. An operand of blanks only is dropped without a piece.
+// Most tokens find nothing gathered: that test is inline, the placing
+// (PlaceOperand, for an OPERAND that is not empty) out of line.
+void PlaceOperand(ConversionState& s);
+inline void FlushOperand(ConversionState& s) {
+  if (!s.expr.OPERAND.empty()) PlaceOperand(s);
+}
 
 // Removes the leading and trailing blanks of OPERAND.
 void TrimOperand(ConversionState& s);

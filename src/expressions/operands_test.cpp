@@ -79,6 +79,59 @@ TEST(AddSpecialCharTest, OpenLiteralFlushesEvenAGluedRun) {
   EXPECT_EQ("\"", t.s.expr.OPERAND);
 }
 
+TEST(AddSpecialRunTest, TakesTheGluedRunAsTokenByTokenReadingWould) {
+  struct Case {
+    const char* spec;      // the run begins in column 16
+    int line_len;          // 0: the whole line
+    const char* operand_after;
+    int scan_pos_after;
+    CharClass class_after;
+    const char* quote_after;
+  };
+  const std::vector<Case> cases = {
+      {"12+3 X", 0, "12+3", 20, CharClass::Digit, ""},    // ends at a blank
+      {"**2,X", 0, "**2", 19, CharClass::Digit, ""},      // at a comma
+      {"(1.)Y", 0, "(1.)", 20, CharClass::None, ""},      // at a letter
+      {"-1=2", 0, "-1", 18, CharClass::Digit, ""},        // at "="
+      {"+1.", 0, "+1.", 19, CharClass::Period, ""},       // at the end of the line
+      {"+12345", 18, "+12", 19, CharClass::Digit, ""},    // at the end of what is kept of it
+      {"+'a'", 0, "+", 17, CharClass::None, ""},          // before a quote, which opens a literal
+      {"'a'", 0, "'", 17, CharClass::None, "'"},          // a quote takes no run behind it
+      {"\t\xff" "1", 0, "\t\xff" "1", 19, CharClass::Digit, ""},  // any other byte is special
+  };
+  for (const Case& c : cases) {
+    OperandHarness t(c.spec);
+    ConversionState& s = t.s;
+    if (c.line_len > 0) s.loop.LINE_LEN = c.line_len;
+    s.out.OUT_LINE = "compute X =";
+    s.scan.LEN_VAR_NAME = kSpecialChar;
+    s.scan.SEP_SEEN = " ";
+    s.scan.CHAR_CLASS = CharClass::None;
+    NoteQuote(s);
+    AddSpecialRun(s);
+    const std::string what = std::string("[") + c.spec + "]";
+    EXPECT_EQ(c.operand_after, s.expr.OPERAND) << what;
+    EXPECT_EQ(c.scan_pos_after, s.scan.SCAN_POS) << what;
+    EXPECT_EQ(c.quote_after, s.expr.OPEN_QUOTE) << what;
+    EXPECT_EQ("compute X =", s.out.OUT_LINE) << what;
+    if (s.scan.SCAN_POS > 17) {
+      // The scan group as NextToken leaves it after the run's last character.
+      EXPECT_EQ(c.class_after, s.scan.CHAR_CLASS) << what;
+      EXPECT_TRUE(s.scan.SEP_SEEN.empty()) << what;
+    }
+  }
+}
+
+TEST(AppendPartsTest, JoinsThePartsAlsoWhereTheTextMustGrow) {
+  for (std::size_t start : {0u, 3u, 14u, 15u, 16u, 40u}) {
+    std::string to(start, 'x');
+    const std::string name = "NAME" + std::string(start % 7, 'N');
+    AppendParts(to, std::string_view("value("), name, std::string_view(""), std::string_view(")"));
+    EXPECT_EQ(std::string(start, 'x') + "value(" + name + ")", to) << start;
+    EXPECT_EQ(start + 7 + name.size(), to.size()) << start;
+  }
+}
+
 TEST(FlushOperandTest, PlacesTheTrimmedOperandAsOnePiece) {
   struct Case {
     const char* operand;
