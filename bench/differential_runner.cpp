@@ -19,12 +19,16 @@
 //                     (default /tmp/differential-diffs)
 //     --timeout S     a run that takes longer is killed and counts as a
 //                     difference (default 60)
+//   differential_runner --draw I [--pool FILE]... [--lines N] [--variant N]
+//     writes random setup I to standard output
 //
 // A random setup is drawn from its own seed (the variant and its number), so
 // it is made when its turn comes and the same setup comes back in every run.
-// Its lines come in runs of consecutive pool lines; some are cut, spliced
-// with another, given an odd byte, or padded past column 80 and continued;
-// most setups end with a newline, some do not. The runs take place under
+// Its lines come in runs of consecutive lines of a pool file (each file as
+// likely as another to be drawn from); some are cut, spliced with another,
+// given an odd byte, or padded with blanks to a column from 60 to 100 (past
+// column 72 or 80 in most cases) and continued by another line; most setups
+// end with a newline, some do not. The runs take place under
 // /dev/shm (or $TMPDIR when it cannot be used). A difference is kept as
 // KEEP/NAME-A/ (A the answer set, from 1): SETUP.SPS, answers, differs (what
 // differs) and old/ and new/, each with status, screen, stderr and files/.
@@ -82,6 +86,7 @@ struct Options {
   unsigned jobs = 0;
   std::string keep = "/tmp/differential-diffs";
   int timeout_seconds = 60;
+  std::int64_t draw = -1;  // the random setup to show, if any
 };
 
 // A setup as both builds see it.
@@ -139,29 +144,41 @@ class Rng {
   std::uint64_t state_;
 };
 
-std::string DrawSetup(const std::vector<std::string>& pool, std::uint64_t variant, std::uint64_t number,
-                      std::uint64_t max_lines) {
+// The lines of the pool files, one after the other; a draw picks a file
+// first, so that a long file does not crowd out the short ones.
+struct Pool {
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::size_t, std::size_t>> files;  // first line, count (never 0)
+
+  std::size_t Pick(Rng& rng) const {
+    const auto& [first, count] = files[rng.Below(files.size())];
+    return first + rng.Below(count);
+  }
+};
+
+std::string DrawSetup(const Pool& pool, std::uint64_t variant, std::uint64_t number, std::uint64_t max_lines) {
   static constexpr std::string_view kOdd[] = {
       "\t", "\r", {"\0", 1}, "\x1a", "'", "\"", "(", ")", "/", "=", ",", " ", "\xff", ".", "-"};
   Rng rng(Mix(Mix(variant) ^ number));
+  const std::vector<std::string>& lines = pool.lines;
   std::string body;
-  std::uint64_t at = rng.Below(pool.size());
+  std::size_t at = pool.Pick(rng);
   const std::uint64_t count = rng.Between(1, max_lines);
   for (std::uint64_t n = 0; n < count; ++n) {
-    if (rng.Unit() >= 0.7) at = rng.Below(pool.size());  // else the run goes on
-    std::string line = pool[at++ % pool.size()];
+    if (rng.Unit() >= 0.7) at = pool.Pick(rng);  // else the run goes on
+    std::string line = lines[at++ % lines.size()];
     const double r = rng.Unit();
     if (r < 0.05) {
       line.resize(rng.Between(0, line.size()));
     } else if (r < 0.10) {
       line.insert(rng.Between(0, line.size()), kOdd[rng.Below(std::size(kOdd))]);
     } else if (r < 0.13) {
-      const std::string& other = pool[rng.Below(pool.size())];
+      const std::string& other = lines[pool.Pick(rng)];
       line.resize(rng.Between(0, line.size()));
       line += other.substr(rng.Between(0, other.size()));
     } else if (r < 0.15) {
       line.resize(std::max<std::size_t>(line.size(), rng.Between(60, 100)), ' ');
-      line += pool[rng.Below(pool.size())];
+      line += lines[pool.Pick(rng)];
     }
     if (n > 0) body += '\n';
     body += line;
@@ -396,7 +413,7 @@ class Keeper {
 // The setups by number: the named files first, then the random ones.
 class Setups {
  public:
-  Setups(const Options& options, std::vector<Setup> named, std::vector<std::string> pool)
+  Setups(const Options& options, std::vector<Setup> named, Pool pool)
       : options_(options), named_(std::move(named)), pool_(std::move(pool)) {}
 
   std::uint64_t Count() const { return named_.size() + options_.random; }
@@ -415,7 +432,7 @@ class Setups {
  private:
   const Options& options_;
   std::vector<Setup> named_;
-  std::vector<std::string> pool_;
+  Pool pool_;
 };
 
 std::vector<fs::path> SortedEntries(const std::string& dir) {
@@ -444,14 +461,17 @@ std::vector<Setup> NamedSetups(const Options& options) {
   return named;
 }
 
-std::vector<std::string> ReadPool(const Options& options) {
-  std::vector<std::string> pool;
+Pool ReadPool(const Options& options) {
+  Pool pool;
   for (const std::string& name : options.pool_files) {
     std::ifstream in(name, std::ios::binary);
     if (!in) Die("cannot read " + name);
-    for (std::string line; std::getline(in, line);) pool.push_back(line);
+    const std::size_t first = pool.lines.size();
+    for (std::string line; std::getline(in, line);) pool.lines.push_back(line);
+    if (pool.lines.size() > first) pool.files.emplace_back(first, pool.lines.size() - first);
   }
-  if (options.random > 0 && pool.empty()) Die("random setups need pool lines (--pool)");
+  if ((options.random > 0 || options.draw >= 0) && pool.lines.empty())
+    Die("random setups need pool lines (--pool)");
   return pool;
 }
 
@@ -477,7 +497,8 @@ std::uint64_t Number(const char* text, const char* option) {
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: differential_runner [--answers TEXT]... [--golden DIR] [--corpus DIR]... [--pool FILE]...\n"
-               "         [--random N] [--lines N] [--variant N] [--jobs N] [--keep DIR] [--timeout S] OLD NEW\n";
+               "         [--random N] [--lines N] [--variant N] [--jobs N] [--keep DIR] [--timeout S] OLD NEW\n"
+               "       differential_runner --draw I [--pool FILE]... [--lines N] [--variant N]\n";
   std::exit(2);
 }
 
@@ -488,7 +509,7 @@ Options ParseOptions(int argc, char** argv) {
       {"random", required_argument, nullptr, 'r'},  {"lines", required_argument, nullptr, 'l'},
       {"variant", required_argument, nullptr, 'v'}, {"jobs", required_argument, nullptr, 'j'},
       {"keep", required_argument, nullptr, 'k'},    {"timeout", required_argument, nullptr, 't'},
-      {nullptr, 0, nullptr, 0}};
+      {"draw", required_argument, nullptr, 'd'},    {nullptr, 0, nullptr, 0}};
   Options o;
   for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
     switch (c) {
@@ -502,15 +523,17 @@ Options ParseOptions(int argc, char** argv) {
       case 'j': o.jobs = static_cast<unsigned>(Number(optarg, "--jobs")); break;
       case 'k': o.keep = optarg; break;
       case 't': o.timeout_seconds = static_cast<int>(Number(optarg, "--timeout")); break;
+      case 'd': o.draw = static_cast<std::int64_t>(Number(optarg, "--draw")); break;
       default: Usage();
     }
   }
+  if (o.lines == 0) o.lines = 1;
+  if (o.draw >= 0) return o;
   if (argc - optind != 2 || o.answers.empty() || o.keep.empty()) Usage();
   o.old_binary = fs::absolute(argv[optind]).string();
   o.new_binary = fs::absolute(argv[optind + 1]).string();
   for (const std::string& binary : {o.old_binary, o.new_binary})
     if (access(binary.c_str(), X_OK) != 0) Die(ErrnoText("cannot run " + binary));
-  if (o.lines == 0) o.lines = 1;
   if (o.jobs == 0) o.jobs = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
   if (o.timeout_seconds <= 0) o.timeout_seconds = 60;
   return o;
@@ -520,6 +543,12 @@ Options ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
+  if (options.draw >= 0) {
+    const Pool pool = ReadPool(options);
+    const std::string setup = DrawSetup(pool, options.variant, static_cast<std::uint64_t>(options.draw), options.lines);
+    std::cout << setup;
+    return std::cout.flush() ? 0 : 2;
+  }
   const Setups setups(options, NamedSetups(options), ReadPool(options));
   const std::string work = work_dir = MakeWorkDir();
   std::vector<std::string> answer_files;
