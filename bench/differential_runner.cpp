@@ -281,7 +281,9 @@ Record RunOnce(const std::string& binary, const Setup& setup, const std::string&
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // In a process group of its own, so that a run killed takes whatever it started with it.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
   pid_t pid;
   const int failed = posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv, environ);
@@ -300,7 +302,7 @@ Record RunOnce(const std::string& binary, const Setup& setup, const std::string&
     if (poll(&ready, 1, 250) > 0) break;
     if (stop_signal != 0 || std::chrono::steady_clock::now() >= deadline) {
       record.timed_out = stop_signal == 0;
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       break;
     }
   }
@@ -566,7 +568,8 @@ int main(int argc, char** argv) {
   stop.sa_handler = OnStopSignal;
   for (int caught : {SIGINT, SIGTERM, SIGHUP}) sigaction(caught, &stop, nullptr);
 
-  std::atomic<std::uint64_t> next{0}, differ{0};
+  std::atomic<std::uint64_t> next{0}, done{0}, differ{0};
+  std::atomic<unsigned> finished{0};
   auto work_on = [&](unsigned worker) {
     const std::string dir = work + "/w" + std::to_string(worker);
     if (mkdir(dir.c_str(), 0700) != 0) Die(ErrnoText("cannot make " + dir));
@@ -585,10 +588,24 @@ int main(int argc, char** argv) {
         keeper.Offer(number * answer_files.size() + a, setup, a, options.answers[a], old_run, new_run,
                      differences);
       }
+      ++done;
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned w = 0; w < options.jobs; ++w) workers.emplace_back(work_on, w);
+  for (unsigned w = 0; w < options.jobs; ++w)
+    workers.emplace_back([&, w] {
+      work_on(w);
+      ++finished;
+    });
+  // On a terminal, how far the check has come, every ten seconds.
+  const bool show_progress = isatty(STDERR_FILENO) != 0;
+  for (auto shown = std::chrono::steady_clock::now(); finished < options.jobs;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (show_progress && std::chrono::steady_clock::now() - shown >= std::chrono::seconds(10)) {
+      shown = std::chrono::steady_clock::now();
+      std::cerr << "differential: " << done << " of " << setups.Count() << " setups, " << differ << " differ\n";
+    }
+  }
   for (std::thread& worker : workers) worker.join();
   fs::remove_all(work, error);
 
