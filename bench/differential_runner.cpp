@@ -52,7 +52,6 @@
 #include <csignal>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,7 +59,6 @@
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -95,11 +93,17 @@ struct Setup {
   std::string bytes;
 };
 
+// A setup from a file, read when its turn comes.
+struct NamedSetup {
+  std::string name;
+  std::string path;
+};
+
 // What one run left: its status, its two outputs and the files of its directory.
 struct Record {
   struct File {
     std::string name;  // relative to the run's directory; a directory ends in '/'
-    std::string bytes;  // a symbolic link's target
+    std::string bytes;  // a file's contents, a symbolic link's target
     char kind;          // 'f' regular, 'd' directory, 'l' link, '?' other
     bool operator<(const File& other) const { return name < other.name; }
   };
@@ -415,16 +419,15 @@ class Keeper {
 // The setups by number: the named files first, then the random ones.
 class Setups {
  public:
-  Setups(const Options& options, std::vector<Setup> named, Pool pool)
+  Setups(const Options& options, std::vector<NamedSetup> named, Pool pool)
       : options_(options), named_(std::move(named)), pool_(std::move(pool)) {}
 
   std::uint64_t Count() const { return named_.size() + options_.random; }
 
-  // For a named setup, `bytes` holds its path until it is read.
   Setup Get(std::uint64_t number) const {
     if (number < named_.size()) {
       Setup setup{named_[number].name, ""};
-      if (!ReadFile(named_[number].bytes, setup.bytes)) Die(ErrnoText("cannot read " + named_[number].bytes));
+      if (!ReadFile(named_[number].path, setup.bytes)) Die(ErrnoText("cannot read " + named_[number].path));
       return setup;
     }
     const std::uint64_t i = number - named_.size();
@@ -433,7 +436,7 @@ class Setups {
 
  private:
   const Options& options_;
-  std::vector<Setup> named_;
+  std::vector<NamedSetup> named_;
   Pool pool_;
 };
 
@@ -447,8 +450,8 @@ std::vector<fs::path> SortedEntries(const std::string& dir) {
   return entries;
 }
 
-std::vector<Setup> NamedSetups(const Options& options) {
-  std::vector<Setup> named;
+std::vector<NamedSetup> NamedSetups(const Options& options) {
+  std::vector<NamedSetup> named;
   if (!options.golden.empty()) {
     for (const fs::path& dir : SortedEntries(options.golden)) {
       if (fs::is_regular_file(dir / "setup.sps"))
