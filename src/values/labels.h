@@ -2,8 +2,30 @@
 // converted setup.
 #pragma once
 
+#include <string_view>
+
 #include "core/conversion_state.h"
 #include "core/flow.h"
+
+// `text` as TrimLabelText would leave it, as a view of `text`: without its
+// leading blanks and commas and its trailing blanks.
+inline std::string_view TrimmedLabelText(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == ',')) ++first;
+  std::size_t end = text.size();
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
+
+// `text` as TrimValueSpec would leave it, as a view of `text`: without its
+// leading and trailing blanks.
+inline std::string_view TrimmedValueSpec(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  std::size_t end = text.size();
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
 
 // TrimLabelText, then TEXT_ACC is put in quotes that suit it: apostrophes
 // when it holds none; double quotes when it holds an apostrophe and no

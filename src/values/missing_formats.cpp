@@ -1,10 +1,14 @@
 #include "values/missing_formats.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "output/scratch_files.h"
+#include "platform/text_ops.h"
 #include "scanner/line_text.h"
 #include "scanner/token_reader.h"
 #include "values/labels.h"
@@ -33,50 +37,170 @@ void ClearSpecList(ConversionState& s) {
 
 // Whether a number, given by its whole digits without leading zeros and its
 // fraction digits without trailing zeros, exceeds 6.
-bool AboveSix(const std::string& whole, const std::string& fraction) {
+bool AboveSix(std::string_view whole, std::string_view fraction) {
   if (whole.size() != 1) return whole.size() > 1;
   return whole[0] > '6' || (whole[0] == '6' && !fraction.empty());
 }
 
-// Whole digits plus 2, digit by digit, so that a number of any length is
-// exact.
-std::string PlusTwo(std::string digits) {
-  int carry = 2;
-  for (std::size_t i = digits.size(); i-- > 0 && carry > 0;) {
-    int d = digits[i] - '0' + carry;
-    digits[i] = static_cast<char>('0' + d % 10);
-    carry = d / 10;
-  }
-  if (carry > 0) digits.insert(digits.begin(), static_cast<char>('0' + carry));
-  return digits;
+// The most a print format adds to its value: "F", the width (the value's
+// whole digits and one more, a period and its fraction digits) and ".".
+constexpr std::size_t FormatRoom(std::size_t value_size) {
+  return 2 * value_size + 4;
 }
 
-}  // namespace
-
-std::string PrintFormatOf(const std::string& value) {
-  if (value == "A"sv) return "A8";
+// Writes the print format of `value` (see PrintFormatOf) at `to`, which has
+// FormatRoom(value.size()) bytes; returns its length.
+std::size_t WritePrintFormat(std::string_view value, char* to) {
+  if (value == "A"sv) {
+    std::memcpy(to, "A8", 2);
+    return 2;
+  }
   // The decimal number at the start of the value: sign, whole digits and
   // fraction digits, kept as text so that the width is written exactly.
   std::size_t i = 0;
   bool negative = false;
   if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
-  std::size_t whole_from = i;
+  const std::size_t whole_from = i;
   while (i < value.size() && IsDigit(value[i])) ++i;
-  std::string whole = value.substr(whole_from, i - whole_from);
-  std::string fraction;
+  std::string_view whole = value.substr(whole_from, i - whole_from);
+  std::string_view fraction;
   if (i < value.size() && value[i] == '.') {
-    std::size_t fraction_from = ++i;
+    const std::size_t fraction_from = ++i;
     while (i < value.size() && IsDigit(value[i])) ++i;
     fraction = value.substr(fraction_from, i - fraction_from);
   }
-  std::size_t leading = whole.find_first_not_of('0');
-  whole.erase(0, leading == std::string::npos ? whole.size() : leading);
-  fraction.erase(fraction.find_last_not_of('0') + 1);
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  char* p = to;
+  *p++ = 'F';
+  if (negative || !AboveSix(whole, fraction)) {
+    *p++ = '8';
+  } else {
+    // The whole digits plus 2, digit by digit, so that a number of any
+    // length is exact; a carry out of the first digit leads.
+    char* digits = p + 1;
+    CopyBytes(digits, whole.data(), whole.size());
+    int carry = 2;
+    for (std::size_t k = whole.size(); k-- > 0 && carry > 0;) {
+      const int d = digits[k] - '0' + carry;
+      digits[k] = static_cast<char>('0' + d % 10);
+      carry = d / 10;
+    }
+    if (carry > 0) {
+      *p++ = static_cast<char>('0' + carry);
+    } else {
+      MoveBytes(p, digits, whole.size());
+    }
+    p += whole.size();
+    if (!fraction.empty()) {
+      *p++ = '.';
+      CopyBytes(p, fraction.data(), fraction.size());
+      p += fraction.size();
+    }
+  }
+  *p++ = '.';
+  CopyBytes(p, value.data(), value.size());
+  p += value.size();
+  return static_cast<std::size_t>(p - to);
+}
 
-  if (negative || !AboveSix(whole, fraction)) return "F8." + value;
-  std::string width = PlusTwo(whole);
-  if (!fraction.empty()) width += "." + fraction;
-  return "F" + width + "." + value;
+// A piece of the form "(" + middle + ")" where middle is the print format
+// of a value or the value itself, or "(Missing Sysmis = " + value + ")",
+// made on the stack for the values of one line and on the heap for a value
+// gathered over many.
+class ValuePiece {
+ public:
+  enum Form { kFormat, kValue, kRecodeValue };
+
+  ValuePiece(Form form, std::string_view value) {
+    constexpr std::string_view kRecodeHead = "(Missing Sysmis = ";
+    const std::size_t room = kRecodeHead.size() + FormatRoom(value.size()) + 1;
+    char* p = room <= sizeof small_ ? small_ : (large_.resize(room), large_.data());
+    char* const start = p;
+    if (form == kRecodeValue) {
+      CopyBytes(p, kRecodeHead.data(), kRecodeHead.size());
+      p += kRecodeHead.size();
+    } else {
+      *p++ = '(';
+    }
+    if (form == kFormat) {
+      p += WritePrintFormat(value, p);
+    } else {
+      CopyBytes(p, value.data(), value.size());
+      p += value.size();
+    }
+    *p++ = ')';
+    text_ = std::string_view(start, static_cast<std::size_t>(p - start));
+  }
+  ValuePiece(const ValuePiece&) = delete;
+  ValuePiece& operator=(const ValuePiece&) = delete;
+
+  std::string_view text() const { return text_; }
+
+ private:
+  char small_[192];
+  std::string large_;
+  std::string_view text_;
+};
+
+// The value of a specification as WriteSpecItem writes it.
+void WriteSpecItemOf(ConversionState& s, std::string_view v) {
+  if (IsAssignMissing(s)) {
+    AppendPieceOf(s, ValuePiece(ValuePiece::kRecodeValue, v).text());
+    SetText(s.out.PIECE, ValuePiece(ValuePiece::kValue, v).text());
+    AppendAuxPiece(s);
+    s.closing.PENDING = PendingTag::AssignMissingValues;
+  } else {
+    AppendPieceOf(s, ValuePiece(ValuePiece::kFormat, v).text());
+    s.closing.PENDING = PendingTag::PrintFormats;
+  }
+}
+
+// CheckSlashGap for the text `gap` of the line that follows what TEXT_ACC
+// holds: the usual gap of blanks and commas alone is passed over without
+// gathering it.
+Flow CheckSlashGapOf(ConversionState& s, std::string_view gap) {
+  if (s.cmd.TEXT_ACC.empty() && TrimmedLabelText(gap).empty()) return Flow::Go;
+  AppendText(s.cmd.TEXT_ACC, gap);
+  return CheckSlashGap(s);
+}
+
+// The character of CUR_LINE in `column`, as a text, for a message.
+std::string CharacterFound(const ConversionState& s, int column) {
+  return std::string(CharacterAt(s, column));
+}
+
+// Step 1 of ReadSpecListNames and its "(" check: the names of a list up to
+// its "(", then SCAN_POS behind it.
+Flow ReadNamesUpToValue(ConversionState& s) {
+  const bool assign_missing = IsAssignMissing(s);
+  for (;;) {
+    RETURN_IF_LINE_DONE(NextToken(s));
+    if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
+    s.scan.LEN_VAR_NAME = kNoToken;
+    ++s.cmd.PHASE;
+    AppendToken(s);
+    if (assign_missing) AppendAuxToken(s);
+  }
+  // The token that ended the list stays in LEN_VAR_NAME (a character or "="),
+  // which tells the next line that the value has been reached.
+  s.cmd.PHASE = 0;
+  const std::string_view line = s.loop.CUR_LINE;
+  const std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
+  if (at >= line.size() || line[at] != '(') {
+    return ReportSyntaxError(s, " *** Left parenthesis expected, '" + CharacterFound(s, s.scan.SCAN_POS) + "' found ***");
+  }
+  s.val.LPAREN_AT = s.scan.SCAN_POS;
+  s.scan.SCAN_POS = s.val.LPAREN_AT + 1;
+  return Flow::Go;
+}
+
+}  // namespace
+
+std::string PrintFormatOf(const std::string& value) {
+  std::string format(FormatRoom(value.size()), '\0');
+  format.resize(WritePrintFormat(value, format.data()));
+  return format;
 }
 
 Flow StartAssignMissing(ConversionState& s) {
@@ -108,67 +232,62 @@ Flow ContinueSpecList(ConversionState& s) {
 }
 
 Flow ReadSpecListNames(ConversionState& s) {
-  const bool assign_missing = IsAssignMissing(s);
-  for (;;) {
-    RETURN_IF_LINE_DONE(NextToken(s));
-    if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
-    s.scan.LEN_VAR_NAME = kNoToken;
-    ++s.cmd.PHASE;
-    AppendToken(s);
-    if (assign_missing) AppendAuxToken(s);
-  }
-  // The token that ended the list stays in LEN_VAR_NAME (a character or "="),
-  // which tells the next line that the value has been reached.
-  s.cmd.PHASE = 0;
-  if (CharacterAt(s, s.scan.SCAN_POS) != "("sv) {
-    return ReportSyntaxError(
-        s, " *** Left parenthesis expected, '" + std::string(CharacterAt(s, s.scan.SCAN_POS)) + "' found ***");
-  }
-  s.val.LPAREN_AT = s.scan.SCAN_POS;
-  s.scan.SCAN_POS = s.val.LPAREN_AT + 1;
+  RETURN_IF_LINE_DONE(ReadNamesUpToValue(s));
   return TakeValueSpec(s);
 }
 
+// The lists of a line follow one another in this loop rather than by
+// TakeValueSpec and ReadSpecListNames calling each other. A value complete
+// on its line is taken as a view of the line, not gathered in VALUE_SPEC.
 Flow TakeValueSpec(ConversionState& s) {
   const bool assign_missing = IsAssignMissing(s);
-  if (s.val.VALUE_TERM != "/"sv) {
-    s.val.RPAREN_AT = ColumnOf(s, ')', s.scan.SCAN_POS);
-    if (s.val.RPAREN_AT == 0) {
-      s.val.VALUE_SPEC += RestOfLine(s, s.scan.SCAN_POS);
-      s.closing.PENDING = PendingTag::NoRightParenthesis;
+  for (;;) {
+    if (s.val.VALUE_TERM.empty()) {  // VALUE_TERM is "/" or empty
+      s.val.RPAREN_AT = ColumnOf(s, ')', s.scan.SCAN_POS);
+      if (s.val.RPAREN_AT == 0) {
+        s.val.VALUE_SPEC += RestOfLine(s, s.scan.SCAN_POS);
+        s.closing.PENDING = PendingTag::NoRightParenthesis;
+        return Flow::LineDone;
+      }
+      const std::string_view here = ColumnsOf(s, s.scan.SCAN_POS, s.val.RPAREN_AT - 1);
+      std::string_view v;
+      if (s.val.VALUE_SPEC.empty()) {
+        v = TrimmedValueSpec(here);
+      } else {
+        s.val.VALUE_SPEC += here;
+        TrimValueSpec(s);
+        v = s.val.VALUE_SPEC;
+      }
+      if (assign_missing && (v == "BLANK"sv || v == "-0"sv)) v = s.dialogue.BLANKS_AS;
+      s.scan.SCAN_POS = s.val.RPAREN_AT + 1;
+      if (v.empty()) {
+        s.val.VALUE_SPEC.clear();
+        return ReportSyntaxError(s, " *** Value specification is empty ***");
+      }
+      WriteSpecItemOf(s, v);
+      s.val.VALUE_SPEC.clear();
+    }
+    s.cmd.SLASH_AT = ColumnOf(s, '/', s.scan.SCAN_POS);
+    if (s.cmd.SLASH_AT == 0) {
+      RETURN_IF_LINE_DONE(CheckSlashGapOf(s, RestOfLine(s, s.scan.SCAN_POS)));
+      s.val.VALUE_TERM = "/";
       return Flow::LineDone;
     }
-    s.val.VALUE_SPEC += ColumnsOf(s, s.scan.SCAN_POS, s.val.RPAREN_AT - 1);
-    TrimValueSpec(s);
-    if (assign_missing && (s.val.VALUE_SPEC == "BLANK"sv || s.val.VALUE_SPEC == "-0"sv)) {
-      s.val.VALUE_SPEC = s.dialogue.BLANKS_AS;
+    RETURN_IF_LINE_DONE(CheckSlashGapOf(s, ColumnsOf(s, s.scan.SCAN_POS, s.cmd.SLASH_AT - 1)));
+    s.val.VALUE_TERM.clear();
+    // The scratch line goes first, so that an empty line recorded for a blank
+    // input line lands among the missing-values lines.
+    if (assign_missing) {
+      SetText(s.out.PIECE, "/");
+      PlaceAuxPiece(s);
+      FlushAuxIfConvenient(s);
     }
-    s.scan.SCAN_POS = s.val.RPAREN_AT + 1;
-    if (s.val.VALUE_SPEC.empty()) return ReportSyntaxError(s, " *** Value specification is empty ***");
-    WriteSpecItem(s);
+    PlacePieceOf(s, "/");
+    FlushIfConvenient(s);
+    s.scan.LEN_VAR_NAME = kNoToken;
+    s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
+    RETURN_IF_LINE_DONE(ReadNamesUpToValue(s));
   }
-  s.cmd.SLASH_AT = ColumnOf(s, '/', s.scan.SCAN_POS);
-  if (s.cmd.SLASH_AT == 0) {
-    s.cmd.TEXT_ACC += RestOfLine(s, s.scan.SCAN_POS);
-    RETURN_IF_LINE_DONE(CheckSlashGap(s));
-    s.val.VALUE_TERM = "/";
-    return Flow::LineDone;
-  }
-  s.cmd.TEXT_ACC += ColumnsOf(s, s.scan.SCAN_POS, s.cmd.SLASH_AT - 1);
-  RETURN_IF_LINE_DONE(CheckSlashGap(s));
-  s.val.VALUE_TERM.clear();
-  // The scratch line goes first, so that an empty line recorded for a blank
-  // input line lands among the missing-values lines.
-  if (assign_missing) {
-    s.out.PIECE = "/";
-    PlaceAuxPiece(s);
-    FlushAuxIfConvenient(s);
-  }
-  PlacePieceOf(s, "/");
-  FlushIfConvenient(s);
-  s.scan.LEN_VAR_NAME = kNoToken;
-  s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
-  return ReadSpecListNames(s);
 }
 
 Flow CheckSlashGap(ConversionState& s) {
@@ -178,18 +297,7 @@ Flow CheckSlashGap(ConversionState& s) {
 }
 
 void WriteSpecItem(ConversionState& s) {
-  const std::string& v = s.val.VALUE_SPEC;
-  if (IsAssignMissing(s)) {
-    s.out.PIECE = "(Missing Sysmis = " + v + ")";
-    AppendPiece(s);
-    s.out.PIECE = "(" + v + ")";
-    AppendAuxPiece(s);
-    s.closing.PENDING = PendingTag::AssignMissingValues;
-  } else {
-    s.out.PIECE = "(" + PrintFormatOf(v) + ")";
-    AppendPiece(s);
-    s.closing.PENDING = PendingTag::PrintFormats;
-  }
+  WriteSpecItemOf(s, s.val.VALUE_SPEC);
   s.val.VALUE_SPEC.clear();
 }
 

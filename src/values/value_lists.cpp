@@ -28,6 +28,34 @@ Flow ReportIllegalCharacter(ConversionState& s) {
 constexpr int kInVariableList = 1;
 constexpr int kInValues = 2;
 
+// A character that NextToken delivers as a special character and that
+// AddSpecialChar glues to the one before when no separator stands between
+// them: not a letter, separator, equals sign or quote.
+bool IsGluedCharacter(char c) {
+  const char upper = static_cast<char>(c & ~0x20);
+  if (upper >= 'A' && upper <= 'Z') return false;
+  return c != ' ' && c != ',' && c != '=' && c != '\'' && c != '"';
+}
+
+// Inside a value specification, after AddSpecialChar: the characters glued
+// to the one just taken join OPERAND in one step, leaving the fields as the
+// rounds of NextToken and AddSpecialChar that they save would leave them.
+// Values are mostly runs of such characters ("1)(21").
+void TakeGluedCharacters(ConversionState& s) {
+  const std::string_view line = s.loop.CUR_LINE;
+  const int end = s.loop.LINE_LEN;
+  const int from = s.scan.SCAN_POS;
+  int col = from;
+  while (col <= end && IsGluedCharacter(line[static_cast<std::size_t>(col - 1)])) ++col;
+  if (col == from) return;
+  AppendText(s.expr.OPERAND, line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(col - from)));
+  s.scan.TOKEN.clear();
+  s.scan.LEN_VAR_NAME = kSpecialChar;
+  s.scan.SEP_SEEN = {};
+  s.scan.SCAN_POS = col;
+  ClassifyChar(s, col - 1);
+}
+
 }  // namespace
 
 Flow StartValueList(ConversionState& s) {
@@ -75,6 +103,7 @@ Flow ConvertValueList(ConversionState& s) {
       --s.scan.SCAN_POS;  // back onto the "="
       if (s.loop.CMD_NO != kCount && s.cmd.PHASE != kInValues) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
+      if (s.cmd.PHASE == kInValues) TakeGluedCharacters(s);
       continue;
     }
     // A value specification must open with "("; after a reserved word the
@@ -84,6 +113,7 @@ Flow ConvertValueList(ConversionState& s) {
     if (kind == kSpecialChar) {
       NoteQuote(s);
       AddSpecialChar(s);
+      if (s.expr.OPEN_QUOTE.empty()) TakeGluedCharacters(s);
       continue;
     }
     if (s.scan.WORD_CLASS == "Function"sv || s.scan.WORD_CLASS == "Relational"sv || s.scan.WORD_CLASS == "Logical"sv) {
