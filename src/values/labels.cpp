@@ -8,6 +8,7 @@
 #include "platform/text_ops.h"
 #include "scanner/line_text.h"
 #include "scanner/token_reader.h"
+#include "values/joined_text.h"
 
 using namespace std::string_view_literals;
 
@@ -114,8 +115,7 @@ Flow ReadNamesUpToValue(ConversionState& s) {
   const std::string_view line = s.loop.CUR_LINE;
   const std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
   if (at >= line.size() || line[at] != '(') {
-    return ReportSyntaxError(
-        s, " *** Left parenthesis expected, '" + std::string(CharacterAt(s, s.scan.SCAN_POS)) + "' found ***");
+    return ReportSyntaxError(s, JoinedText{" *** Left parenthesis expected, '", CharacterAt(s, s.scan.SCAN_POS), "' found ***"});
   }
   s.val.LPAREN_AT = s.scan.SCAN_POS;
   return Flow::Go;

@@ -1,5 +1,7 @@
 #include "values/labels.h"
 
+#include "scanner/line_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +45,26 @@ TEST(QuoteLabelTest, ManyApostrophesAreDoubledInOnePass) {
   ASSERT_EQ(2 + 1 + 400000u + 1, s.cmd.TEXT_ACC.size());
   EXPECT_EQ("'x''", s.cmd.TEXT_ACC.substr(0, 4));
   EXPECT_EQ("''\"'", s.cmd.TEXT_ACC.substr(s.cmd.TEXT_ACC.size() - 4));
+}
+
+}  // namespace
+
+namespace {
+
+// The views that the converters take of a line trim it as the routines
+// that trim TEXT_ACC and VALUE_SPEC in place do.
+TEST(LabelTextTest, TrimmedViewsAgreeWithTheTrimmingRoutines) {
+  const std::vector<std::string> texts = {"", " ", ",", " , ,", "A", " A ", ",, A B ,", "A,", " A , ",
+                                          "  X  Y  ", ",X", "\tX ", "X\t", std::string("\0 X", 3)};
+  for (const std::string& text : texts) {
+    ConversionState s;
+    s.cmd.TEXT_ACC = text;
+    TrimLabelText(s);
+    EXPECT_EQ(s.cmd.TEXT_ACC, TrimmedLabelText(text)) << "label [" << text << "]";
+    s.val.VALUE_SPEC = text;
+    TrimValueSpec(s);
+    EXPECT_EQ(s.val.VALUE_SPEC, TrimmedValueSpec(text)) << "value [" << text << "]";
+  }
 }
 
 }  // namespace

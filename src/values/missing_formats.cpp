@@ -11,6 +11,7 @@
 #include "platform/text_ops.h"
 #include "scanner/line_text.h"
 #include "scanner/token_reader.h"
+#include "values/joined_text.h"
 #include "values/labels.h"
 
 using namespace std::string_view_literals;
@@ -104,54 +105,36 @@ std::size_t WritePrintFormat(std::string_view value, char* to) {
   return static_cast<std::size_t>(p - to);
 }
 
-// A piece of the form "(" + middle + ")" where middle is the print format
-// of a value or the value itself, or "(Missing Sysmis = " + value + ")",
-// made on the stack for the values of one line and on the heap for a value
-// gathered over many.
-class ValuePiece {
- public:
-  enum Form { kFormat, kValue, kRecodeValue };
-
-  ValuePiece(Form form, std::string_view value) {
-    constexpr std::string_view kRecodeHead = "(Missing Sysmis = ";
-    const std::size_t room = kRecodeHead.size() + FormatRoom(value.size()) + 1;
-    char* p = room <= sizeof small_ ? small_ : (large_.resize(room), large_.data());
-    char* const start = p;
-    if (form == kRecodeValue) {
-      CopyBytes(p, kRecodeHead.data(), kRecodeHead.size());
-      p += kRecodeHead.size();
-    } else {
-      *p++ = '(';
-    }
-    if (form == kFormat) {
-      p += WritePrintFormat(value, p);
-    } else {
-      CopyBytes(p, value.data(), value.size());
-      p += value.size();
-    }
-    *p++ = ')';
-    text_ = std::string_view(start, static_cast<std::size_t>(p - start));
-  }
-  ValuePiece(const ValuePiece&) = delete;
-  ValuePiece& operator=(const ValuePiece&) = delete;
-
-  std::string_view text() const { return text_; }
-
- private:
-  char small_[192];
-  std::string large_;
-  std::string_view text_;
-};
-
 // The value of a specification as WriteSpecItem writes it.
 void WriteSpecItemOf(ConversionState& s, std::string_view v) {
+  // The piece for a value of one line is made on the stack.
+  constexpr std::size_t kLongestOnStack = 64;
   if (IsAssignMissing(s)) {
-    AppendPieceOf(s, ValuePiece(ValuePiece::kRecodeValue, v).text());
-    SetText(s.out.PIECE, ValuePiece(ValuePiece::kValue, v).text());
+    constexpr std::string_view kRecodeHead = "(Missing Sysmis = ";
+    if (v.size() <= kLongestOnStack) {
+      char piece[kRecodeHead.size() + kLongestOnStack + 1];
+      std::memcpy(piece, kRecodeHead.data(), kRecodeHead.size());
+      CopyBytes(piece + kRecodeHead.size(), v.data(), v.size());
+      piece[kRecodeHead.size() + v.size()] = ')';
+      AppendPieceOf(s, std::string_view(piece, kRecodeHead.size() + v.size() + 1));
+    } else {
+      AppendPieceOf(s, JoinedText{kRecodeHead, v, ")"});
+    }
+    SetText(s.out.PIECE, "(");
+    AppendText(s.out.PIECE, v);
+    AppendText(s.out.PIECE, ")");
     AppendAuxPiece(s);
     s.closing.PENDING = PendingTag::AssignMissingValues;
   } else {
-    AppendPieceOf(s, ValuePiece(ValuePiece::kFormat, v).text());
+    if (v.size() <= kLongestOnStack) {
+      char piece[FormatRoom(kLongestOnStack) + 2];
+      piece[0] = '(';
+      std::size_t n = 1 + WritePrintFormat(v, piece + 1);
+      piece[n++] = ')';
+      AppendPieceOf(s, std::string_view(piece, n));
+    } else {
+      AppendPieceOf(s, JoinedText{"(", PrintFormatOf(std::string(v)), ")"});
+    }
     s.closing.PENDING = PendingTag::PrintFormats;
   }
 }
@@ -160,14 +143,14 @@ void WriteSpecItemOf(ConversionState& s, std::string_view v) {
 // holds: the usual gap of blanks and commas alone is passed over without
 // gathering it.
 Flow CheckSlashGapOf(ConversionState& s, std::string_view gap) {
-  if (s.cmd.TEXT_ACC.empty() && TrimmedLabelText(gap).empty()) return Flow::Go;
-  AppendText(s.cmd.TEXT_ACC, gap);
+  if (s.cmd.TEXT_ACC.empty()) {
+    const std::string_view left = TrimmedLabelText(gap);
+    if (left.empty()) return Flow::Go;
+    SetText(s.cmd.TEXT_ACC, left);
+  } else {
+    AppendText(s.cmd.TEXT_ACC, gap);
+  }
   return CheckSlashGap(s);
-}
-
-// The character of CUR_LINE in `column`, as a text, for a message.
-std::string CharacterFound(const ConversionState& s, int column) {
-  return std::string(CharacterAt(s, column));
 }
 
 // Step 1 of ReadSpecListNames and its "(" check: the names of a list up to
@@ -188,7 +171,7 @@ Flow ReadNamesUpToValue(ConversionState& s) {
   const std::string_view line = s.loop.CUR_LINE;
   const std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
   if (at >= line.size() || line[at] != '(') {
-    return ReportSyntaxError(s, " *** Left parenthesis expected, '" + CharacterFound(s, s.scan.SCAN_POS) + "' found ***");
+    return ReportSyntaxError(s, JoinedText{" *** Left parenthesis expected, '", CharacterAt(s, s.scan.SCAN_POS), "' found ***"});
   }
   s.val.LPAREN_AT = s.scan.SCAN_POS;
   s.scan.SCAN_POS = s.val.LPAREN_AT + 1;
@@ -292,7 +275,7 @@ Flow TakeValueSpec(ConversionState& s) {
 
 Flow CheckSlashGap(ConversionState& s) {
   TrimLabelText(s);
-  if (!s.cmd.TEXT_ACC.empty()) return ReportSyntaxError(s, " *** '/' expected after ')', found '" + s.cmd.TEXT_ACC + "' ***");
+  if (!s.cmd.TEXT_ACC.empty()) return ReportSyntaxError(s, JoinedText{" *** '/' expected after ')', found '", s.cmd.TEXT_ACC, "' ***"});
   return Flow::Go;
 }
 
@@ -307,8 +290,7 @@ void CopyMissingValuesLines(ConversionState& s) {
 
 void ReportUnfinishedValue(ConversionState& s) {
   ReportInsideHalfBuiltLine(s, " *** ASSIGN MISSING / PRINT FORMATS : unfinished value specification ***");
-  s.out.PIECE = "(" + s.val.VALUE_SPEC;
-  PlacePiece(s);
+  PlacePieceOf(s, JoinedText{"(", s.val.VALUE_SPEC});
   FlushOutLine(s);
   if (IsAssignMissing(s)) {
     s.scratch.Close();

@@ -7,6 +7,7 @@
 #include "output/output_writer.h"
 #include "scanner/line_text.h"
 #include "scanner/token_reader.h"
+#include "values/joined_text.h"
 
 using namespace std::string_view_literals;
 
@@ -19,8 +20,8 @@ const char* FirstOutputText(int command) {
 }
 
 Flow ReportIllegalCharacter(ConversionState& s) {
-  return ReportSyntaxError(s, " *** illegal character '" + std::string(CharacterAt(s, s.scan.SCAN_POS)) +
-                                  "' after initial variable name(s), '(' expected ***");
+  return ReportSyntaxError(s, JoinedText{" *** illegal character '", CharacterAt(s, s.scan.SCAN_POS),
+                                         "' after initial variable name(s), '(' expected ***"});
 }
 
 // PHASE: no name read yet (a name is required), in a variable list, in a
