@@ -7,6 +7,16 @@
 #include "core/conversion_state.h"
 #include "core/flow.h"
 
+// ColumnOf for the short distance from a "(" to its ")" and the like: a
+// plain loop rather than a call.
+inline int NearColumnOf(const ConversionState& s, char c, int from) {
+  const std::string_view line = s.loop.CUR_LINE;
+  for (std::size_t i = static_cast<std::size_t>(from < 1 ? 0 : from - 1); i < line.size(); ++i) {
+    if (line[i] == c) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
 // `text` as TrimLabelText would leave it, as a view of `text`: without its
 // leading blanks and commas and its trailing blanks.
 inline std::string_view TrimmedLabelText(std::string_view text) {

@@ -52,9 +52,18 @@ constexpr std::size_t FormatRoom(std::size_t value_size) {
 // Writes the print format of `value` (see PrintFormatOf) at `to`, which has
 // FormatRoom(value.size()) bytes; returns its length.
 std::size_t WritePrintFormat(std::string_view value, char* to) {
-  if (value == "A"sv) {
-    std::memcpy(to, "A8", 2);
-    return 2;
+  if (value.size() == 1) {
+    // The usual value, one letter or digit.
+    const char c = value[0];
+    if (c == 'A') {
+      std::memcpy(to, "A8", 2);
+      return 2;
+    }
+    if (IsDigit(c) && c <= '6') {
+      std::memcpy(to, "F8.", 3);
+      to[3] = c;
+      return 4;
+    }
   }
   // The decimal number at the start of the value: sign, whole digits and
   // fraction digits, kept as text so that the width is written exactly.
@@ -153,6 +162,34 @@ Flow CheckSlashGapOf(ConversionState& s, std::string_view gap) {
   return CheckSlashGap(s);
 }
 
+// Steps 6 to 8 of TakeValueSpec up to the slash: SLASH_AT, and the gap
+// before it checked; without a slash VALUE_TERM becomes "/" and the line is
+// done. The gap is mostly blanks and commas, if anything, up to the slash or
+// the end of the line: that is passed over in one short loop.
+Flow SeekSlash(ConversionState& s) {
+  if (s.cmd.TEXT_ACC.empty()) {
+    const std::string_view line = s.loop.CUR_LINE;
+    std::size_t i = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
+    while (i < line.size() && (line[i] == ' ' || line[i] == ',')) ++i;
+    if (i >= line.size()) {
+      s.cmd.SLASH_AT = 0;
+      SetText(s.val.VALUE_TERM, "/");
+      return Flow::LineDone;
+    }
+    if (line[i] == '/') {
+      s.cmd.SLASH_AT = static_cast<int>(i) + 1;
+      return Flow::Go;
+    }
+  }
+  s.cmd.SLASH_AT = ColumnOf(s, '/', s.scan.SCAN_POS);
+  if (s.cmd.SLASH_AT == 0) {
+    RETURN_IF_LINE_DONE(CheckSlashGapOf(s, RestOfLine(s, s.scan.SCAN_POS)));
+    SetText(s.val.VALUE_TERM, "/");
+    return Flow::LineDone;
+  }
+  return CheckSlashGapOf(s, ColumnsOf(s, s.scan.SCAN_POS, s.cmd.SLASH_AT - 1));
+}
+
 // Step 1 of ReadSpecListNames and its "(" check: the names of a list up to
 // its "(", then SCAN_POS behind it.
 Flow ReadNamesUpToValue(ConversionState& s) {
@@ -189,18 +226,18 @@ std::string PrintFormatOf(const std::string& value) {
 Flow StartAssignMissing(ConversionState& s) {
   WriteAdviceLine(s, "comment KORVANEL ::: ASSIGN MISSING converted into next RECODE, EXECUTE and");
   WriteFixedLine(s, " MISSING VALUES (check relation to eventual COUNT and adapt manually):");
-  s.out.OUT_LINE = "Recode";
+  SetText(s.out.OUT_LINE, "Recode");
   FlushIfConvenient(s);
   ClearSpecList(s);
   CreateScratchFile(s, ScratchName::MisVals);
   s.closing.PENDING = PendingTag::AssignMissingValues;
-  s.out.AUX_LINE = "Missing Values";
+  SetText(s.out.AUX_LINE, "Missing Values");
   FlushAuxIfConvenient(s);
   return ContinueSpecList(s);
 }
 
 Flow StartPrintFormats(ConversionState& s) {
-  s.out.OUT_LINE = "formats";
+  SetText(s.out.OUT_LINE, "formats");
   FlushIfConvenient(s);
   ClearSpecList(s);
   s.closing.PENDING = PendingTag::PrintFormats;
@@ -226,7 +263,7 @@ Flow TakeValueSpec(ConversionState& s) {
   const bool assign_missing = IsAssignMissing(s);
   for (;;) {
     if (s.val.VALUE_TERM.empty()) {  // VALUE_TERM is "/" or empty
-      s.val.RPAREN_AT = ColumnOf(s, ')', s.scan.SCAN_POS);
+      s.val.RPAREN_AT = NearColumnOf(s, ')', s.scan.SCAN_POS);
       if (s.val.RPAREN_AT == 0) {
         s.val.VALUE_SPEC += RestOfLine(s, s.scan.SCAN_POS);
         s.closing.PENDING = PendingTag::NoRightParenthesis;
@@ -250,13 +287,7 @@ Flow TakeValueSpec(ConversionState& s) {
       WriteSpecItemOf(s, v);
       s.val.VALUE_SPEC.clear();
     }
-    s.cmd.SLASH_AT = ColumnOf(s, '/', s.scan.SCAN_POS);
-    if (s.cmd.SLASH_AT == 0) {
-      RETURN_IF_LINE_DONE(CheckSlashGapOf(s, RestOfLine(s, s.scan.SCAN_POS)));
-      s.val.VALUE_TERM = "/";
-      return Flow::LineDone;
-    }
-    RETURN_IF_LINE_DONE(CheckSlashGapOf(s, ColumnsOf(s, s.scan.SCAN_POS, s.cmd.SLASH_AT - 1)));
+    RETURN_IF_LINE_DONE(SeekSlash(s));
     s.val.VALUE_TERM.clear();
     // The scratch line goes first, so that an empty line recorded for a blank
     // input line lands among the missing-values lines.

@@ -1,5 +1,7 @@
 #include "values/value_lists.h"
 
+#include <cstdint>
+
 #include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "errors/syntax_errors.h"
@@ -29,32 +31,62 @@ Flow ReportIllegalCharacter(ConversionState& s) {
 constexpr int kInVariableList = 1;
 constexpr int kInValues = 2;
 
-// A character that NextToken delivers as a special character and that
-// AddSpecialChar glues to the one before when no separator stands between
-// them: not a letter, separator, equals sign or quote.
-bool IsGluedCharacter(char c) {
-  const char upper = static_cast<char>(c & ~0x20);
-  if (upper >= 'A' && upper <= 'Z') return false;
-  return c != ' ' && c != ',' && c != '=' && c != '\'' && c != '"';
+// What a character is to a run of a value specification (below): glued to
+// the one before, an equals sign, or the end of the run. Glued are the
+// characters that NextToken delivers as special characters and that
+// AddSpecialChar joins to the one before when no separator stands between
+// them: all but letters, separators, equals signs and quotes.
+enum class RunChar : std::uint8_t { Ends, Glued, EqualSign };
+
+struct RunTable {
+  RunChar of[256];
+  constexpr RunTable() : of() {
+    for (int c = 0; c < 256; ++c) of[c] = RunChar::Glued;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = RunChar::Ends;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = RunChar::Ends;
+    for (unsigned char c : {' ', ',', '\'', '"'}) of[c] = RunChar::Ends;
+    of[static_cast<unsigned char>('=')] = RunChar::EqualSign;
+  }
+};
+constexpr RunTable kRun;
+
+// The character at SCAN_POS, to a run.
+RunChar NextRunChar(const ConversionState& s) {
+  if (s.scan.SCAN_POS > s.loop.LINE_LEN) return RunChar::Ends;
+  return kRun.of[static_cast<unsigned char>(s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)])];
 }
 
 // Inside a value specification, after AddSpecialChar: the characters glued
-// to the one just taken join OPERAND in one step, leaving the fields as the
-// rounds of NextToken and AddSpecialChar that they save would leave them.
-// Values are mostly runs of such characters ("1)(21").
+// to the one just taken, and every equals sign with the characters glued to
+// it, are taken in one loop, and the fields are left as the rounds of
+// NextToken and AddSpecialChar that they save would leave them. A glued
+// character joins OPERAND; an equals sign, which the token reader always
+// marks as separated, places OPERAND and begins the next one. Values are
+// mostly such runs ("20=1)(21").
 void TakeGluedCharacters(ConversionState& s) {
   const std::string_view line = s.loop.CUR_LINE;
-  const int end = s.loop.LINE_LEN;
-  const int from = s.scan.SCAN_POS;
-  int col = from;
-  while (col <= end && IsGluedCharacter(line[static_cast<std::size_t>(col - 1)])) ++col;
-  if (col == from) return;
-  AppendText(s.expr.OPERAND, line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(col - from)));
-  s.scan.TOKEN.clear();
-  s.scan.LEN_VAR_NAME = kSpecialChar;
-  s.scan.SEP_SEEN = {};
-  s.scan.SCAN_POS = col;
-  ClassifyChar(s, col - 1);
+  const std::size_t end = static_cast<std::size_t>(s.loop.LINE_LEN);
+  std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);  // SCAN_POS as an index
+  for (;;) {
+    const std::size_t from = at;
+    while (at < end && kRun.of[static_cast<unsigned char>(line[at])] == RunChar::Glued) ++at;
+    if (at > from) {
+      AppendText(s.expr.OPERAND, line.substr(from, at - from));
+      s.scan.TOKEN.clear();
+      s.scan.LEN_VAR_NAME = kSpecialChar;
+      s.scan.SEP_SEEN = {};
+      s.scan.SCAN_POS = static_cast<int>(at) + 1;
+      ClassifyChar(s, static_cast<int>(at));  // the last one taken
+    }
+    if (at >= end || line[at] != '=') return;
+    SetText(s.scan.TOKEN, "=");
+    s.scan.LEN_VAR_NAME = kEqualSign;
+    s.scan.WORD_CLASS = "Relational";
+    s.scan.SEP_SEEN = " ";
+    s.scan.CHAR_CLASS = CharClass::EqualSign;
+    StartOperandWith(s, '=');
+    s.scan.SCAN_POS = static_cast<int>(++at) + 1;
+  }
 }
 
 }  // namespace
@@ -104,7 +136,7 @@ Flow ConvertValueList(ConversionState& s) {
       --s.scan.SCAN_POS;  // back onto the "="
       if (s.loop.CMD_NO != kCount && s.cmd.PHASE != kInValues) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
-      if (s.cmd.PHASE == kInValues) TakeGluedCharacters(s);
+      if (s.cmd.PHASE == kInValues && NextRunChar(s) != RunChar::Ends) TakeGluedCharacters(s);
       continue;
     }
     // A value specification must open with "("; after a reserved word the
@@ -114,7 +146,7 @@ Flow ConvertValueList(ConversionState& s) {
     if (kind == kSpecialChar) {
       NoteQuote(s);
       AddSpecialChar(s);
-      if (s.expr.OPEN_QUOTE.empty()) TakeGluedCharacters(s);
+      if (s.expr.OPEN_QUOTE.empty() && NextRunChar(s) != RunChar::Ends) TakeGluedCharacters(s);
       continue;
     }
     if (s.scan.WORD_CLASS == "Function"sv || s.scan.WORD_CLASS == "Relational"sv || s.scan.WORD_CLASS == "Logical"sv) {
