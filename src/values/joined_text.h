@@ -3,8 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "platform/text_ops.h"
@@ -17,21 +16,18 @@ class JoinedText {
  public:
   static constexpr std::size_t kRoom = 256;
 
-  // Inline, so that the sizes and moves of the fixed parts are known where
-  // it is made.
-  [[gnu::always_inline]] JoinedText(std::initializer_list<std::string_view> parts) {
-    std::size_t n = 0;
-    for (std::string_view part : parts) n += part.size();
+  // Inline and unrolled, so that the sizes and moves of the fixed parts are
+  // known where the text is made.
+  template <typename... Parts>
+  [[gnu::always_inline]] explicit JoinedText(const Parts&... parts) {
+    const std::size_t n = (std::size_t{0} + ... + std::string_view(parts).size());
     char* to = small_;
-    if (n > kRoom) {
-      large_.resize(n);
-      to = large_.data();
+    if (n > kRoom) [[unlikely]] {
+      large_ = std::make_unique_for_overwrite<char[]>(n);
+      to = large_.get();
     }
-    std::size_t at = 0;
-    for (std::string_view part : parts) {
-      CopyBytes(to + at, part.data(), part.size());
-      at += part.size();
-    }
+    [[maybe_unused]] char* at = to;
+    ((at = Put(at, std::string_view(parts))), ...);
     text_ = std::string_view(to, n);
   }
   JoinedText(const JoinedText&) = delete;
@@ -41,7 +37,12 @@ class JoinedText {
   operator std::string_view() const { return text_; }
 
  private:
+  [[gnu::always_inline]] static char* Put(char* at, std::string_view part) {
+    CopyBytes(at, part.data(), part.size());
+    return at + part.size();
+  }
+
   char small_[kRoom];
-  std::string large_;
+  std::unique_ptr<char[]> large_;
   std::string_view text_;
 };

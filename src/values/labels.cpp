@@ -125,7 +125,7 @@ Flow ReadNamesUpToValue(ConversionState& s) {
 // view of the line or of the blank-field value, not yet in VALUE_SPEC.
 Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
   s.scan.SCAN_POS = s.val.LPAREN_AT + 1;
-  s.val.RPAREN_AT = ColumnOf(s, ')', s.scan.SCAN_POS);
+  s.val.RPAREN_AT = NearColumnOf(s, ')', s.scan.SCAN_POS);
   if (s.val.RPAREN_AT == 0) return ReportSyntaxError(s, " *** no corresponding right parenthesis ***");
   value = TrimmedValueSpec(ColumnsOf(s, s.scan.SCAN_POS, s.val.RPAREN_AT - 1));
   if (value == "BLANK"sv || value == "-0"sv) {
@@ -143,23 +143,30 @@ Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
 // another. A value kept for the next line goes into VALUE_SPEC.
 Flow TakeLabelsOfLine(ConversionState& s, std::string_view value) {
   for (;;) {
-    s.val.LPAREN_AT = ColumnOf(s, '(', s.scan.SCAN_POS);
-    s.cmd.SLASH_AT = ColumnOf(s, '/', s.scan.SCAN_POS);
-    if (s.val.LPAREN_AT == 0 && s.cmd.SLASH_AT == 0) {
+    // The label ends at whichever of "(" and "/" comes first: that one's
+    // column is the one used (the other is not looked for).
+    const std::string_view line = s.loop.CUR_LINE;
+    std::size_t end = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
+    while (end < line.size() && line[end] != '(' && line[end] != '/') ++end;
+    if (end >= line.size()) {
+      s.val.LPAREN_AT = 0;
+      s.cmd.SLASH_AT = 0;
       SetText(s.val.VALUE_SPEC, value);
       AppendText(s.cmd.TEXT_ACC, RestOfLine(s, s.scan.SCAN_POS));
       s.closing.PENDING = PendingTag::ValueLabels;
       return Flow::LineDone;
     }
-    if (s.cmd.SLASH_AT != 0 && (s.val.LPAREN_AT == 0 || s.val.LPAREN_AT > s.cmd.SLASH_AT)) {
-      WriteValueLabelOf(s, value, WholeLabel(s, ColumnsOf(s, s.scan.SCAN_POS, s.cmd.SLASH_AT - 1)));
+    const int column = static_cast<int>(end) + 1;
+    WriteValueLabelOf(s, value, WholeLabel(s, ColumnsOf(s, s.scan.SCAN_POS, column - 1)));
+    if (line[end] == '/') {
+      s.cmd.SLASH_AT = column;
       PlacePieceOf(s, "/");
       FlushIfConvenient(s);
       s.scan.LEN_VAR_NAME = kNoToken;
       s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
       RETURN_IF_LINE_DONE(ReadNamesUpToValue(s));
     } else {
-      WriteValueLabelOf(s, value, WholeLabel(s, ColumnsOf(s, s.scan.SCAN_POS, s.val.LPAREN_AT - 1)));
+      s.val.LPAREN_AT = column;
     }
     RETURN_IF_LINE_DONE(ReadValueAfterParenthesis(s, value));
   }
@@ -172,7 +179,7 @@ void QuoteLabel(ConversionState& s) {
 }
 
 Flow StartVarLabels(ConversionState& s) {
-  s.out.OUT_LINE = "var labels";
+  SetText(s.out.OUT_LINE, "var labels");
   FlushIfConvenient(s);
   s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.TEXT_ACC.clear();
@@ -206,7 +213,7 @@ void WriteVarLabel(ConversionState& s) {
 }
 
 Flow StartValueLabels(ConversionState& s) {
-  s.out.OUT_LINE = "add value labels";
+  SetText(s.out.OUT_LINE, "add value labels");
   FlushIfConvenient(s);
   s.scan.LEN_VAR_NAME = kNoToken;
   s.cmd.PHASE = 0;

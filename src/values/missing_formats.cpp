@@ -119,16 +119,7 @@ void WriteSpecItemOf(ConversionState& s, std::string_view v) {
   // The piece for a value of one line is made on the stack.
   constexpr std::size_t kLongestOnStack = 64;
   if (IsAssignMissing(s)) {
-    constexpr std::string_view kRecodeHead = "(Missing Sysmis = ";
-    if (v.size() <= kLongestOnStack) {
-      char piece[kRecodeHead.size() + kLongestOnStack + 1];
-      std::memcpy(piece, kRecodeHead.data(), kRecodeHead.size());
-      CopyBytes(piece + kRecodeHead.size(), v.data(), v.size());
-      piece[kRecodeHead.size() + v.size()] = ')';
-      AppendPieceOf(s, std::string_view(piece, kRecodeHead.size() + v.size() + 1));
-    } else {
-      AppendPieceOf(s, JoinedText{kRecodeHead, v, ")"});
-    }
+    AppendPieceOf(s, JoinedText{"(Missing Sysmis = ", v, ")"});
     SetText(s.out.PIECE, "(");
     AppendText(s.out.PIECE, v);
     AppendText(s.out.PIECE, ")");
