@@ -1,5 +1,7 @@
 #include "values/labels.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "core/card_layout.h"
@@ -56,6 +58,28 @@ void SetQuotedLabel(std::string& to, std::string_view head, std::string_view lab
     p[n - 1] = quote;
     return n;
   });
+}
+
+// The index of the first "(" or "/" of `line` from `from` on, or its size.
+// Labels run over several characters: eight are tested at a time.
+std::size_t FirstParenthesisOrSlash(std::string_view line, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= line.size(); i += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, line.data() + i, 8);
+      // A byte of zero in either of these marks a "(" or a "/"; the lowest
+      // marked byte is exact.
+      const std::uint64_t paren = eight ^ (kOnes * '(');
+      const std::uint64_t slash = eight ^ (kOnes * '/');
+      const std::uint64_t found = ((paren - kOnes) & ~paren & kHighs) | ((slash - kOnes) & ~slash & kHighs);
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found) / 8);
+    }
+  }
+  while (i < line.size() && line[i] != '(' && line[i] != '/') ++i;
+  return i < line.size() ? i : line.size();
 }
 
 // The text of a label that ends on this line: `here` behind what TEXT_ACC
@@ -146,8 +170,7 @@ Flow TakeLabelsOfLine(ConversionState& s, std::string_view value) {
     // The label ends at whichever of "(" and "/" comes first: that one's
     // column is the one used (the other is not looked for).
     const std::string_view line = s.loop.CUR_LINE;
-    std::size_t end = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
-    while (end < line.size() && line[end] != '(' && line[end] != '/') ++end;
+    const std::size_t end = FirstParenthesisOrSlash(line, static_cast<std::size_t>(s.scan.SCAN_POS - 1));
     if (end >= line.size()) {
       s.val.LPAREN_AT = 0;
       s.cmd.SLASH_AT = 0;

@@ -1,5 +1,7 @@
 #include "values/labels.h"
 
+#include "driver/command_closing.h"
+#include "output/output_harness.h"
 #include "scanner/line_text.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,29 @@ TEST(LabelTextTest, TrimmedViewsAgreeWithTheTrimmingRoutines) {
     s.val.VALUE_SPEC = text;
     TrimValueSpec(s);
     EXPECT_EQ(s.val.VALUE_SPEC, TrimmedValueSpec(text)) << "value [" << text << "]";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A value label ends at the first "(" or "/" after its value, wherever it
+// stands on the line; labels of every length up to past two blocks of eight.
+TEST(ValueLabelsTest, ALabelEndsAtTheNextParenthesisOrSlash) {
+  for (std::size_t k = 0; k <= 24; ++k) {
+    const std::string label(k, 'L');
+    const std::string quoted = "'" + label + "'";
+    for (bool slash : {false, true}) {
+      OutputHarness h;
+      h.s.dialogue.BLANKS_AS = "sysmis";
+      h.s.loop.CMD_NO = 10;
+      h.SetSpecification("X (1)" + label + (slash ? "/Y (3)C/" : "(2)B/"));
+      EXPECT_EQ(Flow::LineDone, StartValueLabels(h.s));
+      FinishCommand(h.s);
+      const std::string want = "add value labels X 1 " + quoted + (slash ? " / Y 3 'C' /" : " 2 'B' /") + "\n";
+      EXPECT_EQ(want, h.Written()) << "label of " << k << (slash ? " before a slash" : " before a value");
+    }
   }
 }
 

@@ -59,10 +59,24 @@ std::size_t WritePrintFormat(std::string_view value, char* to) {
       std::memcpy(to, "A8", 2);
       return 2;
     }
-    if (IsDigit(c) && c <= '6') {
-      std::memcpy(to, "F8.", 3);
-      to[3] = c;
-      return 4;
+    if (IsDigit(c)) {
+      if (c <= '6') {
+        std::memcpy(to, "F8.", 3);
+        to[3] = c;
+        return 4;
+      }
+      // 7, 8 and 9 give the widths 9, 10 and 11.
+      std::size_t n = 0;
+      to[n++] = 'F';
+      if (c == '7') {
+        to[n++] = '9';
+      } else {
+        to[n++] = '1';
+        to[n++] = c == '8' ? '0' : '1';
+      }
+      to[n++] = '.';
+      to[n++] = c;
+      return n;
     }
   }
   // The decimal number at the start of the value: sign, whole digits and
