@@ -122,29 +122,6 @@ void WriteValueLabelOf(ConversionState& s, std::string_view value, std::string_v
   s.closing.PENDING = PendingTag::None;
 }
 
-// Step 1 of ReadValueLabelNames and its "(" check: the names of a list up to
-// the "(" of its first value, which LPAREN_AT then holds.
-Flow ReadNamesUpToValue(ConversionState& s) {
-  for (;;) {
-    RETURN_IF_LINE_DONE(NextToken(s));
-    if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
-    s.scan.LEN_VAR_NAME = kNoToken;
-    ++s.cmd.PHASE;
-    AppendToken(s);
-  }
-  // The token that ended the list stays in LEN_VAR_NAME (a character or "="),
-  // which tells the next line that a value has been reached.
-  s.cmd.PHASE = 0;
-  FlushIfConvenient(s);
-  const std::string_view line = s.loop.CUR_LINE;
-  const std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
-  if (at >= line.size() || line[at] != '(') {
-    return ReportSyntaxError(s, JoinedText{" *** Left parenthesis expected, '", CharacterAt(s, s.scan.SCAN_POS), "' found ***"});
-  }
-  s.val.LPAREN_AT = s.scan.SCAN_POS;
-  return Flow::Go;
-}
-
 // ReadLabelValue up to the label: the value after LPAREN_AT as `value`, a
 // view of the line or of the blank-field value, not yet in VALUE_SPEC.
 Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
@@ -187,7 +164,7 @@ Flow TakeLabelsOfLine(ConversionState& s, std::string_view value) {
       FlushIfConvenient(s);
       s.scan.LEN_VAR_NAME = kNoToken;
       s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
-      RETURN_IF_LINE_DONE(ReadNamesUpToValue(s));
+      RETURN_IF_LINE_DONE(ReadNamesUpToParenthesis(s, false, true));
     } else {
       s.val.LPAREN_AT = column;
     }
@@ -196,6 +173,28 @@ Flow TakeLabelsOfLine(ConversionState& s, std::string_view value) {
 }
 
 }  // namespace
+
+Flow ReadNamesUpToParenthesis(ConversionState& s, bool aux, bool own_line) {
+  for (;;) {
+    RETURN_IF_LINE_DONE(NextToken(s));
+    if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
+    s.scan.LEN_VAR_NAME = kNoToken;
+    ++s.cmd.PHASE;
+    AppendToken(s);
+    if (aux) AppendAuxToken(s);
+  }
+  // The token that ended the list stays in LEN_VAR_NAME (a character or "="),
+  // which tells the next line that a value has been reached.
+  s.cmd.PHASE = 0;
+  if (own_line) FlushIfConvenient(s);
+  const std::string_view line = s.loop.CUR_LINE;
+  const std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
+  if (at >= line.size() || line[at] != '(') {
+    return ReportSyntaxError(s, JoinedText{" *** Left parenthesis expected, '", CharacterAt(s, s.scan.SCAN_POS), "' found ***"});
+  }
+  s.val.LPAREN_AT = s.scan.SCAN_POS;
+  return Flow::Go;
+}
 
 void QuoteLabel(ConversionState& s) {
   SetQuotedLabel(s.cmd.TEXT_ACC, {}, s.cmd.TEXT_ACC);
@@ -253,7 +252,7 @@ Flow ContinueValueLabels(ConversionState& s) {
 }
 
 Flow ReadValueLabelNames(ConversionState& s) {
-  RETURN_IF_LINE_DONE(ReadNamesUpToValue(s));
+  RETURN_IF_LINE_DONE(ReadNamesUpToParenthesis(s, false, true));
   return ReadLabelValue(s);
 }
 

@@ -64,6 +64,14 @@ Flow ContinueValueLabels(ConversionState& s);
 // Reads the names of one variable list into the output line (PHASE counts
 // them) up to the "(" of its first value, then ReadLabelValue.
 Flow ReadValueLabelNames(ConversionState& s);
+// The names of one variable list up to the "(" of its value, as VALUE
+// LABELS, ASSIGN MISSING and PRINT FORMATS read them: each name or reserved
+// word appended to OUT_LINE (and to AUX_LINE when `aux`), PHASE counting
+// them; then PHASE 0, in the Convenient style OUT_LINE written when
+// `own_line`, and the character reached must be "(" (the left-parenthesis
+// error otherwise), whose column LPAREN_AT then holds. A line that ends
+// within the list is done, the list going on at the next one.
+Flow ReadNamesUpToParenthesis(ConversionState& s, bool aux, bool own_line);
 // Takes the value between LPAREN_AT and the next ")" of the same line into
 // VALUE_SPEC (trimmed; BLANK and -0 become the blank-field value), then
 // TakeValueLabelText.

@@ -195,27 +195,10 @@ Flow SeekSlash(ConversionState& s) {
   return CheckSlashGapOf(s, ColumnsOf(s, s.scan.SCAN_POS, s.cmd.SLASH_AT - 1));
 }
 
-// Step 1 of ReadSpecListNames and its "(" check: the names of a list up to
-// its "(", then SCAN_POS behind it.
+// Step 1 of ReadSpecListNames and its "(" check, then SCAN_POS behind the
+// "(".
 Flow ReadNamesUpToValue(ConversionState& s) {
-  const bool assign_missing = IsAssignMissing(s);
-  for (;;) {
-    RETURN_IF_LINE_DONE(NextToken(s));
-    if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
-    s.scan.LEN_VAR_NAME = kNoToken;
-    ++s.cmd.PHASE;
-    AppendToken(s);
-    if (assign_missing) AppendAuxToken(s);
-  }
-  // The token that ended the list stays in LEN_VAR_NAME (a character or "="),
-  // which tells the next line that the value has been reached.
-  s.cmd.PHASE = 0;
-  const std::string_view line = s.loop.CUR_LINE;
-  const std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
-  if (at >= line.size() || line[at] != '(') {
-    return ReportSyntaxError(s, JoinedText{" *** Left parenthesis expected, '", CharacterAt(s, s.scan.SCAN_POS), "' found ***"});
-  }
-  s.val.LPAREN_AT = s.scan.SCAN_POS;
+  RETURN_IF_LINE_DONE(ReadNamesUpToParenthesis(s, IsAssignMissing(s), false));
   s.scan.SCAN_POS = s.val.LPAREN_AT + 1;
   return Flow::Go;
 }
