@@ -30,8 +30,8 @@ void CopyRestOfLine(ConversionState& s) {
   std::size_t from = std::min(static_cast<std::size_t>(s.scan.SCAN_POS - 1), s.loop.CUR_LINE.size());
   std::string_view rest = std::string_view(s.loop.CUR_LINE).substr(from);
   if (rest.find_first_not_of(' ') == std::string_view::npos) return;
-  s.out.OUT_LINE = " ";
-  s.out.OUT_LINE += rest;
+  SetText(s.out.OUT_LINE, " ");
+  AppendText(s.out.OUT_LINE, rest);
   FlushOutLine(s);
 }
 

@@ -7,6 +7,7 @@
 #include "errors/syntax_errors.h"
 #include "expressions/operands.h"
 #include "output/output_writer.h"
+#include "platform/text_ops.h"
 #include "scanner/line_text.h"
 #include "scanner/token_reader.h"
 #include "values/joined_text.h"
@@ -15,7 +16,7 @@ using namespace std::string_view_literals;
 
 namespace {
 
-const char* FirstOutputText(int command) {
+std::string_view FirstOutputText(int command) {
   if (command == kRecode) return "recode";
   if (command == kCount) return "count";
   return "missing values";
@@ -92,7 +93,7 @@ void TakeGluedCharacters(ConversionState& s) {
 }  // namespace
 
 Flow StartValueList(ConversionState& s) {
-  s.out.OUT_LINE = FirstOutputText(s.loop.CMD_NO);
+  SetText(s.out.OUT_LINE, FirstOutputText(s.loop.CMD_NO));
   FlushIfConvenient(s);
   s.cmd.PHASE = kPhaseNameRequired;
   s.expr.OPERAND.clear();
