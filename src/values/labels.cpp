@@ -142,7 +142,9 @@ Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
 // TakeValueLabelText for the value `value`, and the pairs and lists that
 // follow on the line, in one loop rather than by the steps calling one
 // another. A value kept for the next line goes into VALUE_SPEC.
-Flow TakeLabelsOfLine(ConversionState& s, std::string_view value) {
+// The steps of a pair are inlined into the loop (flatten): they run for
+// every label.
+[[gnu::flatten]] Flow TakeLabelsOfLine(ConversionState& s, std::string_view value) {
   for (;;) {
     // The label ends at whichever of "(" and "/" comes first: that one's
     // column is the one used (the other is not looked for).
@@ -210,7 +212,8 @@ Flow StartVarLabels(ConversionState& s) {
   return ContinueVarLabels(s);
 }
 
-Flow ContinueVarLabels(ConversionState& s) {
+// Flattened as TakeLabelsOfLine.
+[[gnu::flatten]] Flow ContinueVarLabels(ConversionState& s) {
   s.scan.SCAN_POS = kSpecificationColumn;
   for (;;) {
     // A name whose label was left open on the line before is still pending:

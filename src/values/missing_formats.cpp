@@ -51,7 +51,7 @@ constexpr std::size_t FormatRoom(std::size_t value_size) {
 
 // Writes the print format of `value` (see PrintFormatOf) at `to`, which has
 // FormatRoom(value.size()) bytes; returns its length.
-std::size_t WritePrintFormat(std::string_view value, char* to) {
+[[gnu::always_inline]] inline std::size_t WritePrintFormat(std::string_view value, char* to) {
   if (value.size() == 1) {
     // The usual value, one letter or digit.
     const char c = value[0];
@@ -103,7 +103,7 @@ std::size_t WritePrintFormat(std::string_view value, char* to) {
     // The whole digits plus 2, digit by digit, so that a number of any
     // length is exact; a carry out of the first digit leads.
     char* digits = p + 1;
-    CopyBytes(digits, whole.data(), whole.size());
+    whole.copy(digits, whole.size());
     int carry = 2;
     for (std::size_t k = whole.size(); k-- > 0 && carry > 0;) {
       const int d = digits[k] - '0' + carry;
@@ -118,18 +118,20 @@ std::size_t WritePrintFormat(std::string_view value, char* to) {
     p += whole.size();
     if (!fraction.empty()) {
       *p++ = '.';
-      CopyBytes(p, fraction.data(), fraction.size());
+      fraction.copy(p, fraction.size());
       p += fraction.size();
     }
   }
   *p++ = '.';
-  CopyBytes(p, value.data(), value.size());
+  value.copy(p, value.size());
   p += value.size();
   return static_cast<std::size_t>(p - to);
 }
 
-// The value of a specification as WriteSpecItem writes it.
-void WriteSpecItemOf(ConversionState& s, std::string_view v) {
+// The value of a specification as WriteSpecItem writes it. This and the
+// other steps of TakeValueSpec's loop are inlined into it: they run for
+// every value.
+[[gnu::always_inline]] inline void WriteSpecItemOf(ConversionState& s, std::string_view v) {
   // The piece for a value of one line is made on the stack.
   constexpr std::size_t kLongestOnStack = 64;
   if (IsAssignMissing(s)) {
@@ -171,7 +173,7 @@ Flow CheckSlashGapOf(ConversionState& s, std::string_view gap) {
 // before it checked; without a slash VALUE_TERM becomes "/" and the line is
 // done. The gap is mostly blanks and commas, if anything, up to the slash or
 // the end of the line: that is passed over in one short loop.
-Flow SeekSlash(ConversionState& s) {
+[[gnu::always_inline]] inline Flow SeekSlash(ConversionState& s) {
   if (s.cmd.TEXT_ACC.empty()) {
     const std::string_view line = s.loop.CUR_LINE;
     std::size_t i = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
@@ -197,7 +199,7 @@ Flow SeekSlash(ConversionState& s) {
 
 // Step 1 of ReadSpecListNames and its "(" check, then SCAN_POS behind the
 // "(".
-Flow ReadNamesUpToValue(ConversionState& s) {
+[[gnu::always_inline]] inline Flow ReadNamesUpToValue(ConversionState& s) {
   RETURN_IF_LINE_DONE(ReadNamesUpToParenthesis(s, IsAssignMissing(s), false));
   s.scan.SCAN_POS = s.val.LPAREN_AT + 1;
   return Flow::Go;

@@ -106,7 +106,9 @@ Flow ContinueValueList(ConversionState& s) {
   return ConvertValueList(s);
 }
 
-Flow ConvertValueList(ConversionState& s) {
+// The steps of a token are inlined into the loop (flatten): they run for
+// every token.
+[[gnu::flatten]] Flow ConvertValueList(ConversionState& s) {
   for (;;) {
     if (!s.expr.OPEN_QUOTE.empty()) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
