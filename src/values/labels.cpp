@@ -99,14 +99,10 @@ void WriteVarLabelOf(ConversionState& s, std::string_view label) {
   s.closing.PENDING = PendingTag::None;
 }
 
-// WriteValueLabel of the value `value` and the label text `label` (which
-// may be TEXT_ACC): the piece "value 'label'" is made in TEXT_ACC.
+// WriteValueLabel of the value `value` (of the line, VALUE_SPEC or the
+// blank-field value, never TEXT_ACC) and the label text `label` (which may
+// be TEXT_ACC): the piece "value 'label'" is made in TEXT_ACC.
 void WriteValueLabelOf(ConversionState& s, std::string_view value, std::string_view label) {
-  if (LiesInside(value, s.cmd.TEXT_ACC)) [[unlikely]] {
-    const std::string kept(value);
-    WriteValueLabelOf(s, kept, label);
-    return;
-  }
   std::string& piece = s.cmd.TEXT_ACC;
   if (value.size() + 1 <= 64) {
     char head[64];
