@@ -7,7 +7,9 @@
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "output/scratch_files.h"
+#include "platform/text_ops.h"
 #include "scanner/token_reader.h"
+#include "values/joined_text.h"
 
 using namespace std::string_view_literals;
 
@@ -28,20 +30,20 @@ void CopyRestOfLine(ConversionState& s) {
   std::size_t from = std::min(static_cast<std::size_t>(s.scan.SCAN_POS - 1), s.loop.CUR_LINE.size());
   std::string_view rest = std::string_view(s.loop.CUR_LINE).substr(from);
   if (rest.find_first_not_of(' ') == std::string_view::npos) return;
-  s.out.OUT_LINE = " ";
-  s.out.OUT_LINE += rest;
+  SetText(s.out.OUT_LINE, " ");
+  AppendText(s.out.OUT_LINE, rest);
   FlushOutLine(s);
 }
 
 // A refused format word: the saved list is given up with it (its name went
 // when it was taken up).
-Flow RefuseInputFormat(ConversionState& s, const std::string& message) {
+Flow RefuseInputFormat(ConversionState& s, std::string_view message) {
   s.scratch.Close();
   return ReportSyntaxError(s, message);
 }
 
 void WriteDataListHeader(ConversionState& s) {
-  WriteFixedLine(s, "data list file=" + s.cmd.HANDLE_NAME + " " + s.cmd.FORMAT_TYPE + s.cmd.RECORDS_SPEC + " /");
+  WriteFixedLine(s, JoinedText{"data list file=", s.cmd.HANDLE_NAME, " ", s.cmd.FORMAT_TYPE, s.cmd.RECORDS_SPEC, " /"});
   s.cmd.PHASE = kHeaderWritten;
   CopyRestOfLine(s);
 }
@@ -63,7 +65,8 @@ Flow ExamineDataListCharacter(ConversionState& s) {
   if (close == std::string::npos) {
     return ReportSyntaxError(s, " *** no matching right parenthesis for number of records found ***");
   }
-  s.cmd.RECORDS_SPEC = " records=" + s.loop.CUR_LINE.substr(open + 1, close - open - 1);
+  SetText(s.cmd.RECORDS_SPEC, " records=");
+  AppendText(s.cmd.RECORDS_SPEC, std::string_view(s.loop.CUR_LINE).substr(open + 1, close - open - 1));
   s.scan.SCAN_POS = static_cast<int>(close) + 2;
   return SeekGroupOrSlash(s);
 }
@@ -119,9 +122,9 @@ Flow StartVariableList(ConversionState& s) {
 }
 
 Flow SaveSpecLine(ConversionState& s) {
-  std::string line = " ";
-  line += s.loop.SPEC;
-  s.scratch.WriteLine(line);
+  // The line " " + SPEC, written in two parts.
+  s.scratch.Write(" ");
+  s.scratch.WriteLine(s.loop.SPEC);
   return Flow::Go;
 }
 
@@ -153,9 +156,9 @@ Flow ContinueInputFormat(ConversionState& s) {
   } else if (s.scan.LEN_VAR_NAME == kReservedWord && s.scan.TOKEN == "BINARY"sv) {
     return RefuseInputFormat(s, " *** BINARY INPUT FORMAT not supported by SPSSX ***");
   } else {
-    return RefuseInputFormat(s, " *** specified INPUT FORMAT " + s.scan.TOKEN + " not supported by SPSSX ***");
+    return RefuseInputFormat(s, JoinedText{" *** specified INPUT FORMAT ", s.scan.TOKEN, " not supported by SPSSX ***"});
   }
-  WriteFixedLine(s, "data list file=" + s.cmd.HANDLE_NAME + " " + s.cmd.FORMAT_TYPE + " /");
+  WriteFixedLine(s, JoinedText{"data list file=", s.cmd.HANDLE_NAME, " ", s.cmd.FORMAT_TYPE, " /"});
   CopyOpenScratchFile(s);
   CopyRestOfLine(s);
   return Flow::Go;

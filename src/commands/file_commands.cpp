@@ -5,7 +5,9 @@
 #include "output/output_writer.h"
 #include "output/scratch_files.h"
 #include "scanner/line_text.h"
+#include "platform/text_ops.h"
 #include "scanner/token_reader.h"
+#include "values/joined_text.h"
 
 using namespace std::string_view_literals;
 
@@ -18,9 +20,9 @@ constexpr int kNameRead = 3;
 constexpr int kScanDone = 4;
 
 // The character a message quotes for the special character or "=" found.
-std::string FoundCharacter(const ConversionState& s) {
+std::string_view FoundCharacter(const ConversionState& s) {
   if (s.scan.LEN_VAR_NAME == kEqualSign) return "=";
-  return std::string(1, s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)]);
+  return std::string_view(s.loop.CUR_LINE).substr(static_cast<std::size_t>(s.scan.SCAN_POS - 1), 1);
 }
 
 bool IsSlash(const ConversionState& s) {
@@ -61,9 +63,9 @@ Flow ScanSaveSpecification(ConversionState& s) {
     if (s.scan.LEN_VAR_NAME < 0 && s.scan.LEN_VAR_NAME != kReservedWord) {
       if (s.cmd.PHASE == kNothingRead) {
         return ReportSyntaxError(
-            s, " *** 'COMPRESSED' or file name or '[/]FILE=' expected, '" + FoundCharacter(s) + "' found ***");
+            s, JoinedText{" *** 'COMPRESSED' or file name or '[/]FILE=' expected, '", FoundCharacter(s), "' found ***"});
       }
-      return ReportSyntaxError(s, " *** file name or '[/]FILE=' expected, '" + FoundCharacter(s) + "' found ***");
+      return ReportSyntaxError(s, JoinedText{" *** file name or '[/]FILE=' expected, '", FoundCharacter(s), "' found ***"});
     }
     if (s.scan.LEN_VAR_NAME == kReservedWord) {
       if (s.scan.TOKEN == "FILE"sv) {
@@ -72,7 +74,7 @@ Flow ScanSaveSpecification(ConversionState& s) {
         return Flow::Go;
       }
       if (s.scan.TOKEN != "COMPRESSED"sv || s.cmd.PHASE != kNothingRead) {
-        return ReportSyntaxError(s, " *** reserved word " + s.scan.TOKEN + " illegally specified ***");
+        return ReportSyntaxError(s, JoinedText{" *** reserved word ", s.scan.TOKEN, " illegally specified ***"});
       }
       s.cmd.SAVE_COMPRESSED = s.scan.TOKEN;
       s.cmd.PHASE = kCompressedRead;
@@ -106,7 +108,9 @@ void AppendSavedLists(ConversionState& s) {
     if (!(s.cmd.*list.flag)) continue;
     s.cmd.*list.flag = false;
     s.cmd.SUBCMD = list.subcommand;
-    s.out.OUT_LINE += " / " + s.cmd.SUBCMD + " =";
+    AppendText(s.out.OUT_LINE, " / ");
+    AppendText(s.out.OUT_LINE, s.cmd.SUBCMD);
+    AppendText(s.out.OUT_LINE, " =");
     WriteOutLine(s);
     CopyScratchFileToOutput(s, list.file);
   }
@@ -116,7 +120,7 @@ void AppendSavedLists(ConversionState& s) {
 
 void WriteFileHandleAdvice(ConversionState& s) {
   WriteAdviceLine(s, "comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!");
-  WriteFixedLine(s, "file handle " + s.cmd.HANDLE_NAME + " / name = '" + s.loop.INPUT_MEDIUM + "'");
+  WriteFixedLine(s, JoinedText{"file handle ", s.cmd.HANDLE_NAME, " / name = '", s.loop.INPUT_MEDIUM, "'"});
 }
 
 Flow StartGetFile(ConversionState& s) {
@@ -135,7 +139,7 @@ Flow StartGetFile(ConversionState& s) {
 void FinishGetFile(ConversionState& s) {
   if (!s.scan.TOKEN.empty()) s.cmd.HANDLE_NAME = s.scan.TOKEN;
   WriteFileHandleAdvice(s);
-  WriteFixedLine(s, "get file=" + s.cmd.HANDLE_NAME);
+  WriteFixedLine(s, JoinedText{"get file=", s.cmd.HANDLE_NAME});
 }
 
 Flow StartSaveFile(ConversionState& s) {
@@ -155,14 +159,18 @@ Flow ContinueSaveFile(ConversionState& s) {
 
 void FinishSaveFile(ConversionState& s) {
   TrimLabelText(s);
-  if (!s.cmd.TEXT_ACC.empty()) WriteFixedLine(s, "file label " + s.cmd.TEXT_ACC);
+  if (!s.cmd.TEXT_ACC.empty()) WriteFixedLine(s, JoinedText{"file label ", s.cmd.TEXT_ACC});
   if (s.cmd.SAVE_NAME.empty() || s.cmd.SAVE_NAME == s.cmd.HANDLE_NAME) {
     WriteAdviceLine(s, "%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict");
   }
   if (!s.cmd.SAVE_NAME.empty()) s.cmd.HANDLE_NAME = s.cmd.SAVE_NAME;
   WriteFileHandleAdvice(s);
-  s.out.OUT_LINE = "save outfile=" + s.cmd.HANDLE_NAME;
+  SetText(s.out.OUT_LINE, "save outfile=");
+  AppendText(s.out.OUT_LINE, s.cmd.HANDLE_NAME);
   AppendSavedLists(s);
-  if (!s.cmd.SAVE_COMPRESSED.empty()) s.out.OUT_LINE += " / " + s.cmd.SAVE_COMPRESSED;
+  if (!s.cmd.SAVE_COMPRESSED.empty()) {
+    AppendText(s.out.OUT_LINE, " / ");
+    AppendText(s.out.OUT_LINE, s.cmd.SAVE_COMPRESSED);
+  }
   FlushOutLine(s);
 }

@@ -2,8 +2,40 @@
 // converted setup.
 #pragma once
 
+#include <string_view>
+
 #include "core/conversion_state.h"
 #include "core/flow.h"
+
+// ColumnOf for the short distance from a "(" to its ")" and the like: a
+// plain loop rather than a call.
+inline int NearColumnOf(const ConversionState& s, char c, int from) {
+  const std::string_view line = s.loop.CUR_LINE;
+  for (std::size_t i = static_cast<std::size_t>(from < 1 ? 0 : from - 1); i < line.size(); ++i) {
+    if (line[i] == c) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+// `text` as TrimLabelText would leave it, as a view of `text`: without its
+// leading blanks and commas and its trailing blanks.
+inline std::string_view TrimmedLabelText(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == ',')) ++first;
+  std::size_t end = text.size();
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
+
+// `text` as TrimValueSpec would leave it, as a view of `text`: without its
+// leading and trailing blanks.
+inline std::string_view TrimmedValueSpec(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  std::size_t end = text.size();
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
 
 // TrimLabelText, then TEXT_ACC is put in quotes that suit it: apostrophes
 // when it holds none; double quotes when it holds an apostrophe and no
@@ -32,6 +64,14 @@ Flow ContinueValueLabels(ConversionState& s);
 // Reads the names of one variable list into the output line (PHASE counts
 // them) up to the "(" of its first value, then ReadLabelValue.
 Flow ReadValueLabelNames(ConversionState& s);
+// The names of one variable list up to the "(" of its value, as VALUE
+// LABELS, ASSIGN MISSING and PRINT FORMATS read them: each name or reserved
+// word appended to OUT_LINE (and to AUX_LINE when `aux`), PHASE counting
+// them; then PHASE 0, in the Convenient style OUT_LINE written when
+// `own_line`, and the character reached must be "(" (the left-parenthesis
+// error otherwise), whose column LPAREN_AT then holds. A line that ends
+// within the list is done, the list going on at the next one.
+Flow ReadNamesUpToParenthesis(ConversionState& s, bool aux, bool own_line);
 // Takes the value between LPAREN_AT and the next ")" of the same line into
 // VALUE_SPEC (trimmed; BLANK and -0 become the blank-field value), then
 // TakeValueLabelText.

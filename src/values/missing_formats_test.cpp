@@ -24,6 +24,8 @@ TEST(PrintFormatTest, WidthGrowsOnlyAboveSixComparedNumerically) {
       {"6.01", "F8.01.6.01"},
       {"06.5", "F8.5.06.5"},
       {"7", "F9.7"},
+      {"8", "F10.8"},
+      {"9", "F11.9"},
       {"7X", "F9.7X"},      // the number at the start counts
       {"10", "F12.10"},
       {"98", "F100.98"},    // the width carries into a new digit

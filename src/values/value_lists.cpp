@@ -1,26 +1,30 @@
 #include "values/value_lists.h"
 
+#include <cstdint>
+
 #include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "errors/syntax_errors.h"
 #include "expressions/operands.h"
 #include "output/output_writer.h"
+#include "platform/text_ops.h"
 #include "scanner/line_text.h"
 #include "scanner/token_reader.h"
+#include "values/joined_text.h"
 
 using namespace std::string_view_literals;
 
 namespace {
 
-const char* FirstOutputText(int command) {
+std::string_view FirstOutputText(int command) {
   if (command == kRecode) return "recode";
   if (command == kCount) return "count";
   return "missing values";
 }
 
 Flow ReportIllegalCharacter(ConversionState& s) {
-  return ReportSyntaxError(s, " *** illegal character '" + std::string(CharacterAt(s, s.scan.SCAN_POS)) +
-                                  "' after initial variable name(s), '(' expected ***");
+  return ReportSyntaxError(s, JoinedText{" *** illegal character '", CharacterAt(s, s.scan.SCAN_POS),
+                                         "' after initial variable name(s), '(' expected ***"});
 }
 
 // PHASE: no name read yet (a name is required), in a variable list, in a
@@ -28,10 +32,68 @@ Flow ReportIllegalCharacter(ConversionState& s) {
 constexpr int kInVariableList = 1;
 constexpr int kInValues = 2;
 
+// What a character is to a run of a value specification (below): glued to
+// the one before, an equals sign, or the end of the run. Glued are the
+// characters that NextToken delivers as special characters and that
+// AddSpecialChar joins to the one before when no separator stands between
+// them: all but letters, separators, equals signs and quotes.
+enum class RunChar : std::uint8_t { Ends, Glued, EqualSign };
+
+struct RunTable {
+  RunChar of[256];
+  constexpr RunTable() : of() {
+    for (int c = 0; c < 256; ++c) of[c] = RunChar::Glued;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = RunChar::Ends;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = RunChar::Ends;
+    for (unsigned char c : {' ', ',', '\'', '"'}) of[c] = RunChar::Ends;
+    of[static_cast<unsigned char>('=')] = RunChar::EqualSign;
+  }
+};
+constexpr RunTable kRun;
+
+// The character at SCAN_POS, to a run.
+RunChar NextRunChar(const ConversionState& s) {
+  if (s.scan.SCAN_POS > s.loop.LINE_LEN) return RunChar::Ends;
+  return kRun.of[static_cast<unsigned char>(s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)])];
+}
+
+// Inside a value specification, after AddSpecialChar: the characters glued
+// to the one just taken, and every equals sign with the characters glued to
+// it, are taken in one loop, and the fields are left as the rounds of
+// NextToken and AddSpecialChar that they save would leave them. A glued
+// character joins OPERAND; an equals sign, which the token reader always
+// marks as separated, places OPERAND and begins the next one. Values are
+// mostly such runs ("20=1)(21").
+void TakeGluedCharacters(ConversionState& s) {
+  const std::string_view line = s.loop.CUR_LINE;
+  const std::size_t end = static_cast<std::size_t>(s.loop.LINE_LEN);
+  std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);  // SCAN_POS as an index
+  for (;;) {
+    const std::size_t from = at;
+    while (at < end && kRun.of[static_cast<unsigned char>(line[at])] == RunChar::Glued) ++at;
+    if (at > from) {
+      AppendText(s.expr.OPERAND, line.substr(from, at - from));
+      s.scan.TOKEN.clear();
+      s.scan.LEN_VAR_NAME = kSpecialChar;
+      s.scan.SEP_SEEN = {};
+      s.scan.SCAN_POS = static_cast<int>(at) + 1;
+      ClassifyChar(s, static_cast<int>(at));  // the last one taken
+    }
+    if (at >= end || line[at] != '=') return;
+    SetText(s.scan.TOKEN, "=");
+    s.scan.LEN_VAR_NAME = kEqualSign;
+    s.scan.WORD_CLASS = "Relational";
+    s.scan.SEP_SEEN = " ";
+    s.scan.CHAR_CLASS = CharClass::EqualSign;
+    StartOperandWith(s, '=');
+    s.scan.SCAN_POS = static_cast<int>(++at) + 1;
+  }
+}
+
 }  // namespace
 
 Flow StartValueList(ConversionState& s) {
-  s.out.OUT_LINE = FirstOutputText(s.loop.CMD_NO);
+  SetText(s.out.OUT_LINE, FirstOutputText(s.loop.CMD_NO));
   FlushIfConvenient(s);
   s.cmd.PHASE = kPhaseNameRequired;
   s.expr.OPERAND.clear();
@@ -44,7 +106,9 @@ Flow ContinueValueList(ConversionState& s) {
   return ConvertValueList(s);
 }
 
-Flow ConvertValueList(ConversionState& s) {
+// The steps of a token are inlined into the loop (flatten): they run for
+// every token.
+[[gnu::flatten]] Flow ConvertValueList(ConversionState& s) {
   for (;;) {
     if (!s.expr.OPEN_QUOTE.empty()) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
@@ -75,6 +139,7 @@ Flow ConvertValueList(ConversionState& s) {
       --s.scan.SCAN_POS;  // back onto the "="
       if (s.loop.CMD_NO != kCount && s.cmd.PHASE != kInValues) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
+      if (s.cmd.PHASE == kInValues && NextRunChar(s) != RunChar::Ends) TakeGluedCharacters(s);
       continue;
     }
     // A value specification must open with "("; after a reserved word the
@@ -84,6 +149,7 @@ Flow ConvertValueList(ConversionState& s) {
     if (kind == kSpecialChar) {
       NoteQuote(s);
       AddSpecialChar(s);
+      if (s.expr.OPEN_QUOTE.empty() && NextRunChar(s) != RunChar::Ends) TakeGluedCharacters(s);
       continue;
     }
     if (s.scan.WORD_CLASS == "Function"sv || s.scan.WORD_CLASS == "Relational"sv || s.scan.WORD_CLASS == "Logical"sv) {

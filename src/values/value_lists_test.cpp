@@ -77,6 +77,14 @@ TEST(ValueListTest, FollowsThePhaseTable) {
       {kRecode, "A (1==2)", "recode A (1 = =2)\n"},
       {kRecode, "A ((1)+-2)", "recode A ((1)+-2)\n"},
       {kRecode, "A (\"X\"\"Y\"=1)", "recode A ( \"X\"\"Y\" =1)\n"},
+      // A run of glued characters ends at a separator, a name, a reserved
+      // word, a quote and an equals sign.
+      {kRecode, "A (1.5,-2)", "recode A (1.5 -2)\n"},
+      {kRecode, "A (1)B (2)", "recode A (1) B (2)\n"},
+      {kRecode, "A (1)'X'", "recode A (1) 'X'\n"},
+      {kRecode, "A (1)BLANK", "recode A (1) sysmis\n"},
+      {kRecode, "A (1/2=3)TO B", "recode A (1/2 =3) TO B\n"},
+      {kCount, "N=(1)", "count N =(1)\n"},
   };
   for (const Case& c : cases) {
     ValueListHarness h(c.command);
@@ -102,6 +110,26 @@ TEST(ValueListTest, KeepsItsStateForTheNextLine) {
   EXPECT_EQ("'", s.expr.OPEN_QUOTE);
   EXPECT_EQ("'OPEN  ", s.expr.OPERAND);
   EXPECT_EQ("recode A (1 =2)(", s.out.OUT_LINE);
+}
+
+// The end of a line ends the item in hand: the first character of the next
+// line begins a new one.
+TEST(ValueListTest, TheEndOfALineEndsTheItem) {
+  ValueListHarness h(kRecode);
+  ConversionState& s = h.s;
+  s.loop.CUR_LINE = std::string(15, ' ') + "A (1=2";
+  s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
+  EXPECT_EQ(Flow::LineDone, StartValueList(s));
+  EXPECT_EQ("=2", s.expr.OPERAND);
+  EXPECT_EQ(s.loop.LINE_LEN + 1, s.scan.SCAN_POS);
+  // The classes of the last token read stay as the token reader left them.
+  EXPECT_EQ("Relational", s.scan.WORD_CLASS);
+  EXPECT_EQ(CharClass::Digit, s.scan.CHAR_CLASS);
+  s.loop.CUR_LINE = std::string(15, ' ') + "3)(4=5)";
+  s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
+  EXPECT_EQ(Flow::LineDone, ContinueValueList(s));
+  FinishCommand(s);
+  EXPECT_EQ("recode A (1 =2 3)(4 =5)\n", h.Written());
 }
 
 }  // namespace
