@@ -47,6 +47,11 @@ std::array<std::string*, 6> GatheringFields(ConversionState& s) {
 void RefuseTooMuchText(ConversionState& s) {
   if (s.loop.CMD_ERRORS > 0) return;
   const std::array<std::string*, 6> fields = GatheringFields(s);
+  // The sizes or'ed together are at least the largest of them: only above
+  // the limit is the largest looked for.
+  std::size_t any = 0;
+  for (const std::string* field : fields) any |= field->size();
+  if (any <= kHeldTextLimit) return;
   std::size_t longest = 0;
   for (const std::string* field : fields) longest = std::max(longest, field->size());
   if (longest <= kHeldTextLimit) return;

@@ -93,11 +93,23 @@ void WriteRecord(ConversionState& s, File& file, std::string_view line) {
   s.out.OUT_SUFFIX.clear();
 }
 
-// A record of file 2, counted with its pending line ends and shown.
-void WriteCountedLine(ConversionState& s, std::string_view line) {
+[[gnu::noinline]] void WriteCountedLineWithEnds(ConversionState& s, std::string_view line) {
   s.out.LINES_OUT += 1 + s.out.OUT_PREFIX.count + s.out.OUT_SUFFIX.count;
-  WriteRecord(s, *s.output, line);
   s.console->ShowLinesWritten(s.out.LINES_OUT);
+  WriteRecord(s, *s.output, line);
+}
+
+// A record of file 2, counted with its pending line ends and shown. Most
+// records have no pending line ends: the count is shown, then the line
+// goes straight into the output's buffer.
+[[gnu::always_inline]] inline void WriteCountedLine(ConversionState& s, std::string_view line) {
+  if (!s.out.OUT_PREFIX.empty() || !s.out.OUT_SUFFIX.empty()) [[unlikely]] {
+    WriteCountedLineWithEnds(s, line);
+    return;
+  }
+  s.out.LINES_OUT += 1;
+  s.console->ShowLinesWritten(s.out.LINES_OUT);
+  s.output->WriteLine(line);
 }
 
 // The constructs that build one output line over several input lines.
@@ -132,7 +144,10 @@ void WriteOutLine(ConversionState& s) {
 }
 
 void EchoCurrentLine(ConversionState& s) {
-  WriteFixedLine(s, s.loop.CUR_LINE);
+  // WriteFixedLine of CUR_LINE; as the line is not OUT_LINE, OUT_LINE is
+  // emptied first, and the write is the routine's last step.
+  s.out.OUT_LINE.clear();
+  WriteCountedLine(s, s.loop.CUR_LINE);
 }
 
 void FlushOutLine(ConversionState& s) {

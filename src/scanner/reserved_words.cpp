@@ -12,7 +12,9 @@ void LookupReservedWord(ConversionState& s) {
     std::copy(token.begin(), token.end(), block);
     text = block;
   }
-  const int index = token.size() <= sizeof block ? ReservedWordIndex(text, token.size()) : 0;
+  int index = token.size() <= sizeof block ? ReservedWordIndex(text, token.size()) : 0;
+  // A token may hold a NUL, which a word's packing cannot tell from its end.
+  if (kReservedWords[index].size() != token.size()) index = 0;
   if (index != 0) s.scan.LEN_VAR_NAME = kReservedWord;
   s.scan.WORD_CLASS = ReservedWordClass(index);
 }

@@ -53,10 +53,10 @@ constexpr std::string_view ClassOf(int index) {
 
 // Words are found by a perfect hash of their first eight bytes: no two words
 // share a slot, so a text can only be the word in its slot. Entry 0 stands
-// for no word: its size matches no text, its class is empty.
+// for no word: it matches no text of one character or more, and its class
+// is empty.
 struct Entry {
   Packed word;
-  std::size_t size = ~std::size_t{0};
   std::string_view word_class;
 };
 
@@ -78,7 +78,7 @@ struct HashTable {
       for (std::size_t i = 0; i < n; ++i) (i < 8 ? keep[n].head : keep[n].tail) |= std::uint64_t{0xff} << ByteShift(i);
     }
     for (int i = 1; i <= kReservedWordCount; ++i) {
-      entry[i] = {PackWord(kReservedWords[i]), kReservedWords[i].size(), ClassOf(i)};
+      entry[i] = {PackWord(kReservedWords[i]), ClassOf(i)};
     }
     // The first multiplier of a fixed sequence (odd numbers of a
     // SplitMix64 stream) that gives every word a slot of its own.
@@ -110,8 +110,10 @@ inline constexpr HashTable kTable;
 }  // namespace reserved_words_detail
 
 // The index (1..48) of the reserved word that the `n` bytes at `text` spell,
-// or 0. The 16 bytes from `text` on must be readable; those beyond `n` do
-// not count. Branch-free, as a name is as often a word as not.
+// or 0. The `n` bytes hold no NUL (a name never does), so that the bytes
+// and the zeros after them tell the length; the 16 bytes from `text` on
+// must be readable, those beyond `n` do not count. Branch-free, as a name
+// is as often a word as not.
 inline int ReservedWordIndex(const char* text, std::size_t n) {
   using namespace reserved_words_detail;
   if (n > kLongestWord) return 0;
@@ -122,7 +124,7 @@ inline int ReservedWordIndex(const char* text, std::size_t n) {
   tail &= kTable.keep[n].tail;
   const int i = kTable.slot[SlotOf(head, kTable.multiplier)];
   const Entry& e = kTable.entry[i];
-  const std::uint64_t differ = (e.word.head ^ head) | (e.word.tail ^ tail) | (e.size ^ n);
+  const std::uint64_t differ = (e.word.head ^ head) | (e.word.tail ^ tail);
   return differ == 0 ? i : 0;
 }
 

@@ -124,6 +124,7 @@ struct Scan {
   // The long way for a name: moved into TOKEN and looked up as it is.
   [[gnu::noinline]] static Flow TakeNameSlowly(ConversionState& s, const char* start, std::size_t len) {
     SetText(s.scan.TOKEN, std::string_view(start, len));
+    s.scan.LEN_VAR_NAME = static_cast<int>(len);
     LookupReservedWord(s);
     if (s.scan.LEN_VAR_NAME > kLongestName) return ReportTooLong(s);
     return Flow::Go;
@@ -144,7 +145,6 @@ struct Scan {
     scan.CHAR_CLASS = ClassOf(Look(p < end ? *p : p[-1]));
     scan.SCAN_POS = static_cast<int>(p - line) + 1;
     const std::size_t len = static_cast<std::size_t>(p - start);
-    scan.LEN_VAR_NAME = static_cast<int>(len);
     if (len > kBlock || cur.capacity() - static_cast<std::size_t>(start - line) < kBlock ||
         scan.TOKEN.capacity() < kBlock) [[unlikely]] {
       return TakeNameSlowly(s, start, len);
@@ -155,11 +155,9 @@ struct Scan {
     });
     const int index = ReservedWordIndex(start, len);
     scan.WORD_CLASS = ReservedWordClass(index);
-    if (index != 0) {
-      scan.LEN_VAR_NAME = kReservedWord;
-      return Flow::Go;
-    }
-    if (len > kLongestName) return ReportTooLong(s);
+    const int kind = index != 0 ? kReservedWord : static_cast<int>(len);
+    scan.LEN_VAR_NAME = kind;
+    if (kind > kLongestName) return ReportTooLong(s);
     return Flow::Go;
   }
 
