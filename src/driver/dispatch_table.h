@@ -24,14 +24,6 @@ extern const DispatchRow kDispatchTable[kCommandCount];
 // The row of command `index` (1..32).
 inline const DispatchRow& DispatchRowOf(int index) { return kDispatchTable[index - 1]; }
 
-// The table entries whose name begins with `first`, in table order: only
-// those can match a command line that begins with it.
-struct CommandCandidates {
-  const unsigned char* index;
-  int count;
-};
-CommandCandidates CandidatesFor(char first);
-
 // The first entry, in table order, whose name the line of `size` bytes at
 // `line` begins with, or kUnknownCommand. The 16 bytes from `line` on must
 // lie in one buffer (the room of a text always does); those beyond `size`

@@ -44,20 +44,23 @@ std::array<std::string*, 6> GatheringFields(ConversionState& s) {
 // command that holds too much text is reported, and what it gathered is let
 // go. A line adds at most a few hundred characters, so the check on every
 // line keeps each field near the limit.
-void RefuseTooMuchText(ConversionState& s) {
-  if (s.loop.CMD_ERRORS > 0) return;
+[[gnu::noinline]] void RefuseTooMuchTextHeld(ConversionState& s) {
   const std::array<std::string*, 6> fields = GatheringFields(s);
-  // The sizes or'ed together are at least the largest of them: only above
-  // the limit is the largest looked for.
-  std::size_t any = 0;
-  for (const std::string* field : fields) any |= field->size();
-  if (any <= kHeldTextLimit) return;
   std::size_t longest = 0;
   for (const std::string* field : fields) longest = std::max(longest, field->size());
   if (longest <= kHeldTextLimit) return;
   (void)ReportSyntaxError(s, " *** label, value or expression longer than" +
                                  MessageNumber(static_cast<std::int64_t>(kHeldTextLimit)) + " characters ***");
   for (std::string* field : fields) field->clear();
+}
+
+void RefuseTooMuchText(ConversionState& s) {
+  if (s.loop.CMD_ERRORS > 0) return;
+  // The sizes of the fields of GatheringFields or'ed together are at least
+  // the largest of them: only above the limit is the largest looked for.
+  const std::size_t any = s.cmd.TEXT_ACC.size() | s.val.VALUE_SPEC.size() | s.expr.OPERAND.size() |
+                          s.expr.LEFT_OPERAND.size() | s.expr.LEAD_PARENS.size() | s.expr.TRAIL_PARENS.size();
+  if (any > kHeldTextLimit) [[unlikely]] RefuseTooMuchTextHeld(s);
 }
 
 // The position of the first character of `text` that is not a blank, or
@@ -105,8 +108,7 @@ void TakeTemporaryMark(ConversionState& s) {
   return FirstCommandMatching(copy, line.size());
 }
 
-// The first matching entry in table order wins; entries whose first letter
-// differs from the line's are passed over without comparing.
+// The first matching entry in table order wins.
 int LookUpCommand(const ConversionState& s) {
   // The 16 bytes read lie inside the line's room (its end mark included), or
   // a copy is read.
@@ -115,7 +117,9 @@ int LookUpCommand(const ConversionState& s) {
   return LookUpCommandInCopy(line);
 }
 
-void HandleCommandLine(ConversionState& s) {
+// The kinds of line, each in a routine of its own, which the line's first
+// look reaches by a jump.
+[[gnu::noinline]] void HandleCommandLine(ConversionState& s) {
   FinishCommand(s);
   if (s.notes) s.notes->CommandBegins(s.loop.LINE_NO);
   s.console->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
@@ -137,7 +141,7 @@ void HandleCommandLine(ConversionState& s) {
   RefuseTooMuchText(s);
 }
 
-void HandleContinuationLine(ConversionState& s) {
+[[gnu::noinline]] void HandleContinuationLine(ConversionState& s) {
   if (s.loop.CMD_NO == kNoCommand) {
     CountSyntaxError(s, " *** continuation line w/o command *** NOT HANDLED");
     EchoCurrentLine(s);
@@ -150,6 +154,12 @@ void HandleContinuationLine(ConversionState& s) {
   TakeSpecification(s);
   (void)DispatchRowOf(s.loop.CMD_NO).continuation(s);
   RefuseTooMuchText(s);
+}
+
+[[gnu::noinline]] void HandleFaultyContinuationLine(ConversionState& s) {
+  FinishCommand(s);
+  // The line loop is where an abandoned line ends.
+  (void)ReportSyntaxError(s, " *** characters in positions 2 to 15 of continuation line ***");
 }
 
 }  // namespace
@@ -169,9 +179,7 @@ void HandleLine(ConversionState& s) {
   if (first > 0) {
     std::size_t m = static_cast<std::size_t>(MinOf(s.loop.LINE_LEN, kCommandField));
     if (first < m) {
-      FinishCommand(s);
-      // The line loop is where an abandoned line ends.
-      (void)ReportSyntaxError(s, " *** characters in positions 2 to 15 of continuation line ***");
+      HandleFaultyContinuationLine(s);
       return;
     }
     HandleContinuationLine(s);

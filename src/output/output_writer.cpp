@@ -150,10 +150,6 @@ void EchoCurrentLine(ConversionState& s) {
   WriteCountedLine(s, s.loop.CUR_LINE);
 }
 
-void FlushOutLine(ConversionState& s) {
-  if (!s.out.OUT_LINE.empty()) WriteOutLine(s);
-}
-
 void FlushIfConvenient(ConversionState& s) {
   if (IsConvenient(s)) FlushOutLine(s);
 }
@@ -206,6 +202,20 @@ void AppendAuxToken(ConversionState& s) {
 void WriteFixedLine(ConversionState& s, std::string_view text) {
   // The record WriteOutLine writes, without the copy into OUT_LINE.
   WriteCountedLine(s, text);
+  s.out.OUT_LINE.clear();
+}
+
+void WriteJoinedLine(ConversionState& s, std::initializer_list<std::string_view> pieces) {
+  if (!s.out.OUT_PREFIX.empty() || !s.out.OUT_SUFFIX.empty()) [[unlikely]] {
+    std::string line;
+    for (std::string_view piece : pieces) line += piece;
+    WriteFixedLine(s, line);
+    return;
+  }
+  s.out.LINES_OUT += 1;
+  s.console->ShowLinesWritten(s.out.LINES_OUT);
+  for (std::string_view piece : pieces) s.output->Write(piece);
+  s.output->WriteLine({});
   s.out.OUT_LINE.clear();
 }
 

@@ -74,13 +74,12 @@ bool NameIs(const char* start, std::ptrdiff_t len, std::string_view word) {
 
 // The two reports, kept out of the way of the scan.
 [[gnu::noinline, gnu::cold]] Flow ReportIllegalOrNo(ConversionState& s) {
-  return ReportSyntaxError(s, " *** illegal or no " + std::string(s.scan.EXPECTED) + ", line" +
-                                  MessageNumber(s.loop.LINE_NO) + ", position" + MessageNumber(s.scan.SCAN_POS) +
-                                  " ***");
+  return ReportSyntaxError(s, {" *** illegal or no ", s.scan.EXPECTED, ", line", MessageNumber(s.loop.LINE_NO),
+                              ", position", MessageNumber(s.scan.SCAN_POS), " ***"});
 }
 
 [[gnu::noinline, gnu::cold]] Flow ReportTooLong(ConversionState& s) {
-  return ReportSyntaxError(s, " *** " + std::string(s.scan.EXPECTED) + " " + s.scan.TOKEN + " too long ***");
+  return ReportSyntaxError(s, {" *** ", s.scan.EXPECTED, " ", s.scan.TOKEN, " too long ***"});
 }
 
 // No token up to the end of the line: SCAN_POS on the last separator

@@ -1,0 +1,53 @@
+#include "driver/dispatch_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/vocabulary.h"
+
+namespace {
+
+// The lookup as the command table defines it: the first entry, in table
+// order, that the line begins with.
+int FirstEntryTheLineBeginsWith(std::string_view line) {
+  for (int i = 1; i <= kCommandCount; ++i) {
+    if (line.starts_with(kCommandNames[i])) return i;
+  }
+  return kUnknownCommand;
+}
+
+int LookUp(const std::string& line) {
+  // The lookup reads 16 bytes from the line on: a line with room for them.
+  std::string room = line;
+  room.reserve(32);
+  return FirstCommandMatching(room.data(), room.size());
+}
+
+// Every name alone, followed by blanks and a specification, cut short,
+// glued to more letters, in small letters or with its first four bytes
+// shared; and lines that begin with no name.
+TEST(CommandLookupTest, FindsTheFirstEntryTheLineBeginsWith) {
+  std::vector<std::string> lines = {"", "I", "IF", "IFFY", "IF (A EQ 1) B = 2", "IG", "if", "FREQUENCIES    AGE",
+                                    "SAVE", "SAVE F", "SAVE FILE", "SAVE ARCHIVE   X", "SAVE ARCHIV", "INPUT M",
+                                    "INPUT MEDIUM   CARD", "INPUT FORMAT   FIXED", "VAR", "VAR L", "*COMPUTE",
+                                    " COMPUTE", std::string("COMP\0TE", 7), "\xff\xff\xff\xff"};
+  for (std::string_view name : kCommandNames) {
+    if (name.empty()) continue;
+    const std::string n(name);
+    lines.push_back(n);
+    lines.push_back(n + std::string(15 - n.size(), ' ') + "X = A + B");
+    lines.push_back(n + "X");
+    lines.push_back(n.substr(0, n.size() - 1));
+    std::string small = n;
+    for (char& c : small) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    lines.push_back(small);
+  }
+  for (const std::string& line : lines) {
+    EXPECT_EQ(FirstEntryTheLineBeginsWith(line), LookUp(line)) << "line [" << line << "]";
+  }
+}
+
+}  // namespace
