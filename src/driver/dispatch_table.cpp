@@ -69,8 +69,20 @@ struct FirstFourIndex {
   std::uint32_t multiplier = 0;
   unsigned char entries[1 << kSlotBits][2] = {};
   PackedName packed[kCommandCount + 1] = {};
+  // Each name followed by blanks to the end of the command field, and the
+  // masks that keep the first n bytes of a line for n up to 15.
+  PackedName field[kCommandCount + 1] = {};
+  PackedName keep[16] = {};
   constexpr FirstFourIndex() {
-    for (int i = 1; i <= kCommandCount; ++i) packed[i] = PackName(kCommandNames[i]);
+    for (int i = 1; i <= kCommandCount; ++i) {
+      packed[i] = PackName(kCommandNames[i]);
+      std::string_view blanks = "               ";
+      for (std::size_t at = 0; at < 15; ++at) {
+        const std::uint64_t byte = static_cast<unsigned char>(at < kCommandNames[i].size() ? kCommandNames[i][at] : blanks[at]);
+        (at < 8 ? field[i].head : field[i].tail) |= byte << ByteShift(at);
+      }
+    }
+    for (std::size_t n = 0; n < 16; ++n) keep[n] = PackName(std::string_view("               ", n));
     // The first multiplier of a fixed sequence (odd numbers of a SplitMix64
     // stream) under which names that differ in their first four bytes
     // never share a slot.
@@ -205,6 +217,15 @@ int FirstCommandMatching(const char* line, std::size_t size) {
     }
   }
   return kUnknownCommand;
+}
+
+bool CommandFieldIsClean(const char* line, std::size_t size, int index) {
+  std::uint64_t head, tail;
+  std::memcpy(&head, line, 8);
+  std::memcpy(&tail, line + 8, 8);
+  const PackedName& field = kByFirstFour.field[index];
+  const PackedName& keep = kByFirstFour.keep[size < 15 ? size : 15];
+  return (((head ^ field.head) & keep.head_mask) | ((tail ^ field.tail) & keep.tail_mask)) == 0;
 }
 
 Flow RefuseContinuation(ConversionState& s) {

@@ -29,6 +29,11 @@ inline const DispatchRow& DispatchRowOf(int index) { return kDispatchTable[index
 // lie in one buffer (the room of a text always does); those beyond `size`
 // do not count.
 int FirstCommandMatching(const char* line, std::size_t size);
+// True when the first `size` bytes (at most 15 count) of the line at `line`
+// are those of the name of entry `index` (1..32) followed by blanks: a
+// command field that holds nothing but the name. The 16 bytes from `line`
+// on must lie in one buffer.
+bool CommandFieldIsClean(const char* line, std::size_t size, int index);
 
 // The continuation converter of commands that take no continuation lines:
 // closes the command, reports the line and copies it led by one blank.

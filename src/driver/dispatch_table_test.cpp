@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +20,24 @@ int FirstEntryTheLineBeginsWith(std::string_view line) {
   return kUnknownCommand;
 }
 
+// The command field after the name holds only blanks: columns up to 15, or
+// to the end of a shorter line.
+bool OnlyBlanksAfterTheName(std::string_view line, int index) {
+  const std::string_view after = line.substr(0, 15).substr(kCommandNames[index].size());
+  return after.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The lookups read 16 bytes from the line on: a line with room for them.
 int LookUp(const std::string& line) {
-  // The lookup reads 16 bytes from the line on: a line with room for them.
   std::string room = line;
   room.reserve(32);
   return FirstCommandMatching(room.data(), room.size());
+}
+
+bool FieldIsClean(const std::string& line, int index) {
+  std::string room = line;
+  room.reserve(32);
+  return CommandFieldIsClean(room.data(), room.size(), index);
 }
 
 // Every name alone, followed by blanks and a specification, cut short,
@@ -40,13 +54,19 @@ TEST(CommandLookupTest, FindsTheFirstEntryTheLineBeginsWith) {
     lines.push_back(n);
     lines.push_back(n + std::string(15 - n.size(), ' ') + "X = A + B");
     lines.push_back(n + "X");
+    lines.push_back(n + std::string(14 - std::min<std::size_t>(n.size(), 14), ' ') + "X");
+    lines.push_back(n + "  ");
     lines.push_back(n.substr(0, n.size() - 1));
     std::string small = n;
     for (char& c : small) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     lines.push_back(small);
   }
   for (const std::string& line : lines) {
-    EXPECT_EQ(FirstEntryTheLineBeginsWith(line), LookUp(line)) << "line [" << line << "]";
+    const int index = FirstEntryTheLineBeginsWith(line);
+    EXPECT_EQ(index, LookUp(line)) << "line [" << line << "]";
+    if (index != kUnknownCommand) {
+      EXPECT_EQ(OnlyBlanksAfterTheName(line, index), FieldIsClean(line, index)) << "line [" << line << "]";
+    }
   }
 }
 

@@ -83,10 +83,6 @@ std::size_t FirstNonBlank(std::string_view text) {
   return i;
 }
 
-bool AllBlanks(std::string_view text) {
-  return FirstNonBlank(text) == text.size();
-}
-
 bool IsInlineData(const ConversionState& s) {
   return s.loop.CMD_NO == kReadInputData && s.loop.INPUT_MEDIUM == "CARD"sv;
 }
@@ -102,19 +98,31 @@ void TakeTemporaryMark(ConversionState& s) {
   s.loop.CUR_LINE.insert(moved, 1, ' ');
 }
 
-[[gnu::noinline]] int LookUpCommandInCopy(std::string_view line) {
-  char copy[16] = {};
-  std::memcpy(copy, line.data(), std::min<std::size_t>(line.size(), sizeof copy));
-  return FirstCommandMatching(copy, line.size());
+// The first matching entry in table order wins, and whether the command
+// field holds nothing else: both read 16 bytes from the line on, which lie
+// inside the line's room (its end mark included), or in a copy.
+struct CommandFound {
+  int index;
+  bool field_clean;
+};
+
+CommandFound LookUpInBlock(const char* block, std::size_t size, std::size_t field) {
+  const int index = FirstCommandMatching(block, size);
+  return {index, index == kUnknownCommand || CommandFieldIsClean(block, field, index)};
 }
 
-// The first matching entry in table order wins.
-int LookUpCommand(const ConversionState& s) {
-  // The 16 bytes read lie inside the line's room (its end mark included), or
-  // a copy is read.
+[[gnu::noinline]] CommandFound LookUpCommandInCopy(std::string_view line, std::size_t field) {
+  char copy[16] = {};
+  std::memcpy(copy, line.data(), std::min<std::size_t>(line.size(), sizeof copy));
+  return LookUpInBlock(copy, line.size(), field);
+}
+
+CommandFound LookUpCommand(const ConversionState& s) {
   const std::string& line = s.loop.CUR_LINE;
-  if (line.capacity() >= 15) return FirstCommandMatching(line.data(), line.size());
-  return LookUpCommandInCopy(line);
+  // The columns of the command field that there are.
+  const std::size_t field = std::min<std::size_t>(static_cast<std::size_t>(MinOf(s.loop.LINE_LEN, kCommandField)), line.size());
+  if (line.capacity() >= 15) return LookUpInBlock(line.data(), line.size(), field);
+  return LookUpCommandInCopy(line, field);
 }
 
 // The kinds of line, each in a routine of its own, which the line's first
@@ -125,14 +133,15 @@ int LookUpCommand(const ConversionState& s) {
   s.console->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
   s.loop.CMD_ERRORS = 0;
   if (s.loop.CUR_LINE[0] == '*') TakeTemporaryMark(s);
-  s.loop.CMD_NO = LookUpCommand(s);
+  const CommandFound found = LookUpCommand(s);
+  s.loop.CMD_NO = found.index;
   if (s.loop.CMD_NO == kUnknownCommand) {
     EchoCurrentLine(s);
     return;
   }
-  const std::string_view name = kCommandNames[s.loop.CMD_NO];
-  int n = MinOf(s.loop.LINE_LEN, kCommandField) - static_cast<int>(name.size());
-  if (n > 0 && !AllBlanks(std::string_view(s.loop.CUR_LINE).substr(name.size(), static_cast<std::size_t>(n)))) {
+  // The columns up to 15 after the name (fewer on a shorter line) must be
+  // blank.
+  if (!found.field_clean) {
     (void)ReportSyntaxError(s, " *** characters in positions up to 15 after command name ***");
     return;
   }
