@@ -11,10 +11,12 @@
 
 namespace {
 
-// For every character its class, and a mark when it goes on a name (a
-// letter or a digit): one look per character tells both.
+// For every character its class, a mark when it goes on a name (a letter
+// or a digit) and one when it begins one (a letter): one look per character
+// tells all three.
 constexpr unsigned char kExtendsName = 0x80;
-constexpr unsigned char kClassBits = 0x7f;
+constexpr unsigned char kStartsName = 0x40;
+constexpr unsigned char kClassBits = 0x3f;
 
 struct ClassTable {
   unsigned char of[256];
@@ -28,9 +30,8 @@ struct ClassTable {
     set('.', CharClass::Period);
     set('=', CharClass::EqualSign);
     for (unsigned char& k : of) {
-      if (k == static_cast<unsigned char>(CharClass::Alpha) || k == static_cast<unsigned char>(CharClass::Digit)) {
-        k |= kExtendsName;
-      }
+      if (k == static_cast<unsigned char>(CharClass::Alpha)) k |= kStartsName | kExtendsName;
+      if (k == static_cast<unsigned char>(CharClass::Digit)) k |= kExtendsName;
     }
   }
 };
@@ -109,6 +110,8 @@ bool NameIs(const char* start, std::ptrdiff_t len, std::string_view word) {
 // Each kind of token has a routine of its own, reached by a jump at the
 // end of the one before it, so that none of them needs to keep registers
 // for the others.
+Flow ScanTokenWithinLength(ConversionState& s);
+
 template <bool kAtEndMark>
 struct Scan {
   // The character at `p` looked up, or none past the end.
@@ -179,8 +182,19 @@ struct Scan {
     ScannerFields& scan = s.scan;
     const char* const line = s.loop.CUR_LINE.data();
     const char* const end = line + s.loop.LINE_LEN;
-    const char* p = line + (scan.SCAN_POS < 1 ? 0 : scan.SCAN_POS - 1);
-    if (p >= end) return NoTokenLeft(s, false, p, line);
+    const char* p;
+    if constexpr (kAtEndMark) {
+      // One test for a scan that starts at or after the end and for one that
+      // starts before column 1, which the bounded scan takes.
+      const std::size_t at = static_cast<unsigned>(scan.SCAN_POS) - 1u;
+      if (at >= static_cast<std::size_t>(s.loop.LINE_LEN)) [[unlikely]] {
+        return scan.SCAN_POS < 1 ? ScanTokenWithinLength(s) : NoTokenLeft(s, false, line, line);
+      }
+      p = line + at;
+    } else {
+      p = line + (scan.SCAN_POS < 1 ? 0 : scan.SCAN_POS - 1);
+      if (p >= end) return NoTokenLeft(s, false, p, line);
+    }
     // Before a token: separators are skipped.
     unsigned char look = Look(*p);
     const bool separated = look == kDelimiter;
@@ -189,7 +203,7 @@ struct Scan {
       while (look == kDelimiter);
       if (p >= end) return NoTokenLeft(s, true, p, line);
     }
-    if (ClassOf(look) == CharClass::Alpha) return Name(s, p, separated);
+    if (look & kStartsName) return Name(s, p, separated);
     return Special(s, p, look, separated);
   }
 
@@ -218,8 +232,8 @@ struct Scan {
   }
 };
 
-// A line whose LINE_LEN is not its length (set so by hand): the scan tests
-// for the end at every character.
+// A line whose LINE_LEN is not its length (set so by hand), or a scan that
+// starts before column 1: the scan tests for the end at every character.
 [[gnu::noinline]] Flow ScanTokenWithinLength(ConversionState& s) {
   return Scan<false>::Token(s);
 }
