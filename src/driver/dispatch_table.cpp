@@ -120,6 +120,15 @@ static_assert([] {
   }
   return true;
 }());
+// No name begins another: a line begins with one name at most.
+static_assert([] {
+  for (int i = 1; i <= kCommandCount; ++i) {
+    for (int j = 1; j <= kCommandCount; ++j) {
+      if (i != j && kCommandNames[j].starts_with(kCommandNames[i])) return false;
+    }
+  }
+  return true;
+}());
 // No more than two names share their first four bytes.
 static_assert([] {
   for (int i = 1; i <= kCommandCount; ++i) {
@@ -226,6 +235,31 @@ bool CommandFieldIsClean(const char* line, std::size_t size, int index) {
   const PackedName& field = kByFirstFour.field[index];
   const PackedName& keep = kByFirstFour.keep[size < 15 ? size : 15];
   return (((head ^ field.head) & keep.head_mask) | ((tail ^ field.tail) & keep.tail_mask)) == 0;
+}
+
+CommandMatch MatchCommandLine(const char* line, std::size_t size, std::size_t field) {
+  // Most command lines hold a name and blanks in their command field: for
+  // each name the hash leaves, one masked comparison of the field with the
+  // name and blanks tells both. As no name begins another, a name so found
+  // is the only one the line begins with.
+  if (size >= kShortestHashedName) {
+    std::uint32_t key;
+    std::memcpy(&key, line, sizeof key);
+    const unsigned char* slot = kByFirstFour.entries[SlotOf(key, kByFirstFour.multiplier)];
+    std::uint64_t head, tail;
+    std::memcpy(&head, line, 8);
+    std::memcpy(&tail, line + 8, 8);
+    const PackedName& keep = kByFirstFour.keep[field < 15 ? field : 15];
+    for (int k = 0; k < 2 && slot[k] != 0; ++k) {
+      const PackedName& name = kByFirstFour.field[slot[k]];
+      if (kByFirstFour.packed[slot[k]].size <= field &&
+          (((head ^ name.head) & keep.head_mask) | ((tail ^ name.tail) & keep.tail_mask)) == 0) {
+        return {slot[k], true};
+      }
+    }
+  }
+  const int index = FirstCommandMatching(line, size);
+  return {index, index == kUnknownCommand || CommandFieldIsClean(line, field, index)};
 }
 
 Flow RefuseContinuation(ConversionState& s) {

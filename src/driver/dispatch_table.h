@@ -35,6 +35,15 @@ int FirstCommandMatching(const char* line, std::size_t size);
 // on must lie in one buffer.
 bool CommandFieldIsClean(const char* line, std::size_t size, int index);
 
+// Both of the above for a command line: the entry its name is found at (or
+// kUnknownCommand), and whether the first `field` bytes of the line hold
+// that name and blanks only (true for an unknown command).
+struct CommandMatch {
+  int index;
+  bool field_clean;
+};
+CommandMatch MatchCommandLine(const char* line, std::size_t size, std::size_t field);
+
 // The continuation converter of commands that take no continuation lines:
 // closes the command, reports the line and copies it led by one blank.
 Flow RefuseContinuation(ConversionState& s);

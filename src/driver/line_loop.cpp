@@ -89,7 +89,7 @@ bool IsInlineData(const ConversionState& s) {
 
 // A temporary command: "temporary" is written and the name moves one column
 // to the left, column 15 becoming blank; the line keeps its length.
-void TakeTemporaryMark(ConversionState& s) {
+[[gnu::noinline]] void TakeTemporaryMark(ConversionState& s) {
   WriteFixedLine(s, "temporary");
   // In place: columns 2 to 15 (or to the end of a shorter line) move one to
   // the left and a blank takes the place of the last of them.
@@ -101,27 +101,17 @@ void TakeTemporaryMark(ConversionState& s) {
 // The first matching entry in table order wins, and whether the command
 // field holds nothing else: both read 16 bytes from the line on, which lie
 // inside the line's room (its end mark included), or in a copy.
-struct CommandFound {
-  int index;
-  bool field_clean;
-};
-
-CommandFound LookUpInBlock(const char* block, std::size_t size, std::size_t field) {
-  const int index = FirstCommandMatching(block, size);
-  return {index, index == kUnknownCommand || CommandFieldIsClean(block, field, index)};
-}
-
-[[gnu::noinline]] CommandFound LookUpCommandInCopy(std::string_view line, std::size_t field) {
+[[gnu::noinline]] CommandMatch LookUpCommandInCopy(std::string_view line, std::size_t field) {
   char copy[16] = {};
   std::memcpy(copy, line.data(), std::min<std::size_t>(line.size(), sizeof copy));
-  return LookUpInBlock(copy, line.size(), field);
+  return MatchCommandLine(copy, line.size(), field);
 }
 
-CommandFound LookUpCommand(const ConversionState& s) {
+CommandMatch LookUpCommand(const ConversionState& s) {
   const std::string& line = s.loop.CUR_LINE;
   // The columns of the command field that there are.
   const std::size_t field = std::min<std::size_t>(static_cast<std::size_t>(MinOf(s.loop.LINE_LEN, kCommandField)), line.size());
-  if (line.capacity() >= 15) return LookUpInBlock(line.data(), line.size(), field);
+  if (line.capacity() >= 15) return MatchCommandLine(line.data(), line.size(), field);
   return LookUpCommandInCopy(line, field);
 }
 
@@ -133,7 +123,7 @@ CommandFound LookUpCommand(const ConversionState& s) {
   s.console->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
   s.loop.CMD_ERRORS = 0;
   if (s.loop.CUR_LINE[0] == '*') TakeTemporaryMark(s);
-  const CommandFound found = LookUpCommand(s);
+  const CommandMatch found = LookUpCommand(s);
   s.loop.CMD_NO = found.index;
   if (s.loop.CMD_NO == kUnknownCommand) {
     EchoCurrentLine(s);

@@ -100,16 +100,16 @@ void WriteRecord(ConversionState& s, File& file, std::string_view line) {
 }
 
 // A record of file 2, counted with its pending line ends and shown. Most
-// records have no pending line ends: the count is shown, then the line
-// goes straight into the output's buffer.
+// records have no pending line ends: the line goes straight into the
+// output's buffer, then the count is shown.
 [[gnu::always_inline]] inline void WriteCountedLine(ConversionState& s, std::string_view line) {
   if (!s.out.OUT_PREFIX.empty() || !s.out.OUT_SUFFIX.empty()) [[unlikely]] {
     WriteCountedLineWithEnds(s, line);
     return;
   }
   s.out.LINES_OUT += 1;
-  s.console->ShowLinesWritten(s.out.LINES_OUT);
   s.output->WriteLine(line);
+  s.console->ShowLinesWritten(s.out.LINES_OUT);
 }
 
 // The constructs that build one output line over several input lines.
@@ -144,10 +144,7 @@ void WriteOutLine(ConversionState& s) {
 }
 
 void EchoCurrentLine(ConversionState& s) {
-  // WriteFixedLine of CUR_LINE; as the line is not OUT_LINE, OUT_LINE is
-  // emptied first, and the write is the routine's last step.
-  s.out.OUT_LINE.clear();
-  WriteCountedLine(s, s.loop.CUR_LINE);
+  WriteFixedLine(s, s.loop.CUR_LINE);
 }
 
 void FlushIfConvenient(ConversionState& s) {
@@ -213,9 +210,9 @@ void WriteJoinedLine(ConversionState& s, std::initializer_list<std::string_view>
     return;
   }
   s.out.LINES_OUT += 1;
-  s.console->ShowLinesWritten(s.out.LINES_OUT);
   for (std::string_view piece : pieces) s.output->Write(piece);
   s.output->WriteLine({});
+  s.console->ShowLinesWritten(s.out.LINES_OUT);
   s.out.OUT_LINE.clear();
 }
 
