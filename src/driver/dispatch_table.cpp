@@ -210,31 +210,46 @@ static_assert(RowsFollowTheTable(), "a row of the dispatch table is missing or o
 
 }  // namespace
 
+namespace {
+
+// The first 16 bytes of a line, and the names that its first four leave
+// (two slots, 0 after the last name).
+struct LineHead {
+  std::uint64_t head, tail;
+  const unsigned char* names;
+};
+
+LineHead HeadOf(const char* line) {
+  LineHead h;
+  std::uint32_t key;
+  std::memcpy(&key, line, sizeof key);
+  h.names = kByFirstFour.entries[SlotOf(key, kByFirstFour.multiplier)];
+  std::memcpy(&h.head, line, 8);
+  std::memcpy(&h.tail, line + 8, 8);
+  return h;
+}
+
+// The line's bytes that `mask` keeps are those of `pattern`.
+bool Matches(const LineHead& h, const PackedName& pattern, const PackedName& mask) {
+  return (((h.head ^ pattern.head) & mask.head_mask) | ((h.tail ^ pattern.tail) & mask.tail_mask)) == 0;
+}
+
+}  // namespace
+
 int FirstCommandMatching(const char* line, std::size_t size) {
   if (size >= 2 && line[0] == 'I' && line[1] == 'F') return kIf;
   if (size < kShortestHashedName) return kUnknownCommand;
-  std::uint32_t key;
-  std::memcpy(&key, line, sizeof key);
-  const unsigned char* slot = kByFirstFour.entries[SlotOf(key, kByFirstFour.multiplier)];
-  std::uint64_t head, tail;
-  std::memcpy(&head, line, 8);
-  std::memcpy(&tail, line + 8, 8);
-  for (int k = 0; k < 2 && slot[k] != 0; ++k) {
-    const PackedName& name = kByFirstFour.packed[slot[k]];
-    if (size >= name.size && (head & name.head_mask) == name.head && (tail & name.tail_mask) == name.tail) {
-      return slot[k];
-    }
+  const LineHead h = HeadOf(line);
+  for (int k = 0; k < 2 && h.names[k] != 0; ++k) {
+    const PackedName& name = kByFirstFour.packed[h.names[k]];
+    if (size >= name.size && Matches(h, name, name)) return h.names[k];
   }
   return kUnknownCommand;
 }
 
 bool CommandFieldIsClean(const char* line, std::size_t size, int index) {
-  std::uint64_t head, tail;
-  std::memcpy(&head, line, 8);
-  std::memcpy(&tail, line + 8, 8);
-  const PackedName& field = kByFirstFour.field[index];
-  const PackedName& keep = kByFirstFour.keep[size < 15 ? size : 15];
-  return (((head ^ field.head) & keep.head_mask) | ((tail ^ field.tail) & keep.tail_mask)) == 0;
+  const LineHead h = HeadOf(line);
+  return Matches(h, kByFirstFour.field[index], kByFirstFour.keep[size < 15 ? size : 15]);
 }
 
 CommandMatch MatchCommandLine(const char* line, std::size_t size, std::size_t field) {
@@ -243,18 +258,11 @@ CommandMatch MatchCommandLine(const char* line, std::size_t size, std::size_t fi
   // name and blanks tells both. As no name begins another, a name so found
   // is the only one the line begins with.
   if (size >= kShortestHashedName) {
-    std::uint32_t key;
-    std::memcpy(&key, line, sizeof key);
-    const unsigned char* slot = kByFirstFour.entries[SlotOf(key, kByFirstFour.multiplier)];
-    std::uint64_t head, tail;
-    std::memcpy(&head, line, 8);
-    std::memcpy(&tail, line + 8, 8);
+    const LineHead h = HeadOf(line);
     const PackedName& keep = kByFirstFour.keep[field < 15 ? field : 15];
-    for (int k = 0; k < 2 && slot[k] != 0; ++k) {
-      const PackedName& name = kByFirstFour.field[slot[k]];
-      if (kByFirstFour.packed[slot[k]].size <= field &&
-          (((head ^ name.head) & keep.head_mask) | ((tail ^ name.tail) & keep.tail_mask)) == 0) {
-        return {slot[k], true};
+    for (int k = 0; k < 2 && h.names[k] != 0; ++k) {
+      if (kByFirstFour.packed[h.names[k]].size <= field && Matches(h, kByFirstFour.field[h.names[k]], keep)) {
+        return {h.names[k], true};
       }
     }
   }
