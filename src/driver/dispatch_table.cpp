@@ -120,15 +120,6 @@ static_assert([] {
   }
   return true;
 }());
-// No name begins another: a line begins with one name at most.
-static_assert([] {
-  for (int i = 1; i <= kCommandCount; ++i) {
-    for (int j = 1; j <= kCommandCount; ++j) {
-      if (i != j && kCommandNames[j].starts_with(kCommandNames[i])) return false;
-    }
-  }
-  return true;
-}());
 // No more than two names share their first four bytes.
 static_assert([] {
   for (int i = 1; i <= kCommandCount; ++i) {
@@ -253,19 +244,6 @@ bool CommandFieldIsClean(const char* line, std::size_t size, int index) {
 }
 
 CommandMatch MatchCommandLine(const char* line, std::size_t size, std::size_t field) {
-  // Most command lines hold a name and blanks in their command field: for
-  // each name the hash leaves, one masked comparison of the field with the
-  // name and blanks tells both. As no name begins another, a name so found
-  // is the only one the line begins with.
-  if (size >= kShortestHashedName) {
-    const LineHead h = HeadOf(line);
-    const PackedName& keep = kByFirstFour.keep[field < 15 ? field : 15];
-    for (int k = 0; k < 2 && h.names[k] != 0; ++k) {
-      if (kByFirstFour.packed[h.names[k]].size <= field && Matches(h, kByFirstFour.field[h.names[k]], keep)) {
-        return {h.names[k], true};
-      }
-    }
-  }
   const int index = FirstCommandMatching(line, size);
   return {index, index == kUnknownCommand || CommandFieldIsClean(line, field, index)};
 }

@@ -207,26 +207,31 @@ struct Scan {
     return Special(s, p, look, separated);
   }
 
+  // The equals sign, consumed.
+  [[gnu::noinline]] static Flow EqualSign(ConversionState& s, int column) {
+    ScannerFields& scan = s.scan;
+    scan.SEP_SEEN = kSeparatorSeen[1];
+    scan.LEN_VAR_NAME = kEqualSign;
+    SetText(scan.TOKEN, "=");
+    scan.WORD_CLASS = "Relational";
+    scan.SCAN_POS = column + 1;
+    if (s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
+    return Flow::Go;
+  }
+
   // The equals sign or a special character.
   [[gnu::noinline]] static Flow Special(ConversionState& s, const char* p, unsigned char look, bool separated) {
     ScannerFields& scan = s.scan;
     const CharClass c = ClassOf(look);
     scan.CHAR_CLASS = c;
     const int column = static_cast<int>(p - s.loop.CUR_LINE.data()) + 1;
-    if (c == CharClass::EqualSign) {
-      scan.SEP_SEEN = kSeparatorSeen[1];
-      scan.LEN_VAR_NAME = kEqualSign;
-      SetText(scan.TOKEN, "=");
-      scan.WORD_CLASS = "Relational";
-      scan.SCAN_POS = column + 1;
-    } else {
-      // A special character ("Digit", "Period" or any other): not consumed.
-      // A name therefore never begins with a digit or a period.
-      scan.TOKEN.clear();
-      scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
-      scan.LEN_VAR_NAME = kSpecialChar;
-      scan.SCAN_POS = column;
-    }
+    if (c == CharClass::EqualSign) return EqualSign(s, column);
+    // A special character ("Digit", "Period" or any other): not consumed. A
+    // name therefore never begins with a digit or a period.
+    scan.TOKEN.clear();
+    scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
+    scan.LEN_VAR_NAME = kSpecialChar;
+    scan.SCAN_POS = column;
     if (s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
     return Flow::Go;
   }
