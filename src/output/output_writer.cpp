@@ -210,8 +210,7 @@ void WriteJoinedLine(ConversionState& s, std::initializer_list<std::string_view>
     return;
   }
   s.out.LINES_OUT += 1;
-  for (std::string_view piece : pieces) s.output->Write(piece);
-  s.output->WriteLine({});
+  s.output->WriteLine(pieces);
   s.console->ShowLinesWritten(s.out.LINES_OUT);
   s.out.OUT_LINE.clear();
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,25 @@ class LineWriter {
   // Writes `text` and the DOS line end.
   void WriteLine(std::string_view text) {
     Put(text, 2);
+  }
+  // Writes the pieces one after the other and the DOS line end: one line.
+  void WriteLine(std::initializer_list<std::string_view> pieces) {
+    std::size_t n = 2;
+    for (std::string_view piece : pieces) n += piece.size();
+    if (n > room_ - used_) [[unlikely]] {
+      for (std::string_view piece : pieces) Write(piece);
+      WriteLine(std::string_view());
+      return;
+    }
+    char* at = buffer_ + used_;
+    for (std::string_view piece : pieces) {
+      CopyBytes(at, piece.data(), piece.size());
+      at += piece.size();
+    }
+    at[0] = '\r';
+    at[1] = '\n';
+    used_ += n;
+    if (used_ >= kFlushAt) Flush();
   }
   void Flush();
   // Flushes and closes; a failure throws. Closing a closed writer does nothing.

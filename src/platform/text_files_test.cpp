@@ -120,8 +120,8 @@ TEST(LineWriterTest, FullDiskEndsTheRunWithTheError) {
   }
 }
 
-// Texts short and long, across the points where the buffer is written out:
-// every byte in its place.
+// Texts short and long, whole or in pieces, across the points where the
+// buffer is written out: every byte in its place.
 TEST(LineWriterTest, WritesTextsOfAnyLengthInOrder) {
   std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "text_files_test.out");
   LineWriter out;
@@ -133,6 +133,9 @@ TEST(LineWriterTest, WritesTextsOfAnyLengthInOrder) {
     if (i % 5 == 0) {
       out.Write(text);
       want += text;
+    } else if (i % 3 == 0) {
+      out.WriteLine({text, "|", text.substr(0, i % 20)});
+      want += text + "|" + text.substr(0, i % 20) + "\r\n";
     } else {
       out.WriteLine(text);
       want += text + "\r\n";
