@@ -144,7 +144,7 @@ struct Scan {
     scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
     // The character that ended the name, or the name's last one at the end
     // of the line.
-    scan.CHAR_CLASS = ClassOf(Look(p < end ? *p : p[-1]));
+    scan.CHAR_CLASS = ClassOf(Look(*(p - static_cast<std::ptrdiff_t>(p >= end))));
     scan.SCAN_POS = static_cast<int>(p - line) + 1;
     const std::size_t len = static_cast<std::size_t>(p - start);
     if (len > kBlock || cur.capacity() - static_cast<std::size_t>(start - line) < kBlock ||
