@@ -40,7 +40,7 @@ Flow StartInputMedium(ConversionState& s) {
       s, "input medium", "comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)",
       " specification will be used to interpret a subsequent READ INPUT DATA correctly"));
   s.loop.INPUT_MEDIUM = s.scan.TOKEN;
-  WriteFixedLine(s, " INPUT MEDIUM  " + s.loop.INPUT_MEDIUM);
+  WriteJoinedLine(s, {" INPUT MEDIUM  ", s.loop.INPUT_MEDIUM});
   return Flow::Go;
 }
 
@@ -52,8 +52,8 @@ Flow StartFileName(ConversionState& s) {
   std::size_t from = std::min(static_cast<std::size_t>(s.scan.SCAN_POS - 1), s.loop.CUR_LINE.size());
   s.cmd.TEXT_ACC.assign(s.loop.CUR_LINE, from, std::string::npos);
   TrimLabelText(s);
-  if (s.cmd.TEXT_ACC.empty()) s.cmd.TEXT_ACC = "Original SPSS9 FILE NAME was " + s.cmd.HANDLE_NAME;
-  WriteFixedLine(s, "file label " + s.cmd.TEXT_ACC);
+  if (s.cmd.TEXT_ACC.empty()) s.cmd.TEXT_ACC.assign("Original SPSS9 FILE NAME was ").append(s.cmd.HANDLE_NAME);
+  WriteJoinedLine(s, {"file label ", s.cmd.TEXT_ACC});
   return Flow::Go;
 }
 
@@ -70,9 +70,8 @@ Flow StartReadInputData(ConversionState& s) {
 void CopyInlineDataLine(ConversionState& s) {
   if (EndsInlineData(s.loop.CUR_LINE)) {
     s.loop.CMD_NO = kNoCommand;
-    s.out.OUT_LINE = "end data";
+    WriteFixedLine(s, "end data");
   } else {
-    s.out.OUT_LINE = s.loop.CUR_LINE;
+    EchoCurrentLine(s);
   }
-  WriteOutLine(s);
 }

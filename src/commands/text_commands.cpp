@@ -7,10 +7,9 @@
 
 namespace {
 
+// OUT_LINE = the word and SPEC, written.
 Flow WriteWithSpec(ConversionState& s, std::string_view word) {
-  s.out.OUT_LINE.assign(word);
-  s.out.OUT_LINE += s.loop.SPEC;
-  WriteOutLine(s);
+  WriteJoinedLine(s, {word, s.loop.SPEC});
   return Flow::Go;
 }
 

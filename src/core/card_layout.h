@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "core/conversion_state.h"
 
@@ -14,4 +15,9 @@ inline constexpr std::size_t kSpecificationLength = 65;
 
 // SPEC = the 65 characters of CUR_LINE from column 16 on (fewer, or none).
 // Reads and sets nothing else.
-void TakeSpecification(ConversionState& s);
+inline void TakeSpecification(ConversionState& s) {
+  const std::string_view line = s.loop.CUR_LINE;
+  s.loop.SPEC = line.size() <= static_cast<std::size_t>(kCommandField)
+                    ? std::string_view()
+                    : line.substr(kCommandField, kSpecificationLength);
+}

@@ -25,7 +25,7 @@ void ReportListNotTakenUp(ConversionState& s, bool& saved, std::string_view mess
 
 // The closing of the construct named by PENDING. A closing may empty PENDING
 // but never sets another tag, so one closing acts.
-void ClosePendingConstruct(ConversionState& s) {
+[[gnu::noinline]] void ClosePendingConstruct(ConversionState& s) {
   switch (s.closing.PENDING) {
     case PendingTag::None:
     case PendingTag::PrintFormats:  // its line is flushed as every other
@@ -76,11 +76,9 @@ void ClosePendingConstruct(ConversionState& s) {
   }
 }
 
-}  // namespace
-
-void FinishCommand(ConversionState& s) {
-  ClosePendingConstruct(s);
-  FlushOutLine(s);
+// The lines for REPORT. and STOP. and the deferred note; DEFERRED_NOTE is
+// emptied.
+[[gnu::noinline]] void WriteClosingLines(ConversionState& s) {
   if (s.closing.REPORT_FLAG) WriteReportLines(s, "REPORT.");
   if (s.closing.STOP_FLAG) {
     WriteReportLines(s, "STOP.");
@@ -88,6 +86,16 @@ void FinishCommand(ConversionState& s) {
   }
   if (!s.closing.DEFERRED_NOTE.empty()) WriteAdviceLine(s, s.closing.DEFERRED_NOTE);
   s.closing.DEFERRED_NOTE.clear();
+}
+
+}  // namespace
+
+// Most commands leave nothing open and nothing to add: the tests for that
+// come first, and the work itself out of their way.
+void FinishCommand(ConversionState& s) {
+  if (s.closing.PENDING != PendingTag::None) ClosePendingConstruct(s);
+  FlushOutLine(s);
+  if (s.closing.REPORT_FLAG || s.closing.STOP_FLAG || !s.closing.DEFERRED_NOTE.empty()) WriteClosingLines(s);
   s.val.VALUE_TERM.clear();
   s.out.PIECE.clear();
   s.out.OUT_PREFIX.count += s.out.OUT_SUFFIX.count;

@@ -45,19 +45,95 @@ constexpr PackedName PackName(std::string_view name) {
   return p;
 }
 
-struct FirstLetterIndex {
-  unsigned char entries[256][kCommandCount] = {};
-  int count[256] = {};
+// Every name but IF has four characters or more, and their first four tell
+// them apart but for two pairs (SAVE FILE and SAVE ARCHIVE, INPUT FORMAT
+// and INPUT MEDIUM): a line is looked up by a perfect hash of its first
+// four bytes, which leaves at most two names, in table order, to compare.
+constexpr std::size_t kShortestHashedName = 4;
+constexpr int kSlotBits = 7;
+
+constexpr std::uint32_t FirstFour(std::string_view name) {
+  std::uint32_t key = 0;
+  for (std::size_t i = 0; i < kShortestHashedName; ++i) {
+    const std::uint32_t byte = static_cast<unsigned char>(name[i]);
+    key |= byte << (std::endian::native == std::endian::little ? 8 * i : 8 * (3 - i));
+  }
+  return key;
+}
+
+constexpr unsigned SlotOf(std::uint32_t key, std::uint32_t multiplier) {
+  return (key * multiplier) >> (32 - kSlotBits);
+}
+
+struct FirstFourIndex {
+  std::uint32_t multiplier = 0;
+  unsigned char entries[1 << kSlotBits][2] = {};
   PackedName packed[kCommandCount + 1] = {};
-  constexpr FirstLetterIndex() {
+  // Each name followed by blanks to the end of the command field, and the
+  // masks that keep the first n bytes of a line for n up to 15.
+  PackedName field[kCommandCount + 1] = {};
+  PackedName keep[16] = {};
+  constexpr FirstFourIndex() {
     for (int i = 1; i <= kCommandCount; ++i) {
-      const auto first = static_cast<unsigned char>(kCommandNames[i][0]);
-      entries[first][count[first]++] = static_cast<unsigned char>(i);
       packed[i] = PackName(kCommandNames[i]);
+      std::string_view blanks = "               ";
+      for (std::size_t at = 0; at < 15; ++at) {
+        const std::uint64_t byte = static_cast<unsigned char>(at < kCommandNames[i].size() ? kCommandNames[i][at] : blanks[at]);
+        (at < 8 ? field[i].head : field[i].tail) |= byte << ByteShift(at);
+      }
+    }
+    for (std::size_t n = 0; n < 16; ++n) keep[n] = PackName(std::string_view("               ", n));
+    // The first multiplier of a fixed sequence (odd numbers of a SplitMix64
+    // stream) under which names that differ in their first four bytes
+    // never share a slot.
+    std::uint64_t state = 0;
+    for (bool perfect = false; !perfect;) {
+      state += 0x9e3779b97f4a7c15ULL;
+      std::uint64_t z = state;
+      z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+      z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+      multiplier = static_cast<std::uint32_t>(z ^ (z >> 31)) | 1;
+      std::uint32_t key_in[1 << kSlotBits] = {};
+      perfect = true;
+      for (int i = 1; i <= kCommandCount && perfect; ++i) {
+        if (kCommandNames[i].size() < kShortestHashedName) continue;
+        const std::uint32_t key = FirstFour(kCommandNames[i]);
+        const unsigned at = SlotOf(key, multiplier);
+        perfect = key_in[at] == 0 || key_in[at] == key;
+        key_in[at] = key;
+      }
+    }
+    for (int i = 1; i <= kCommandCount; ++i) {
+      if (kCommandNames[i].size() < kShortestHashedName) continue;
+      unsigned char* slot = entries[SlotOf(FirstFour(kCommandNames[i]), multiplier)];
+      slot[slot[0] == 0 ? 0 : 1] = static_cast<unsigned char>(i);
     }
   }
 };
-constexpr FirstLetterIndex kByFirstLetter;
+constexpr FirstFourIndex kByFirstFour;
+// IF is the one name too short for the hash, and no other begins with it.
+static_assert([] {
+  for (int i = 1; i <= kCommandCount; ++i) {
+    const std::string_view name = kCommandNames[i];
+    if (name.size() < kShortestHashedName && i != kIf) return false;
+    if (i != kIf && name.starts_with(kCommandNames[kIf])) return false;
+  }
+  return true;
+}());
+// No more than two names share their first four bytes.
+static_assert([] {
+  for (int i = 1; i <= kCommandCount; ++i) {
+    int sharing = 0;
+    for (int j = 1; j <= kCommandCount; ++j) {
+      if (kCommandNames[i].size() >= kShortestHashedName && kCommandNames[j].size() >= kShortestHashedName &&
+          kCommandNames[i].substr(0, 4) == kCommandNames[j].substr(0, 4)) {
+        ++sharing;
+      }
+    }
+    if (sharing > 2) return false;
+  }
+  return true;
+}());
 // The packing holds 16 bytes; no name is longer than the command field.
 static_assert([] {
   for (std::string_view name : kCommandNames) {
@@ -125,29 +201,55 @@ static_assert(RowsFollowTheTable(), "a row of the dispatch table is missing or o
 
 }  // namespace
 
-CommandCandidates CandidatesFor(char first) {
-  const auto c = static_cast<unsigned char>(first);
-  return {kByFirstLetter.entries[c], kByFirstLetter.count[c]};
+namespace {
+
+// The first 16 bytes of a line, and the names that its first four leave
+// (two slots, 0 after the last name).
+struct LineHead {
+  std::uint64_t head, tail;
+  const unsigned char* names;
+};
+
+LineHead HeadOf(const char* line) {
+  LineHead h;
+  std::uint32_t key;
+  std::memcpy(&key, line, sizeof key);
+  h.names = kByFirstFour.entries[SlotOf(key, kByFirstFour.multiplier)];
+  std::memcpy(&h.head, line, 8);
+  std::memcpy(&h.tail, line + 8, 8);
+  return h;
 }
 
+// The line's bytes that `mask` keeps are those of `pattern`.
+bool Matches(const LineHead& h, const PackedName& pattern, const PackedName& mask) {
+  return (((h.head ^ pattern.head) & mask.head_mask) | ((h.tail ^ pattern.tail) & mask.tail_mask)) == 0;
+}
+
+}  // namespace
+
 int FirstCommandMatching(const char* line, std::size_t size) {
-  const CommandCandidates c = CandidatesFor(line[0]);
-  if (c.count == 0) return kUnknownCommand;
-  std::uint64_t head, tail;
-  std::memcpy(&head, line, 8);
-  std::memcpy(&tail, line + 8, 8);
-  for (int k = 0; k < c.count; ++k) {
-    const PackedName& name = kByFirstLetter.packed[c.index[k]];
-    if (size >= name.size && (head & name.head_mask) == name.head && (tail & name.tail_mask) == name.tail) {
-      return c.index[k];
-    }
+  if (size >= 2 && line[0] == 'I' && line[1] == 'F') return kIf;
+  if (size < kShortestHashedName) return kUnknownCommand;
+  const LineHead h = HeadOf(line);
+  for (int k = 0; k < 2 && h.names[k] != 0; ++k) {
+    const PackedName& name = kByFirstFour.packed[h.names[k]];
+    if (size >= name.size && Matches(h, name, name)) return h.names[k];
   }
   return kUnknownCommand;
+}
+
+bool CommandFieldIsClean(const char* line, std::size_t size, int index) {
+  const LineHead h = HeadOf(line);
+  return Matches(h, kByFirstFour.field[index], kByFirstFour.keep[size < 15 ? size : 15]);
+}
+
+CommandMatch MatchCommandLine(const char* line, std::size_t size, std::size_t field) {
+  const int index = FirstCommandMatching(line, size);
+  return {index, index == kUnknownCommand || CommandFieldIsClean(line, field, index)};
 }
 
 Flow RefuseContinuation(ConversionState& s) {
   FinishCommand(s);
   // File 3 was closed by FinishCommand already.
-  return ReportSyntaxError(s, " *** no continuation line(s) permitted for " +
-                                  std::string(kCommandNames[s.loop.CMD_NO]) + " ***");
+  return ReportSyntaxError(s, {" *** no continuation line(s) permitted for ", kCommandNames[s.loop.CMD_NO], " ***"});
 }

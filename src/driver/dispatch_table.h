@@ -24,19 +24,25 @@ extern const DispatchRow kDispatchTable[kCommandCount];
 // The row of command `index` (1..32).
 inline const DispatchRow& DispatchRowOf(int index) { return kDispatchTable[index - 1]; }
 
-// The table entries whose name begins with `first`, in table order: only
-// those can match a command line that begins with it.
-struct CommandCandidates {
-  const unsigned char* index;
-  int count;
-};
-CommandCandidates CandidatesFor(char first);
-
 // The first entry, in table order, whose name the line of `size` bytes at
 // `line` begins with, or kUnknownCommand. The 16 bytes from `line` on must
 // lie in one buffer (the room of a text always does); those beyond `size`
 // do not count.
 int FirstCommandMatching(const char* line, std::size_t size);
+// True when the first `size` bytes (at most 15 count) of the line at `line`
+// are those of the name of entry `index` (1..32) followed by blanks: a
+// command field that holds nothing but the name. The 16 bytes from `line`
+// on must lie in one buffer.
+bool CommandFieldIsClean(const char* line, std::size_t size, int index);
+
+// Both of the above for a command line: the entry its name is found at (or
+// kUnknownCommand), and whether the first `field` bytes of the line hold
+// that name and blanks only (true for an unknown command).
+struct CommandMatch {
+  int index;
+  bool field_clean;
+};
+CommandMatch MatchCommandLine(const char* line, std::size_t size, std::size_t field);
 
 // The continuation converter of commands that take no continuation lines:
 // closes the command, reports the line and copies it led by one blank.

@@ -44,8 +44,7 @@ std::array<std::string*, 6> GatheringFields(ConversionState& s) {
 // command that holds too much text is reported, and what it gathered is let
 // go. A line adds at most a few hundred characters, so the check on every
 // line keeps each field near the limit.
-void RefuseTooMuchText(ConversionState& s) {
-  if (s.loop.CMD_ERRORS > 0) return;
+[[gnu::noinline]] void RefuseTooMuchTextHeld(ConversionState& s) {
   const std::array<std::string*, 6> fields = GatheringFields(s);
   std::size_t longest = 0;
   for (const std::string* field : fields) longest = std::max(longest, field->size());
@@ -53,6 +52,15 @@ void RefuseTooMuchText(ConversionState& s) {
   (void)ReportSyntaxError(s, " *** label, value or expression longer than" +
                                  MessageNumber(static_cast<std::int64_t>(kHeldTextLimit)) + " characters ***");
   for (std::string* field : fields) field->clear();
+}
+
+void RefuseTooMuchText(ConversionState& s) {
+  if (s.loop.CMD_ERRORS > 0) return;
+  // The sizes of the fields of GatheringFields or'ed together are at least
+  // the largest of them: only above the limit is the largest looked for.
+  const std::size_t any = s.cmd.TEXT_ACC.size() | s.val.VALUE_SPEC.size() | s.expr.OPERAND.size() |
+                          s.expr.LEFT_OPERAND.size() | s.expr.LEAD_PARENS.size() | s.expr.TRAIL_PARENS.size();
+  if (any > kHeldTextLimit) [[unlikely]] RefuseTooMuchTextHeld(s);
 }
 
 // The position of the first character of `text` that is not a blank, or
@@ -75,17 +83,13 @@ std::size_t FirstNonBlank(std::string_view text) {
   return i;
 }
 
-bool AllBlanks(std::string_view text) {
-  return FirstNonBlank(text) == text.size();
-}
-
 bool IsInlineData(const ConversionState& s) {
   return s.loop.CMD_NO == kReadInputData && s.loop.INPUT_MEDIUM == "CARD"sv;
 }
 
 // A temporary command: "temporary" is written and the name moves one column
 // to the left, column 15 becoming blank; the line keeps its length.
-void TakeTemporaryMark(ConversionState& s) {
+[[gnu::noinline]] void TakeTemporaryMark(ConversionState& s) {
   WriteFixedLine(s, "temporary");
   // In place: columns 2 to 15 (or to the end of a shorter line) move one to
   // the left and a blank takes the place of the last of them.
@@ -94,36 +98,40 @@ void TakeTemporaryMark(ConversionState& s) {
   s.loop.CUR_LINE.insert(moved, 1, ' ');
 }
 
-[[gnu::noinline]] int LookUpCommandInCopy(std::string_view line) {
+// The first matching entry in table order wins, and whether the command
+// field holds nothing else: both read 16 bytes from the line on, which lie
+// inside the line's room (its end mark included), or in a copy.
+[[gnu::noinline]] CommandMatch LookUpCommandInCopy(std::string_view line, std::size_t field) {
   char copy[16] = {};
   std::memcpy(copy, line.data(), std::min<std::size_t>(line.size(), sizeof copy));
-  return FirstCommandMatching(copy, line.size());
+  return MatchCommandLine(copy, line.size(), field);
 }
 
-// The first matching entry in table order wins; entries whose first letter
-// differs from the line's are passed over without comparing.
-int LookUpCommand(const ConversionState& s) {
-  // The 16 bytes read lie inside the line's room (its end mark included), or
-  // a copy is read.
+CommandMatch LookUpCommand(const ConversionState& s) {
   const std::string& line = s.loop.CUR_LINE;
-  if (line.capacity() >= 15) return FirstCommandMatching(line.data(), line.size());
-  return LookUpCommandInCopy(line);
+  // The columns of the command field that there are.
+  const std::size_t field = std::min<std::size_t>(static_cast<std::size_t>(MinOf(s.loop.LINE_LEN, kCommandField)), line.size());
+  if (line.capacity() >= 15) return MatchCommandLine(line.data(), line.size(), field);
+  return LookUpCommandInCopy(line, field);
 }
 
-void HandleCommandLine(ConversionState& s) {
+// The kinds of line, each in a routine of its own, which the line's first
+// look reaches by a jump.
+[[gnu::noinline]] void HandleCommandLine(ConversionState& s) {
   FinishCommand(s);
   if (s.notes) s.notes->CommandBegins(s.loop.LINE_NO);
   s.console->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
   s.loop.CMD_ERRORS = 0;
   if (s.loop.CUR_LINE[0] == '*') TakeTemporaryMark(s);
-  s.loop.CMD_NO = LookUpCommand(s);
+  const CommandMatch found = LookUpCommand(s);
+  s.loop.CMD_NO = found.index;
   if (s.loop.CMD_NO == kUnknownCommand) {
     EchoCurrentLine(s);
     return;
   }
-  const std::string_view name = kCommandNames[s.loop.CMD_NO];
-  int n = MinOf(s.loop.LINE_LEN, kCommandField) - static_cast<int>(name.size());
-  if (n > 0 && !AllBlanks(std::string_view(s.loop.CUR_LINE).substr(name.size(), static_cast<std::size_t>(n)))) {
+  // The columns up to 15 after the name (fewer on a shorter line) must be
+  // blank.
+  if (!found.field_clean) {
     (void)ReportSyntaxError(s, " *** characters in positions up to 15 after command name ***");
     return;
   }
@@ -132,7 +140,7 @@ void HandleCommandLine(ConversionState& s) {
   RefuseTooMuchText(s);
 }
 
-void HandleContinuationLine(ConversionState& s) {
+[[gnu::noinline]] void HandleContinuationLine(ConversionState& s) {
   if (s.loop.CMD_NO == kNoCommand) {
     CountSyntaxError(s, " *** continuation line w/o command *** NOT HANDLED");
     EchoCurrentLine(s);
@@ -145,6 +153,12 @@ void HandleContinuationLine(ConversionState& s) {
   TakeSpecification(s);
   (void)DispatchRowOf(s.loop.CMD_NO).continuation(s);
   RefuseTooMuchText(s);
+}
+
+[[gnu::noinline]] void HandleFaultyContinuationLine(ConversionState& s) {
+  FinishCommand(s);
+  // The line loop is where an abandoned line ends.
+  (void)ReportSyntaxError(s, " *** characters in positions 2 to 15 of continuation line ***");
 }
 
 }  // namespace
@@ -164,9 +178,7 @@ void HandleLine(ConversionState& s) {
   if (first > 0) {
     std::size_t m = static_cast<std::size_t>(MinOf(s.loop.LINE_LEN, kCommandField));
     if (first < m) {
-      FinishCommand(s);
-      // The line loop is where an abandoned line ends.
-      (void)ReportSyntaxError(s, " *** characters in positions 2 to 15 of continuation line ***");
+      HandleFaultyContinuationLine(s);
       return;
     }
     HandleContinuationLine(s);

@@ -1,5 +1,7 @@
 #include "errors/syntax_errors.h"
 
+#include <string>
+
 #include "output/output_writer.h"
 
 namespace {
@@ -11,24 +13,46 @@ constexpr std::string_view kNotConverted =
 
 }  // namespace
 
-void CountSyntaxError(ConversionState& s, std::string_view message) {
+namespace {
+
+void CountAndWriteBanner(ConversionState& s, std::string_view message) {
   ++s.loop.CMD_ERRORS;
   ++s.closing.ERRORS_TOTAL;
   NoteSyntaxError(s, message);
   WriteFixedLine(s, kSyntaxBanner);
+}
+
+// CountSyntaxError of a message made of pieces, joined only for `s.notes`.
+void CountSyntaxError(ConversionState& s, std::initializer_list<std::string_view> message) {
+  std::string joined;
+  if (s.notes) {
+    for (std::string_view piece : message) joined += piece;
+  }
+  CountAndWriteBanner(s, joined);
+  WriteJoinedLine(s, message);
+}
+
+}  // namespace
+
+void CountSyntaxError(ConversionState& s, std::string_view message) {
+  CountAndWriteBanner(s, message);
   WriteFixedLine(s, message);
 }
 
 void AbandonCommand(ConversionState& s) {
   WriteFixedLine(s, kNotConverted);
-  s.out.OUT_LINE.assign(1, ' ');
-  s.out.OUT_LINE += s.loop.CUR_LINE;
-  WriteOutLine(s);
+  WriteJoinedLine(s, {" ", s.loop.CUR_LINE});
   s.closing.PENDING = PendingTag::None;
   s.scratch.Close();
 }
 
 Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
+  CountSyntaxError(s, message);
+  AbandonCommand(s);
+  return Flow::LineDone;
+}
+
+Flow ReportSyntaxError(ConversionState& s, std::initializer_list<std::string_view> message) {
   CountSyntaxError(s, message);
   AbandonCommand(s);
   return Flow::LineDone;

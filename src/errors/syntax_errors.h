@@ -2,6 +2,7 @@
 // inside the output, above a copy of the offending line.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "core/conversion_state.h"
@@ -17,6 +18,9 @@ void AbandonCommand(ConversionState& s);
 // The usual report of an error that ends the work on a line: the banner, the
 // message line, AbandonCommand; LineDone.
 Flow ReportSyntaxError(ConversionState& s, std::string_view message);
+// ReportSyntaxError of a message line made of pieces, written one after the
+// other.
+Flow ReportSyntaxError(ConversionState& s, std::initializer_list<std::string_view> message);
 // The report of an error found while a construct is closed, keeping the
 // half-built output line: the banner, the message line(s), then OUT_LINE is
 // the line built so far led by one blank, for the closing to go on with.

@@ -93,10 +93,22 @@ void WriteRecord(ConversionState& s, File& file, std::string_view line) {
   s.out.OUT_SUFFIX.clear();
 }
 
-// A record of file 2, counted with its pending line ends and shown.
-void WriteCountedLine(ConversionState& s, std::string_view line) {
+[[gnu::noinline]] void WriteCountedLineWithEnds(ConversionState& s, std::string_view line) {
   s.out.LINES_OUT += 1 + s.out.OUT_PREFIX.count + s.out.OUT_SUFFIX.count;
+  s.console->ShowLinesWritten(s.out.LINES_OUT);
   WriteRecord(s, *s.output, line);
+}
+
+// A record of file 2, counted with its pending line ends and shown. Most
+// records have no pending line ends: the line goes straight into the
+// output's buffer, then the count is shown.
+[[gnu::always_inline]] inline void WriteCountedLine(ConversionState& s, std::string_view line) {
+  if (!s.out.OUT_PREFIX.empty() || !s.out.OUT_SUFFIX.empty()) [[unlikely]] {
+    WriteCountedLineWithEnds(s, line);
+    return;
+  }
+  s.out.LINES_OUT += 1;
+  s.output->WriteLine(line);
   s.console->ShowLinesWritten(s.out.LINES_OUT);
 }
 
@@ -133,10 +145,6 @@ void WriteOutLine(ConversionState& s) {
 
 void EchoCurrentLine(ConversionState& s) {
   WriteFixedLine(s, s.loop.CUR_LINE);
-}
-
-void FlushOutLine(ConversionState& s) {
-  if (!s.out.OUT_LINE.empty()) WriteOutLine(s);
 }
 
 void FlushIfConvenient(ConversionState& s) {
@@ -191,6 +199,19 @@ void AppendAuxToken(ConversionState& s) {
 void WriteFixedLine(ConversionState& s, std::string_view text) {
   // The record WriteOutLine writes, without the copy into OUT_LINE.
   WriteCountedLine(s, text);
+  s.out.OUT_LINE.clear();
+}
+
+void WriteJoinedLine(ConversionState& s, std::initializer_list<std::string_view> pieces) {
+  if (!s.out.OUT_PREFIX.empty() || !s.out.OUT_SUFFIX.empty()) [[unlikely]] {
+    std::string line;
+    for (std::string_view piece : pieces) line += piece;
+    WriteFixedLine(s, line);
+    return;
+  }
+  s.out.LINES_OUT += 1;
+  s.output->WriteLine(pieces);
+  s.console->ShowLinesWritten(s.out.LINES_OUT);
   s.out.OUT_LINE.clear();
 }
 

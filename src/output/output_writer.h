@@ -4,6 +4,9 @@
 // loop group.
 #pragma once
 
+#include <initializer_list>
+#include <string_view>
+
 #include "core/conversion_state.h"
 #include "platform/text_ops.h"
 
@@ -15,7 +18,9 @@ void WriteOutLine(ConversionState& s);
 // OUT_LINE = CUR_LINE, then WriteOutLine: the input line copied unchanged.
 void EchoCurrentLine(ConversionState& s);
 // WriteOutLine when OUT_LINE is not empty; otherwise pending line ends wait.
-void FlushOutLine(ConversionState& s);
+inline void FlushOutLine(ConversionState& s) {
+  if (!s.out.OUT_LINE.empty()) WriteOutLine(s);
+}
 // FlushOutLine in the Convenient style only.
 void FlushIfConvenient(ConversionState& s);
 // Adds PIECE by packing (Condensed) or as a line of its own (Convenient);
@@ -84,6 +89,10 @@ void AppendAuxToken(ConversionState& s);
 
 // Sets OUT_LINE to `text` and writes it: the usual way to write a fixed line.
 void WriteFixedLine(ConversionState& s, std::string_view text);
+// WriteFixedLine of the pieces one after the other. The line is never put
+// together in memory: its pieces go straight to where the output buffers
+// them.
+void WriteJoinedLine(ConversionState& s, std::initializer_list<std::string_view> pieces);
 // WriteFixedLine for the first line of an item of advice the program
 // composes, which begins "comment KORVANEL ::: ", "comment KORVANEL !!! " or
 // "%$#@!&? KORVANEL"; the item is told to `s.notes` when it is set.

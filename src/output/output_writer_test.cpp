@@ -45,6 +45,25 @@ TEST(PackingTest, PacksUpToTheLineWidth) {
   }
 }
 
+// A line of pieces is the line WriteFixedLine writes of them joined: the
+// pending line ends around it, counted, and OUT_LINE emptied.
+TEST(JoinedLineTest, WritesThePiecesAsOneLine) {
+  for (int pending : {0, 1, 2}) {
+    OutputHarness t;
+    ConversionState& s = t.s;
+    s.out.OUT_PREFIX.count = pending;
+    s.out.OUT_SUFFIX.count = pending == 2 ? 1 : 0;
+    s.out.OUT_LINE = "left over";
+    WriteJoinedLine(s, {"title ", "", "SURVEY", " OF 1990"});
+    EXPECT_EQ("", s.out.OUT_LINE);
+    EXPECT_TRUE(s.out.OUT_PREFIX.empty() && s.out.OUT_SUFFIX.empty());
+    EXPECT_EQ(1 + pending + (pending == 2 ? 1 : 0), s.out.LINES_OUT) << pending;
+    const std::string before(static_cast<std::size_t>(pending), '\n');
+    const std::string after = pending == 2 ? "\n" : "";
+    EXPECT_EQ(before + "title SURVEY OF 1990" + after + "\n", t.Written()) << pending;
+  }
+}
+
 TEST_F(OutputWriterTest, EmptyPieceChangesNothing) {
   s.out.OUT_LINE = "compute";
   AppendPiece(s);

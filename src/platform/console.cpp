@@ -34,8 +34,8 @@ std::string ProgressRow::Render() const {
   // The name field is cleared to its full width, so that a shorter name
   // does not leave letters of the previous one behind.
   if (has_name) {
-    std::string shown = ScreenSafeText(std::string_view(name).substr(0, 15));
-    shown.resize(15, ' ');
+    std::string shown = ScreenSafeText(std::string_view(name).substr(0, kShownNameSize));
+    shown.resize(kShownNameSize, ' ');
     PlaceAt(row, 33, shown);
   }
   if (has_count) PlaceAt(row, 55, ScreenNumber(count) + "lines written.");

@@ -52,6 +52,9 @@ class Console {
   virtual void Restore() {}
 };
 
+// The number of characters of the command name that the progress row shows.
+inline constexpr std::size_t kShownNameSize = 15;
+
 // The progress row as text, for the items shown so far (empty ones are
 // left out): the three items at columns 1, 33 and 55.
 struct ProgressRow {

@@ -90,15 +90,21 @@ class PlainConsole : public Console {
     row_items_.has_line = true;
     row_items_.line_no = line_no;
   }
+  // Every command line shows its name: only the 15 bytes the row shows are
+  // kept, in a fixed room, and put on the row when it is printed.
   void ShowCommandName(std::string_view name) override {
     row_items_.has_name = true;
-    SetText(row_items_.name, name);
+    name_size_ = name.size() < sizeof name_ ? name.size() : sizeof name_;
+    MoveBytes(name_, name.data(), name_size_);
   }
   void ShowLinesWritten(std::int64_t count) override {
     row_items_.has_count = true;
     row_items_.count = count;
   }
-  void FinishProgressRow() override { Write(row_items_.Render()); }
+  void FinishProgressRow() override {
+    row_items_.name.assign(name_, name_size_);
+    Write(row_items_.Render());
+  }
 
   void Restore() override {
     if (echo_held_) {
@@ -152,6 +158,8 @@ class PlainConsole : public Console {
   std::string held_echo_;
   int echo_column_ = 1;  // where the held echo starts on its row
   ProgressRow row_items_;
+  char name_[kShownNameSize] = {};
+  std::size_t name_size_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/text_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <climits>
@@ -10,6 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/fatal_error.h"
 #include "platform/interruption.h"
 #include "platform/text_ops.h"
@@ -17,6 +22,10 @@
 namespace {
 
 constexpr std::size_t kReadBufferSize = 1 << 16;
+// Bytes behind the data in the read buffer that the search for a line end
+// may look at (it reads in blocks of 16); they are zeros, or data that
+// nothing else uses.
+constexpr std::size_t kReadSlack = 16;
 constexpr char kCtrlZ = 26;
 // Scratch lines are built by this program and come back whole: a
 // missing-values line may have been gathered over many setup lines, up to
@@ -103,7 +112,7 @@ void LineReader::Adopt(int fd, const std::string& name) {
   Close();
   fd_ = fd;
   name_ = name;
-  if (buffer_ == nullptr) buffer_ = new char[kReadBufferSize];
+  if (buffer_ == nullptr) buffer_ = new char[kReadBufferSize + kReadSlack];
   data_ = buffer_;
   begin_ = end_ = 0;
   at_end_ = false;
@@ -148,6 +157,7 @@ bool LineReader::Fill() {
     ThrowIfInterrupted();
     if (n > 0) {
       end_ = static_cast<std::size_t>(n);
+      std::memset(buffer_ + end_, 0, kReadSlack);
       if (const void* z = std::memchr(buffer_, kCtrlZ, end_)) {
         end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_);
         at_end_ = true;
@@ -164,8 +174,49 @@ bool LineReader::Fill() {
 }
 
 bool LineReader::ReadLine(std::string& line, std::size_t keep) {
+#if defined(__SSE2__)
   // Most lines lie whole in the buffer, within `keep`, and end in a plain
-  // LF or a CR LF: one search and one copy.
+  // LF or a CR LF. They are moved into `line` in blocks of 16 bytes while
+  // the LF is looked for in them: one pass over their bytes. `line` has the
+  // room for the blocks, and the read buffer the slack behind its data.
+  constexpr std::size_t kBlock = 16;
+  if (data_ == buffer_ && begin_ < end_ && line.capacity() >= kBlock + 2 && keep <= line.capacity() - kBlock - 2) {
+    const char* const start = data_ + begin_;
+    // An LF found later than this lies beyond the data, or ends a line too
+    // long to keep whole.
+    const std::size_t limit = std::min(end_ - begin_, keep + 2);
+    std::size_t len = limit;
+    line.resize_and_overwrite(line.capacity(), [start, limit, keep, &len](char* to, std::size_t) -> std::size_t {
+      const __m128i lf = _mm_set1_epi8('\n');
+      for (std::size_t i = 0; i < limit; i += kBlock) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        if (found != 0) {
+          len = i + static_cast<std::size_t>(std::countr_zero(found));
+          break;
+        }
+      }
+      if (len >= limit) return 0;
+      const std::size_t take = len > 0 && start[len - 1] == '\r' ? len - 1 : len;
+      if (take > keep) {
+        len = limit;
+        return 0;
+      }
+      return take;
+    });
+    if (len < limit) {
+      begin_ += len + 1;
+      return true;
+    }
+  }
+#endif
+  return ReadLineInHand(line, keep);
+}
+
+bool LineReader::ReadLineInHand(std::string& line, std::size_t keep) {
+  // Where the line lies whole in the bytes in hand, within `keep`: one
+  // search and one copy.
   if (begin_ < end_) {
     const char* start = data_ + begin_;
     const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
@@ -221,6 +272,7 @@ bool LineReader::ReadLineSlowly(std::string& line, std::size_t keep) {
 
 LineWriter::~LineWriter() {
   Discard();
+  delete[] buffer_;
 }
 
 bool LineWriter::Open(const std::string& path) {
@@ -229,8 +281,7 @@ bool LineWriter::Open(const std::string& path) {
   if (fd < 0) return false;
   fd_ = fd;
   name_ = path;
-  buffer_.clear();
-  buffer_.reserve(kFlushAt + 1024);
+  used_ = 0;
   // The file the open reached, whatever links led there: the one to remove
   // should the run not finish it.
   struct stat made = {};
@@ -250,17 +301,36 @@ void LineWriter::Attach(int fd, const std::string& name) {
   fd_ = fd;
   owns_fd_ = false;
   name_ = name;
-  buffer_.clear();
+  used_ = 0;
+}
+
+void LineWriter::PutSlowly(std::string_view text, std::size_t ends) {
+  if (buffer_ == nullptr) {
+    buffer_ = new char[kRoom];
+    room_ = kRoom;
+  }
+  constexpr std::string_view kLineEnd = "\r\n";
+  const std::size_t n = text.size() + ends;
+  if (n <= room_ - used_) {
+    Put(text, ends);
+    return;
+  }
+  // Too long for the room left: what the buffer holds goes first, then the
+  // text itself.
+  Flush();
+  if (n <= room_) {
+    Put(text, ends);
+    return;
+  }
+  WriteWhole(fd_, text, "cannot write", name_);
+  WriteWhole(fd_, kLineEnd.substr(0, ends), "cannot write", name_);
 }
 
 void LineWriter::Flush() {
-  try {
-    WriteWhole(fd_, buffer_, "cannot write", name_);
-  } catch (...) {
-    buffer_.clear();
-    throw;
-  }
-  buffer_.clear();
+  const std::size_t used = used_;
+  // Emptied also when the write fails: nothing is written twice.
+  used_ = 0;
+  WriteWhole(fd_, std::string_view(buffer_, used), "cannot write", name_);
 }
 
 void LineWriter::Close() {
@@ -279,7 +349,7 @@ void LineWriter::Discard() noexcept {
   if (fd_ >= 0 && owns_fd_) ::close(fd_);
   fd_ = -1;
   owns_fd_ = true;
-  buffer_.clear();
+  used_ = 0;
 }
 
 void LineWriter::DiscardUnfinished() noexcept {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,8 @@ class LineReader {
 
  private:
   bool Fill();
+  // ReadLine for what the block search does not take.
+  [[gnu::noinline]] bool ReadLineInHand(std::string& line, std::size_t keep);
   // ReadLine for a line that is not whole in the buffer, is longer than
   // `keep`, or is the last one without a line end.
   bool ReadLineSlowly(std::string& line, std::size_t keep);
@@ -94,6 +97,25 @@ class LineWriter {
   void WriteLine(std::string_view text) {
     Put(text, 2);
   }
+  // Writes the pieces one after the other and the DOS line end: one line.
+  void WriteLine(std::initializer_list<std::string_view> pieces) {
+    std::size_t n = 2;
+    for (std::string_view piece : pieces) n += piece.size();
+    if (n > room_ - used_) [[unlikely]] {
+      for (std::string_view piece : pieces) Write(piece);
+      WriteLine(std::string_view());
+      return;
+    }
+    char* at = buffer_ + used_;
+    for (std::string_view piece : pieces) {
+      CopyBytes(at, piece.data(), piece.size());
+      at += piece.size();
+    }
+    at[0] = '\r';
+    at[1] = '\n';
+    used_ += n;
+    if (used_ >= kFlushAt) Flush();
+  }
   void Flush();
   // Flushes and closes; a failure throws. Closing a closed writer does nothing.
   void Close();
@@ -111,33 +133,38 @@ class LineWriter {
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
+  // The buffer's room: a text that fits in what is left of it is copied in;
+  // the buffer is written out once it holds kFlushAt bytes or more.
+  static constexpr std::size_t kRoom = kFlushAt + 1024;
 
   // `text`, followed by the line end when `ends` is 2, goes straight into
-  // the room the buffer keeps (the string library's append is the way only
-  // for a text too long for that room).
-  void Put(std::string_view text, std::size_t ends) {
-    const std::size_t used = buffer_.size();
+  // the room the buffer keeps; PutSlowly takes the rest (a buffer not yet
+  // made, a text too long for the room).
+  [[gnu::always_inline]] void Put(std::string_view text, std::size_t ends) {
     const std::size_t n = text.size();
-    if (used + n + ends <= buffer_.capacity()) {
-      buffer_.resize_and_overwrite(used + n + ends, [used, text, ends](char* p, std::size_t m) {
-        CopyBytes(p + used, text.data(), text.size());
-        if (ends) {
-          p[m - 2] = '\r';
-          p[m - 1] = '\n';
-        }
-        return m;
-      });
-    } else {
-      buffer_.append(text);
-      buffer_.append("\r\n", ends);
+    if (n + ends <= room_ - used_) [[likely]] {
+      char* at = buffer_ + used_;
+      CopyBytes(at, text.data(), n);
+      if (ends) {
+        at[n] = '\r';
+        at[n + 1] = '\n';
+      }
+      used_ += n + ends;
+      if (used_ >= kFlushAt) Flush();
+      return;
     }
-    if (buffer_.size() >= kFlushAt) Flush();
+    PutSlowly(text, ends);
   }
+  void PutSlowly(std::string_view text, std::size_t ends);
+  // Writes what the buffer holds, and empties it.
+  void WriteBuffer();
 
   int fd_ = -1;
   bool owns_fd_ = true;
   std::string name_;
-  std::string buffer_;
+  char* buffer_ = nullptr;  // kRoom bytes once made
+  std::size_t room_ = 0;    // kRoom once the buffer is made
+  std::size_t used_ = 0;
   // The regular file that Open made or emptied, until KeepFinished, and the
   // path the open reached (links resolved).
   bool unfinished_ = false;

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::vector<std::string> ReadLines(const std::string& bytes, std::size_t keep = 80) {
+// `room`: the capacity the line is given first (the line loop reads into a
+// line with room for a whole card and more).
+std::vector<std::string> ReadLines(const std::string& bytes, std::size_t keep = 80, std::size_t room = 0) {
   std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "text_files_test.in");
   {
     std::ofstream f(path, std::ios::binary);
@@ -21,6 +23,7 @@ std::vector<std::string> ReadLines(const std::string& bytes, std::size_t keep = 
   EXPECT_TRUE(in.Open(path));
   std::vector<std::string> lines;
   std::string line;
+  line.reserve(room);
   while (in.ReadLine(line, keep)) lines.push_back(line);
   return lines;
 }
@@ -47,7 +50,37 @@ TEST(LineReaderTest, SplitsDosAndUnixLines) {
       {std::string("N\0L\n", 4), {std::string("N\0L", 3)}},
       {"\xff\x80\t\n", {"\xff\x80\t"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.lines, ReadLines(c.bytes)) << "input [" << c.bytes << "]";
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.lines, ReadLines(c.bytes)) << "input [" << c.bytes << "]";
+    EXPECT_EQ(c.lines, ReadLines(c.bytes, 80, 128)) << "input [" << c.bytes << "], line with room";
+  }
+}
+
+// Lines near the kept length and line ends at every column, read into a
+// line without room and into one with room for more than a card.
+TEST(LineReaderTest, LinesAroundTheKeptLengthAndAnyColumnOfTheLineEnd) {
+  const std::string x80(80, 'x');
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  std::vector<Case> cases = {
+      {x80 + "\n", {x80}},
+      {x80 + "\r\n", {x80}},
+      {x80 + "y\n", {x80}},
+      {x80 + "\ry\n", {x80}},
+      {x80 + "\r", {x80}},
+      {x80 + std::string(200, 'y') + "\nB\n", {x80, "B"}},
+  };
+  for (std::size_t n = 0; n <= 81; ++n) {
+    const std::string text(n, static_cast<char>('A' + n % 26));
+    cases.push_back({text + "\n" + text + "\r\nZ", {text.substr(0, 80), text.substr(0, 80), "Z"}});
+  }
+  for (const Case& c : cases) {
+    for (std::size_t room : {std::size_t{0}, std::size_t{128}}) {
+      EXPECT_EQ(c.lines, ReadLines(c.bytes, 80, room)) << "input of " << c.bytes.size() << " bytes, room " << room;
+    }
+  }
 }
 
 TEST(LineReaderTest, KeepsOnlyTheFirstColumnsOfALongLine) {
@@ -85,6 +118,34 @@ TEST(LineWriterTest, FullDiskEndsTheRunWithTheError) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("/dev/full")) << e.what();
     EXPECT_NE(std::string::npos, std::string(e.what()).find("No space left on device")) << e.what();
   }
+}
+
+// Texts short and long, whole or in pieces, across the points where the
+// buffer is written out: every byte in its place.
+TEST(LineWriterTest, WritesTextsOfAnyLengthInOrder) {
+  std::string path = (::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + "text_files_test.out");
+  LineWriter out;
+  ASSERT_TRUE(out.Open(path));
+  std::string want;
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t size = i % 500 == 0 ? 70000 + i : i % 7 == 0 ? 1000 + 13 * i : i % 90;
+    const std::string text(size, static_cast<char>('a' + i % 26));
+    if (i % 5 == 0) {
+      out.Write(text);
+      want += text;
+    } else if (i % 3 == 0) {
+      out.WriteLine({text, "|", text.substr(0, i % 20)});
+      want += text + "|" + text.substr(0, i % 20) + "\r\n";
+    } else {
+      out.WriteLine(text);
+      want += text + "\r\n";
+    }
+  }
+  out.Close();
+  std::ifstream f(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(want.size(), bytes.size());
+  EXPECT_TRUE(want == bytes) << "the bytes written differ";
 }
 
 TEST(LineWriterTest, WritesDosLineEnds) {

@@ -1,23 +1,26 @@
 #include "scanner/line_text.h"
 
+namespace {
+
+// Removes from `t` the leading characters that `lead` takes and the
+// trailing blanks. A character at a time: the texts are short, and the
+// string library would search the set once for every character.
+template <typename Lead>
+void Trim(std::string& t, Lead lead) {
+  std::size_t first = 0;
+  while (first < t.size() && lead(t[first])) ++first;
+  std::size_t last = t.size();
+  while (last > first && t[last - 1] == ' ') --last;
+  if (last < t.size()) t.resize(last);
+  if (first > 0) t.erase(0, first);
+}
+
+}  // namespace
+
 void TrimLabelText(ConversionState& s) {
-  std::string& t = s.cmd.TEXT_ACC;
-  std::size_t first = t.find_first_not_of(" ,");
-  if (first == std::string::npos) {
-    t.clear();
-    return;
-  }
-  t.erase(0, first);
-  t.erase(t.find_last_not_of(' ') + 1);
+  Trim(s.cmd.TEXT_ACC, [](char c) { return c == ' ' || c == ','; });
 }
 
 void TrimValueSpec(ConversionState& s) {
-  std::string& v = s.val.VALUE_SPEC;
-  std::size_t first = v.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    v.clear();
-    return;
-  }
-  v.erase(0, first);
-  v.erase(v.find_last_not_of(' ') + 1);
+  Trim(s.val.VALUE_SPEC, [](char c) { return c == ' '; });
 }

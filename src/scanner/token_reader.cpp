@@ -11,20 +11,41 @@
 
 namespace {
 
+// For every character its class, a mark when it goes on a name (a letter
+// or a digit) and one when it begins one (a letter): one look per character
+// tells all three.
+constexpr unsigned char kExtendsName = 0x80;
+constexpr unsigned char kStartsName = 0x40;
+constexpr unsigned char kClassBits = 0x3f;
+
 struct ClassTable {
-  CharClass of[256];
+  unsigned char of[256];
   constexpr ClassTable() : of() {
-    for (int c = 0; c < 256; ++c) of[c] = CharClass::None;
-    for (int c = '0'; c <= '9'; ++c) of[c] = CharClass::Digit;
-    for (int c = 'A'; c <= 'Z'; ++c) of[c] = CharClass::Alpha;
-    for (int c = 'a'; c <= 'z'; ++c) of[c] = CharClass::Alpha;
-    of[static_cast<unsigned char>(' ')] = CharClass::Delimiter;
-    of[static_cast<unsigned char>(',')] = CharClass::Delimiter;
-    of[static_cast<unsigned char>('.')] = CharClass::Period;
-    of[static_cast<unsigned char>('=')] = CharClass::EqualSign;
+    const auto set = [this](int c, CharClass k) { of[c] = static_cast<unsigned char>(k); };
+    for (int c = '0'; c <= '9'; ++c) set(c, CharClass::Digit);
+    for (int c = 'A'; c <= 'Z'; ++c) set(c, CharClass::Alpha);
+    for (int c = 'a'; c <= 'z'; ++c) set(c, CharClass::Alpha);
+    set(' ', CharClass::Delimiter);
+    set(',', CharClass::Delimiter);
+    set('.', CharClass::Period);
+    set('=', CharClass::EqualSign);
+    for (unsigned char& k : of) {
+      if (k == static_cast<unsigned char>(CharClass::Alpha)) k |= kStartsName | kExtendsName;
+      if (k == static_cast<unsigned char>(CharClass::Digit)) k |= kExtendsName;
+    }
   }
 };
 constexpr ClassTable kClasses;
+
+unsigned char Look(char c) {
+  return kClasses.of[static_cast<unsigned char>(c)];
+}
+
+CharClass ClassOf(unsigned char look) {
+  return static_cast<CharClass>(look & kClassBits);
+}
+
+constexpr unsigned char kDelimiter = static_cast<unsigned char>(CharClass::Delimiter);
 
 // SEP_SEEN starts as a blank at the start of the specification field and
 // right after a string literal that an expression converter completed.
@@ -35,131 +56,203 @@ bool PresetSeparator(const ConversionState& s) {
 
 constexpr std::string_view kSeparatorSeen[2] = {{}, " "};
 
-bool NameIs(const char* start, int len, std::string_view word) {
+bool NameIs(const char* start, std::ptrdiff_t len, std::string_view word) {
   return static_cast<std::size_t>(len) == word.size() && std::memcmp(start, word.data(), word.size()) == 0;
 }
 
-// A name of `len` characters at `start` in CUR_LINE becomes TOKEN. Names
-// are short: where 16 bytes from `start` lie inside the line's buffer, and
-// TOKEN has room for them, they are moved in one piece and the name's
-// length is kept of them.
-void TakeName(ConversionState& s, const char* start, int len) {
-  constexpr std::size_t kBlock = 16;
-  const std::size_t n = static_cast<std::size_t>(len);
-  const char* room_end = s.loop.CUR_LINE.data() + s.loop.CUR_LINE.capacity();
-  if (n <= kBlock && kBlock <= s.scan.TOKEN.capacity() && room_end - start >= static_cast<std::ptrdiff_t>(kBlock)) {
-    s.scan.TOKEN.resize_and_overwrite(kBlock, [start, n](char* p, std::size_t) {
-      std::memcpy(p, start, kBlock);
-      return n;
-    });
-    return;
+// The period of REPORT. and STOP. belongs to the name, and raises its flag.
+[[gnu::noinline]] bool TakesPeriod(ConversionState& s, const char* start, std::ptrdiff_t len) {
+  if (NameIs(start, len, "REPORT")) {
+    s.closing.REPORT_FLAG = true;
+    return true;
   }
-  SetText(s.scan.TOKEN, std::string_view(start, n));
+  if (NameIs(start, len, "STOP")) {
+    s.closing.STOP_FLAG = true;
+    return true;
+  }
+  return false;
 }
 
-// The scan runs on locals and leaves the fields as the character-by-
-// character rules would: TOKEN, LEN_VAR_NAME, SCAN_POS, SEP_SEEN, and the
-// class of the last character examined. The separator preset is only
-// consulted when no separator or "=" came before the token, as those set
-// SEP_SEEN anyway.
-void ScanToken(ConversionState& s) {
+// The two reports, kept out of the way of the scan.
+[[gnu::noinline, gnu::cold]] Flow ReportIllegalOrNo(ConversionState& s) {
+  return ReportSyntaxError(s, {" *** illegal or no ", s.scan.EXPECTED, ", line", MessageNumber(s.loop.LINE_NO),
+                              ", position", MessageNumber(s.scan.SCAN_POS), " ***"});
+}
+
+[[gnu::noinline, gnu::cold]] Flow ReportTooLong(ConversionState& s) {
+  return ReportSyntaxError(s, {" *** ", s.scan.EXPECTED, " ", s.scan.TOKEN, " too long ***"});
+}
+
+// No token up to the end of the line: SCAN_POS on the last separator
+// skipped, if any. The work on the line ends.
+[[gnu::noinline]] Flow NoTokenLeft(ConversionState& s, bool separated, const char* p, const char* line) {
   s.scan.TOKEN.clear();
   s.scan.LEN_VAR_NAME = kNoToken;
-  const char* line = s.loop.CUR_LINE.data();
-  const int end = s.loop.LINE_LEN;
-  int col = s.scan.SCAN_POS < 1 ? 1 : s.scan.SCAN_POS;
-  if (col > end) {
-    s.scan.SEP_SEEN = kSeparatorSeen[PresetSeparator(s)];
-    return;
-  }
-  bool separated = false;
-  // Before a name: separators are skipped, anything else is the token.
-  CharClass c = CharClass::None;
-  for (; col <= end; ++col) {
-    c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
-    if (c != CharClass::Delimiter) break;
-    separated = true;
-  }
-  if (separated) s.scan.SCAN_POS = col - 1;
-  if (col > end) {
-    // Separators up to the end: no token, the last one examined.
-    s.scan.SEP_SEEN = kSeparatorSeen[1];
+  if (separated) {
+    s.scan.SCAN_POS = static_cast<int>(p - line);
     s.scan.CHAR_CLASS = CharClass::Delimiter;
-    return;
-  }
-  if (c != CharClass::Alpha) {
-    if (c == CharClass::EqualSign) {
-      s.scan.SEP_SEEN = kSeparatorSeen[1];
-      s.scan.LEN_VAR_NAME = kEqualSign;
-      SetText(s.scan.TOKEN, "=");
-      s.scan.WORD_CLASS = "Relational";
-      s.scan.SCAN_POS = col + 1;
-    } else {
-      s.scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
-      s.scan.LEN_VAR_NAME = kSpecialChar;
-      s.scan.SCAN_POS = col;
-    }
-    s.scan.CHAR_CLASS = c;
-    return;
   }
   s.scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
-  // A name: letters and digits, and the period of REPORT. and STOP.
-  const char* start = line + col - 1;
-  int len = 1;
-  for (++col; col <= end; ++col) {
-    c = kClasses.of[static_cast<unsigned char>(line[col - 1])];
-    if (c == CharClass::Alpha || c == CharClass::Digit) {
-      ++len;
-      continue;
-    }
-    if (c == CharClass::Period && NameIs(start, len, "REPORT")) {
-      s.closing.REPORT_FLAG = true;
-      ++len;
-      continue;
-    }
-    if (c == CharClass::Period && NameIs(start, len, "STOP")) {
-      s.closing.STOP_FLAG = true;
-      ++len;
-      continue;
-    }
-    break;
+  return Flow::LineDone;
+}
+
+// The scan leaves the fields as the character-by-character rules would:
+// TOKEN, LEN_VAR_NAME, SCAN_POS, SEP_SEEN, the class of the last character
+// examined and, for a name, WORD_CLASS. The separator preset is only
+// consulted when no separator came before the token, as a separator sets
+// SEP_SEEN anyway.
+//
+// When LINE_LEN is the length of CUR_LINE (`kAtEndMark`), the loops need no
+// test of the end: they stop at the line's end mark, a NUL, which is neither
+// a separator nor part of a name, as at a NUL that the line itself holds;
+// the test after each loop tells the two apart.
+//
+// Each kind of token has a routine of its own, reached by a jump at the
+// end of the one before it, so that none of them needs to keep registers
+// for the others.
+Flow ScanTokenWithinLength(ConversionState& s);
+
+template <bool kAtEndMark>
+struct Scan {
+  // The character at `p` looked up, or none past the end.
+  static unsigned char LookAt(const char* p, const char* end) {
+    return kAtEndMark || p < end ? Look(*p) : 0;
   }
-  TakeName(s, start, len);
-  s.scan.LEN_VAR_NAME = len;
-  s.scan.SCAN_POS = col;
-  // The character that ended the name, or the name's last one at the end of
-  // the line.
-  ClassifyChar(s, col <= end ? col : end);
+  static const char* EndOfName(const char* p, const char* end) {
+    while (LookAt(p, end) & kExtendsName) ++p;
+    return p;
+  }
+
+  // The long way for a name: moved into TOKEN and looked up as it is.
+  [[gnu::noinline]] static Flow TakeNameSlowly(ConversionState& s, const char* start, std::size_t len) {
+    SetText(s.scan.TOKEN, std::string_view(start, len));
+    s.scan.LEN_VAR_NAME = static_cast<int>(len);
+    LookupReservedWord(s);
+    if (s.scan.LEN_VAR_NAME > kLongestName) return ReportTooLong(s);
+    return Flow::Go;
+  }
+
+  // A name from `start` to `p`. Names are short: where 16 bytes from
+  // `start` lie inside the line's buffer, they are moved into TOKEN in one
+  // piece (its length kept of them) and looked up in place.
+  [[gnu::always_inline]] static Flow TakeName(ConversionState& s, const char* start, const char* p, bool separated) {
+    constexpr std::size_t kBlock = 16;
+    ScannerFields& scan = s.scan;
+    const std::string& cur = s.loop.CUR_LINE;
+    const char* const line = cur.data();
+    const char* const end = line + s.loop.LINE_LEN;
+    scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
+    // The character that ended the name, or the name's last one at the end
+    // of the line.
+    scan.CHAR_CLASS = ClassOf(Look(*(p - static_cast<std::ptrdiff_t>(p >= end))));
+    scan.SCAN_POS = static_cast<int>(p - line) + 1;
+    const std::size_t len = static_cast<std::size_t>(p - start);
+    if (len > kBlock || cur.capacity() - static_cast<std::size_t>(start - line) < kBlock ||
+        scan.TOKEN.capacity() < kBlock) [[unlikely]] {
+      return TakeNameSlowly(s, start, len);
+    }
+    scan.TOKEN.resize_and_overwrite(kBlock, [start, len](char* to, std::size_t) {
+      std::memcpy(to, start, kBlock);
+      return len;
+    });
+    const int index = ReservedWordIndex(start, len);
+    scan.WORD_CLASS = ReservedWordClass(index);
+    const int kind = index != 0 ? kReservedWord : static_cast<int>(len);
+    scan.LEN_VAR_NAME = kind;
+    if (kind > kLongestName) return ReportTooLong(s);
+    return Flow::Go;
+  }
+
+  // A period after the name at `start`: REPORT. and STOP. go on.
+  [[gnu::noinline]] static Flow NameAtPeriod(ConversionState& s, const char* start, const char* p, bool separated) {
+    const char* const end = s.loop.CUR_LINE.data() + s.loop.LINE_LEN;
+    if (TakesPeriod(s, start, p - start)) p = EndOfName(p + 1, end);
+    return TakeName(s, start, p, separated);
+  }
+
+  // A name: letters and digits, and the period of REPORT. and STOP.
+  [[gnu::noinline]] static Flow Name(ConversionState& s, const char* start, bool separated) {
+    const char* const end = s.loop.CUR_LINE.data() + s.loop.LINE_LEN;
+    const char* const p = EndOfName(start + 1, end);
+    if ((kAtEndMark || p < end) && *p == '.') [[unlikely]] return NameAtPeriod(s, start, p, separated);
+    return TakeName(s, start, p, separated);
+  }
+
+  [[gnu::always_inline]] static Flow Token(ConversionState& s) {
+    ScannerFields& scan = s.scan;
+    const char* const line = s.loop.CUR_LINE.data();
+    const char* const end = line + s.loop.LINE_LEN;
+    const char* p;
+    if constexpr (kAtEndMark) {
+      // One test for a scan that starts at or after the end and for one that
+      // starts before column 1, which the bounded scan takes.
+      const std::size_t at = static_cast<unsigned>(scan.SCAN_POS) - 1u;
+      if (at >= static_cast<std::size_t>(s.loop.LINE_LEN)) [[unlikely]] {
+        return scan.SCAN_POS < 1 ? ScanTokenWithinLength(s) : NoTokenLeft(s, false, line, line);
+      }
+      p = line + at;
+    } else {
+      p = line + (scan.SCAN_POS < 1 ? 0 : scan.SCAN_POS - 1);
+      if (p >= end) return NoTokenLeft(s, false, p, line);
+    }
+    // Before a token: separators are skipped.
+    unsigned char look = Look(*p);
+    const bool separated = look == kDelimiter;
+    if (separated) {
+      do look = LookAt(++p, end);
+      while (look == kDelimiter);
+      if (p >= end) return NoTokenLeft(s, true, p, line);
+    }
+    if (look & kStartsName) return Name(s, p, separated);
+    return Special(s, p, look, separated);
+  }
+
+  // The equals sign, consumed.
+  [[gnu::noinline]] static Flow EqualSign(ConversionState& s, int column) {
+    ScannerFields& scan = s.scan;
+    scan.SEP_SEEN = kSeparatorSeen[1];
+    scan.LEN_VAR_NAME = kEqualSign;
+    SetText(scan.TOKEN, "=");
+    scan.WORD_CLASS = "Relational";
+    scan.SCAN_POS = column + 1;
+    if (s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
+    return Flow::Go;
+  }
+
+  // The equals sign or a special character.
+  [[gnu::noinline]] static Flow Special(ConversionState& s, const char* p, unsigned char look, bool separated) {
+    ScannerFields& scan = s.scan;
+    const CharClass c = ClassOf(look);
+    scan.CHAR_CLASS = c;
+    const int column = static_cast<int>(p - s.loop.CUR_LINE.data()) + 1;
+    if (c == CharClass::EqualSign) return EqualSign(s, column);
+    // A special character ("Digit", "Period" or any other): not consumed. A
+    // name therefore never begins with a digit or a period.
+    scan.TOKEN.clear();
+    scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
+    scan.LEN_VAR_NAME = kSpecialChar;
+    scan.SCAN_POS = column;
+    if (s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
+    return Flow::Go;
+  }
+};
+
+// A line whose LINE_LEN is not its length (set so by hand), or a scan that
+// starts before column 1: the scan tests for the end at every character.
+[[gnu::noinline]] Flow ScanTokenWithinLength(ConversionState& s) {
+  return Scan<false>::Token(s);
 }
 
 }  // namespace
 
 void ClassifyChar(ConversionState& s, int column) {
-  unsigned char c = static_cast<unsigned char>(s.loop.CUR_LINE[static_cast<std::size_t>(column - 1)]);
-  s.scan.CHAR_CLASS = kClasses.of[c];
+  s.scan.CHAR_CLASS = ClassOf(Look(s.loop.CUR_LINE[static_cast<std::size_t>(column - 1)]));
 }
-
-namespace {
-
-// The two reports, kept out of the way of the scan.
-[[gnu::noinline, gnu::cold]] Flow ReportIllegalOrNo(ConversionState& s) {
-  return ReportSyntaxError(s, " *** illegal or no " + std::string(s.scan.EXPECTED) + ", line" +
-                                  MessageNumber(s.loop.LINE_NO) + ", position" + MessageNumber(s.scan.SCAN_POS) +
-                                  " ***");
-}
-
-[[gnu::noinline, gnu::cold]] Flow ReportTooLong(ConversionState& s) {
-  return ReportSyntaxError(s, " *** " + std::string(s.scan.EXPECTED) + " " + s.scan.TOKEN + " too long ***");
-}
-
-}  // namespace
 
 Flow NextToken(ConversionState& s) {
   if (IsName(s.scan.LEN_VAR_NAME)) return Flow::Go;
-  ScanToken(s);
-  if (s.scan.LEN_VAR_NAME == kNoToken) return Flow::LineDone;
-  if (s.scan.LEN_VAR_NAME < 0 && s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
-  if (s.scan.LEN_VAR_NAME > 0) LookupReservedWord(s);
-  if (s.scan.LEN_VAR_NAME > kLongestName) return ReportTooLong(s);
-  return Flow::Go;
+  if (s.loop.LINE_LEN != static_cast<int>(s.loop.CUR_LINE.size())) [[unlikely]] {
+    return ScanTokenWithinLength(s);
+  }
+  return Scan<true>::Token(s);
 }

@@ -99,6 +99,25 @@ TEST_F(TokenReaderTest, ReservedWordsCarryTheirClass) {
   }
 }
 
+// A scan that starts before column 1 starts there; one that starts beyond
+// the end finds nothing and leaves SCAN_POS where it was.
+TEST_F(TokenReaderTest, ScanStartsAtColumnOneAtTheEarliestAndFindsNothingPastTheEnd) {
+  for (int before : {0, -1, -2147483647 - 1}) {
+    SetUpLine("X");
+    s.loop.CUR_LINE = "AB CD";
+    s.loop.LINE_LEN = 5;
+    s.scan.SCAN_POS = before;
+    ASSERT_EQ(Flow::Go, NextToken(s)) << before;
+    EXPECT_EQ("AB", s.scan.TOKEN) << before;
+    EXPECT_EQ(3, s.scan.SCAN_POS) << before;
+  }
+  SetUpLine("AB");
+  s.scan.SCAN_POS = 40;
+  EXPECT_EQ(Flow::LineDone, NextToken(s));
+  EXPECT_EQ(40, s.scan.SCAN_POS);
+  EXPECT_EQ("", s.scan.TOKEN);
+}
+
 TEST_F(TokenReaderTest, PendingNameIsReturnedAgainWithoutScanning) {
   SetUpLine("AGE SEX");
   ASSERT_EQ(Flow::Go, NextToken(s));
