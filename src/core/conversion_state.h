@@ -2,6 +2,7 @@
 // grouped by the subsystem that owns it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -176,6 +177,10 @@ struct ConversionState {
   LineWriter* output = nullptr;  // file 2, the converted setup
   ScratchFile scratch;           // file 3, the one scratch file open at a time
   std::string scratch_dir;       // where scratch files are made ("" = current directory)
+  // The paths of the five scratch files in scratch_dir, made at their first
+  // use (scratch_paths_dir: the directory they were made for).
+  std::array<std::string, 5> scratch_paths;
+  std::string scratch_paths_dir;
   ConversionNotes* notes = nullptr;  // told of errors and advice as they are written; may be null
 
   LineLoopFields loop;

@@ -4,26 +4,31 @@
 
 namespace {
 
-const char* BaseName(ScratchName name) {
-  switch (name) {
-    case ScratchName::VarList: return "VARLIST";
-    case ScratchName::MisVals: return "MISVALS";
-    case ScratchName::KeepVars: return "KEEPVARS";
-    case ScratchName::DropVars: return "DROPVARS";
-    case ScratchName::Reorder: return "REORDER";
-  }
-  return "";
+constexpr std::string_view kFileNames[kScratchNameCount] = {
+    "VARLIST.`~'", "MISVALS.`~'", "KEEPVARS.`~'", "DROPVARS.`~'", "REORDER.`~'",
+};
+
+std::size_t IndexOf(ScratchName name) {
+  return static_cast<std::size_t>(name);
 }
 
 }  // namespace
 
 std::string ScratchFileName(ScratchName name) {
-  return std::string(BaseName(name)) + ".`~'";
+  return std::string(kFileNames[IndexOf(name)]);
 }
 
-std::string ScratchPath(const ConversionState& s, ScratchName name) {
-  if (s.scratch_dir.empty()) return ScratchFileName(name);
-  return s.scratch_dir + "/" + ScratchFileName(name);
+// A list is made, read back and deleted many thousand times in a run: its
+// path is put together once for the run's scratch directory.
+const std::string& ScratchPath(ConversionState& s, ScratchName name) {
+  if (s.scratch_paths_dir != s.scratch_dir || s.scratch_paths[0].empty()) {
+    for (std::size_t i = 0; i < kScratchNameCount; ++i) {
+      s.scratch_paths[i] = s.scratch_dir.empty() ? std::string(kFileNames[i])
+                                                 : s.scratch_dir + "/" + std::string(kFileNames[i]);
+    }
+    s.scratch_paths_dir = s.scratch_dir;
+  }
+  return s.scratch_paths[IndexOf(name)];
 }
 
 void CreateScratchFile(ConversionState& s, ScratchName name) {
@@ -42,10 +47,17 @@ void TakeUpScratchFile(ConversionState& s, ScratchName name) {
 }
 
 void CopyOpenScratchFile(ConversionState& s) {
-  std::string line;
-  while (s.scratch.ReadLine(line)) {
-    s.out.OUT_LINE = line;
-    WriteOutLine(s);
+  if (s.out.OUT_LINE.empty()) {
+    // Each line is read straight into OUT_LINE, which WriteOutLine empties
+    // again; a read at the end leaves it empty.
+    while (s.scratch.ReadLine(s.out.OUT_LINE)) WriteOutLine(s);
+  } else {
+    // What OUT_LINE holds stays there when the file is empty.
+    std::string line;
+    while (s.scratch.ReadLine(line)) {
+      s.out.OUT_LINE = line;
+      WriteOutLine(s);
+    }
   }
   s.scratch.Close();
 }

@@ -1,17 +1,19 @@
 // The five scratch files: lists parked in file 3 until a later command takes them up.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/conversion_state.h"
 
 enum class ScratchName { VarList, MisVals, KeepVars, DropVars, Reorder };
+inline constexpr std::size_t kScratchNameCount = 5;
 
 // The file's name: its base name, a full stop and the extension made of
 // backtick, tilde and apostrophe ("KEEPVARS.`~'").
 std::string ScratchFileName(ScratchName name);
 // The file's path in the scratch directory of the run.
-std::string ScratchPath(const ConversionState& s, ScratchName name);
+const std::string& ScratchPath(ConversionState& s, ScratchName name);
 
 // Creates (or empties) the file as file 3, open for writing; the file open
 // before is closed. A failure ends the run (FatalError).

@@ -16,21 +16,24 @@ class DirectoryWatch {
   DirectoryWatch(const DirectoryWatch&) = delete;
   DirectoryWatch& operator=(const DirectoryWatch&) = delete;
 
-  // Watches the current directory; false, with nothing watched, where it
-  // cannot (no inotify, too many watches, the signal blocked).
-  bool Start();
+  // Watches the directory open on `dir_fd`, which stays open while the
+  // watch lives; false, with nothing watched, where it cannot (a file
+  // system without notification, the signal blocked).
+  bool Start(int dir_fd);
+  // Ends the watch; the directory stays open.
   void Stop() noexcept;
-  bool Watching() const { return fd_ >= 0; }
 
   // A mark that moves on whenever a name in the directory may have changed
   // since the mark was taken; without a watch it moves on at every call.
   // Taken before the name is looked up.
-  std::uint64_t Mark();
+  std::uint64_t Mark() {
+    if (fd_ < 0) return ++unwatched_ | (std::uint64_t{1} << 63);
+    return Changes();
+  }
 
  private:
-  void Drain() noexcept;
+  static std::uint64_t Changes();
 
   int fd_ = -1;
-  std::uint64_t drained_at_ = 0;  // the signal count when the events were last read
   std::uint64_t unwatched_ = 0;
 };

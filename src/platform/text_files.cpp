@@ -590,7 +590,7 @@ void ScratchFile::LockDirectory(const std::string& dir) {
   directory_lock_ = fd;
   // Scratch names with a directory part are looked up every time: a
   // directory on their way may be renamed.
-  if (dir.empty()) watch_.Start();
+  if (dir.empty()) watch_.Start(fd);
 }
 
 void ScratchFile::UnlockDirectory() noexcept {
