@@ -11,39 +11,7 @@
 
 namespace {
 
-// For every character its class, a mark when it goes on a name (a letter
-// or a digit) and one when it begins one (a letter): one look per character
-// tells all three.
-constexpr unsigned char kExtendsName = 0x80;
-constexpr unsigned char kStartsName = 0x40;
-constexpr unsigned char kClassBits = 0x3f;
-
-struct ClassTable {
-  unsigned char of[256];
-  constexpr ClassTable() : of() {
-    const auto set = [this](int c, CharClass k) { of[c] = static_cast<unsigned char>(k); };
-    for (int c = '0'; c <= '9'; ++c) set(c, CharClass::Digit);
-    for (int c = 'A'; c <= 'Z'; ++c) set(c, CharClass::Alpha);
-    for (int c = 'a'; c <= 'z'; ++c) set(c, CharClass::Alpha);
-    set(' ', CharClass::Delimiter);
-    set(',', CharClass::Delimiter);
-    set('.', CharClass::Period);
-    set('=', CharClass::EqualSign);
-    for (unsigned char& k : of) {
-      if (k == static_cast<unsigned char>(CharClass::Alpha)) k |= kStartsName | kExtendsName;
-      if (k == static_cast<unsigned char>(CharClass::Digit)) k |= kExtendsName;
-    }
-  }
-};
-constexpr ClassTable kClasses;
-
-unsigned char Look(char c) {
-  return kClasses.of[static_cast<unsigned char>(c)];
-}
-
-CharClass ClassOf(unsigned char look) {
-  return static_cast<CharClass>(look & kClassBits);
-}
+using namespace token_reader_detail;
 
 constexpr unsigned char kDelimiter = static_cast<unsigned char>(CharClass::Delimiter);
 
@@ -244,10 +212,6 @@ struct Scan {
 }
 
 }  // namespace
-
-void ClassifyChar(ConversionState& s, int column) {
-  s.scan.CHAR_CLASS = ClassOf(Look(s.loop.CUR_LINE[static_cast<std::size_t>(column - 1)]));
-}
 
 Flow NextToken(ConversionState& s) {
   if (IsName(s.scan.LEN_VAR_NAME)) return Flow::Go;
