@@ -75,9 +75,10 @@ bool NameIs(const char* start, std::ptrdiff_t len, std::string_view word) {
 // a separator nor part of a name, as at a NUL that the line itself holds;
 // the test after each loop tells the two apart.
 //
-// Each kind of token has a routine of its own, reached by a jump at the
-// end of the one before it, so that none of them needs to keep registers
-// for the others.
+// Names and special characters, the common tokens, are read inline in
+// NextToken; the rarer cases (a period after a name, "=", a name too long
+// for the quick move, no token left) are routines of their own, out of the
+// way.
 Flow ScanTokenWithinLength(ConversionState& s);
 
 template <bool kAtEndMark>
@@ -139,7 +140,7 @@ struct Scan {
   }
 
   // A name: letters and digits, and the period of REPORT. and STOP.
-  [[gnu::noinline]] static Flow Name(ConversionState& s, const char* start, bool separated) {
+  [[gnu::always_inline]] static Flow Name(ConversionState& s, const char* start, bool separated) {
     const char* const end = s.loop.CUR_LINE.data() + s.loop.LINE_LEN;
     const char* const p = EndOfName(start + 1, end);
     if ((kAtEndMark || p < end) && *p == '.') [[unlikely]] return NameAtPeriod(s, start, p, separated);
@@ -188,7 +189,7 @@ struct Scan {
   }
 
   // The equals sign or a special character.
-  [[gnu::noinline]] static Flow Special(ConversionState& s, const char* p, unsigned char look, bool separated) {
+  [[gnu::always_inline]] static Flow Special(ConversionState& s, const char* p, unsigned char look, bool separated) {
     ScannerFields& scan = s.scan;
     const CharClass c = ClassOf(look);
     scan.CHAR_CLASS = c;
