@@ -11,39 +11,7 @@
 
 namespace {
 
-// For every character its class, a mark when it goes on a name (a letter
-// or a digit) and one when it begins one (a letter): one look per character
-// tells all three.
-constexpr unsigned char kExtendsName = 0x80;
-constexpr unsigned char kStartsName = 0x40;
-constexpr unsigned char kClassBits = 0x3f;
-
-struct ClassTable {
-  unsigned char of[256];
-  constexpr ClassTable() : of() {
-    const auto set = [this](int c, CharClass k) { of[c] = static_cast<unsigned char>(k); };
-    for (int c = '0'; c <= '9'; ++c) set(c, CharClass::Digit);
-    for (int c = 'A'; c <= 'Z'; ++c) set(c, CharClass::Alpha);
-    for (int c = 'a'; c <= 'z'; ++c) set(c, CharClass::Alpha);
-    set(' ', CharClass::Delimiter);
-    set(',', CharClass::Delimiter);
-    set('.', CharClass::Period);
-    set('=', CharClass::EqualSign);
-    for (unsigned char& k : of) {
-      if (k == static_cast<unsigned char>(CharClass::Alpha)) k |= kStartsName | kExtendsName;
-      if (k == static_cast<unsigned char>(CharClass::Digit)) k |= kExtendsName;
-    }
-  }
-};
-constexpr ClassTable kClasses;
-
-unsigned char Look(char c) {
-  return kClasses.of[static_cast<unsigned char>(c)];
-}
-
-CharClass ClassOf(unsigned char look) {
-  return static_cast<CharClass>(look & kClassBits);
-}
+using namespace token_reader_detail;
 
 constexpr unsigned char kDelimiter = static_cast<unsigned char>(CharClass::Delimiter);
 
@@ -107,9 +75,10 @@ bool NameIs(const char* start, std::ptrdiff_t len, std::string_view word) {
 // a separator nor part of a name, as at a NUL that the line itself holds;
 // the test after each loop tells the two apart.
 //
-// Each kind of token has a routine of its own, reached by a jump at the
-// end of the one before it, so that none of them needs to keep registers
-// for the others.
+// Names and special characters, the common tokens, are read inline in
+// NextToken; the rarer cases (a period after a name, "=", a name too long
+// for the quick move, no token left) are routines of their own, out of the
+// way.
 Flow ScanTokenWithinLength(ConversionState& s);
 
 template <bool kAtEndMark>
@@ -171,7 +140,7 @@ struct Scan {
   }
 
   // A name: letters and digits, and the period of REPORT. and STOP.
-  [[gnu::noinline]] static Flow Name(ConversionState& s, const char* start, bool separated) {
+  [[gnu::always_inline]] static Flow Name(ConversionState& s, const char* start, bool separated) {
     const char* const end = s.loop.CUR_LINE.data() + s.loop.LINE_LEN;
     const char* const p = EndOfName(start + 1, end);
     if ((kAtEndMark || p < end) && *p == '.') [[unlikely]] return NameAtPeriod(s, start, p, separated);
@@ -220,7 +189,7 @@ struct Scan {
   }
 
   // The equals sign or a special character.
-  [[gnu::noinline]] static Flow Special(ConversionState& s, const char* p, unsigned char look, bool separated) {
+  [[gnu::always_inline]] static Flow Special(ConversionState& s, const char* p, unsigned char look, bool separated) {
     ScannerFields& scan = s.scan;
     const CharClass c = ClassOf(look);
     scan.CHAR_CLASS = c;
@@ -244,10 +213,6 @@ struct Scan {
 }
 
 }  // namespace
-
-void ClassifyChar(ConversionState& s, int column) {
-  s.scan.CHAR_CLASS = ClassOf(Look(s.loop.CUR_LINE[static_cast<std::size_t>(column - 1)]));
-}
 
 Flow NextToken(ConversionState& s) {
   if (IsName(s.scan.LEN_VAR_NAME)) return Flow::Go;

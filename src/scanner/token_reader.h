@@ -16,5 +16,47 @@
 // or a name of more than kLongestName characters.
 Flow NextToken(ConversionState& s);
 
-// Sets CHAR_CLASS for the character of CUR_LINE at `column`.
-void ClassifyChar(ConversionState& s, int column);
+namespace token_reader_detail {
+
+// For every character its class, a mark when it goes on a name (a letter
+// or a digit) and one when it begins one (a letter): one look per character
+// tells all three.
+inline constexpr unsigned char kExtendsName = 0x80;
+inline constexpr unsigned char kStartsName = 0x40;
+inline constexpr unsigned char kClassBits = 0x3f;
+
+struct ClassTable {
+  unsigned char of[256];
+  constexpr ClassTable() : of() {
+    const auto set = [this](int c, CharClass k) { of[c] = static_cast<unsigned char>(k); };
+    for (int c = '0'; c <= '9'; ++c) set(c, CharClass::Digit);
+    for (int c = 'A'; c <= 'Z'; ++c) set(c, CharClass::Alpha);
+    for (int c = 'a'; c <= 'z'; ++c) set(c, CharClass::Alpha);
+    set(' ', CharClass::Delimiter);
+    set(',', CharClass::Delimiter);
+    set('.', CharClass::Period);
+    set('=', CharClass::EqualSign);
+    for (unsigned char& k : of) {
+      if (k == static_cast<unsigned char>(CharClass::Alpha)) k |= kStartsName | kExtendsName;
+      if (k == static_cast<unsigned char>(CharClass::Digit)) k |= kExtendsName;
+    }
+  }
+};
+inline constexpr ClassTable kClasses;
+
+inline unsigned char Look(char c) {
+  return kClasses.of[static_cast<unsigned char>(c)];
+}
+
+inline CharClass ClassOf(unsigned char look) {
+  return static_cast<CharClass>(look & kClassBits);
+}
+
+}  // namespace token_reader_detail
+
+// Sets CHAR_CLASS for the character of CUR_LINE at `column`. Inline: the
+// converters call it for every run of special characters they take.
+inline void ClassifyChar(ConversionState& s, int column) {
+  using namespace token_reader_detail;
+  s.scan.CHAR_CLASS = ClassOf(Look(s.loop.CUR_LINE[static_cast<std::size_t>(column - 1)]));
+}
