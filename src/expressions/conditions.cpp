@@ -163,12 +163,21 @@ void AppendParens(std::string& to, std::size_t n, std::string_view parens) {
   }
 }
 
+// What WriteRightOperand leaves once the operand is written.
+void ForgetRightOperand(ConversionState& s) {
+  s.expr.OPERAND.clear();
+  s.expr.TRAIL_PARENS.clear();
+  s.expr.LPARENS = 0;
+  s.expr.RPARENS = 0;
+  s.closing.PENDING = PendingTag::None;
+}
+
 // LEFT_OPERAND and REL_OP stay: a relation that lacks them uses them again.
 void WriteRelation(ConversionState& s) {
-  WriteLeadParens(s);
-  AppendPieceOf(s, s.expr.LEFT_OPERAND);
-  AppendPieceOf(s, s.expr.REL_OP);
-  WriteRightOperand(s);
+  ExpressionFields& e = s.expr;
+  AppendPiecesOf(s, e.LEAD_PARENS, e.LEFT_OPERAND, e.REL_OP, e.OPERAND, e.TRAIL_PARENS);
+  e.LEAD_PARENS.clear();
+  ForgetRightOperand(s);
 }
 
 Flow CheckRelation(ConversionState& s) {
@@ -323,13 +332,8 @@ Flow ConvertCondition(ConversionState& s) {
 }
 
 void WriteRightOperand(ConversionState& s) {
-  AppendPieceOf(s, s.expr.OPERAND);
-  s.expr.OPERAND.clear();
-  AppendPieceOf(s, s.expr.TRAIL_PARENS);
-  s.expr.TRAIL_PARENS.clear();
-  s.expr.LPARENS = 0;
-  s.expr.RPARENS = 0;
-  s.closing.PENDING = PendingTag::None;
+  AppendPiecesOf(s, s.expr.OPERAND, s.expr.TRAIL_PARENS);
+  ForgetRightOperand(s);
 }
 
 void MoveOuterParentheses(ConversionState& s) {

@@ -52,6 +52,32 @@ inline void AppendPieceOf(ConversionState& s, std::string_view piece) {
   AppendBlankAndTextInRoom(line, piece);
 }
 
+// AppendPieceOf of each piece in turn. When the line has room for them all
+// (every non-empty piece with its blank within LINE_WIDTH, so that no piece
+// would start a new line) they are copied in one pass.
+template <typename... Pieces>
+inline void AppendPiecesOf(ConversionState& s, const Pieces&... pieces) {
+  std::string& line = s.out.OUT_LINE;
+  const std::size_t old = line.size();
+  std::size_t total = old;
+  ((total += pieces.empty() ? 0 : 1 + pieces.size()), ...);
+  if (total > static_cast<std::size_t>(s.loop.LINE_WIDTH) || total > line.capacity()) {
+    (AppendPieceOf(s, std::string_view(pieces)), ...);
+    return;
+  }
+  line.resize_and_overwrite(total, [old, &pieces...](char* p, std::size_t m) {
+    char* at = p + old;
+    auto put = [&at](std::string_view piece) {
+      if (piece.empty()) return;
+      *at++ = ' ';
+      CopyBytes(at, piece.data(), piece.size());
+      at += piece.size();
+    };
+    (put(std::string_view(pieces)), ...);
+    return m;
+  });
+}
+
 inline void PlacePieceOf(ConversionState& s, std::string_view piece) {
   if (IsConvenient(s)) {
     PlaceOnLineOfItsOwn(s, piece);
