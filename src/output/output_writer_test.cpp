@@ -75,7 +75,7 @@ TEST(PlacingTest, ConvenientStylePutsEachPlacedPieceOnItsOwnLine) {
   for (const char* style : {"Convenient", "Condensed"}) {
     OutputHarness t;
     ConversionState& s = t.s;
-    s.out.OUTPUT_STYLE = style;
+    SetOutputStyle(s.out, style);
     s.out.OUT_LINE = "add value labels";
     FlushIfConvenient(s);
     for (const char* piece : {"A", "B", "C"}) {
