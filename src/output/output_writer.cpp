@@ -159,7 +159,7 @@ void PackPieceOnOutLine(ConversionState& s, std::string_view piece) {
   AppendTextTo(s, kOutput, piece);
 }
 
-void AppendToken(ConversionState& s) {
+void AppendTokenMakingRoom(ConversionState& s) {
   AppendTokenTo(s, kOutput);
 }
 

@@ -97,8 +97,19 @@ inline void AppendPiece(ConversionState& s) {
 }
 
 // Adds TOKEN by packing; writes OUT_LINE first, even empty, until it fits.
-// TOKEN is left as it is.
-void AppendToken(ConversionState& s);
+// TOKEN is left as it is. A token that fits in the room the line has is
+// added inline; AppendTokenMakingRoom does the rest, writing first.
+void AppendTokenMakingRoom(ConversionState& s);
+inline void AppendToken(ConversionState& s) {
+  std::string& line = s.out.OUT_LINE;
+  const std::string_view token = s.scan.TOKEN;
+  const std::size_t old = line.size();
+  if (old + token.size() >= static_cast<std::size_t>(s.loop.LINE_WIDTH) || old + 1 + token.size() > line.capacity()) {
+    AppendTokenMakingRoom(s);
+    return;
+  }
+  AppendBlankAndTextInRoom(line, token);
+}
 // Records the line end of a blank input line (the Convenient style): behind
 // the line under construction when PENDING names a line-building construct,
 // in front of the next line otherwise.
