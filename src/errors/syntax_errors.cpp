@@ -15,11 +15,21 @@ constexpr std::string_view kNotConverted =
 
 namespace {
 
-void CountAndWriteBanner(ConversionState& s, std::string_view message) {
+void CountAndNote(ConversionState& s, std::string_view message) {
   ++s.loop.CMD_ERRORS;
   ++s.closing.ERRORS_TOTAL;
   NoteSyntaxError(s, message);
+}
+
+void CountAndWriteBanner(ConversionState& s, std::string_view message) {
+  CountAndNote(s, message);
   WriteFixedLine(s, kSyntaxBanner);
+}
+
+// What AbandonCommand leaves behind its lines.
+void ForgetCommand(ConversionState& s) {
+  s.closing.PENDING = PendingTag::None;
+  s.scratch.Close();
 }
 
 // CountSyntaxError of a message made of pieces, joined only for `s.notes`.
@@ -42,13 +52,15 @@ void CountSyntaxError(ConversionState& s, std::string_view message) {
 void AbandonCommand(ConversionState& s) {
   WriteFixedLine(s, kNotConverted);
   WriteJoinedLine(s, {" ", s.loop.CUR_LINE});
-  s.closing.PENDING = PendingTag::None;
-  s.scratch.Close();
+  ForgetCommand(s);
 }
 
 Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
-  CountSyntaxError(s, message);
-  AbandonCommand(s);
+  // CountSyntaxError and AbandonCommand, their fixed lines in one call.
+  CountAndNote(s, message);
+  WriteFixedLines(s, {kSyntaxBanner, message, kNotConverted});
+  WriteJoinedLine(s, {" ", s.loop.CUR_LINE});
+  ForgetCommand(s);
   return Flow::LineDone;
 }
 

@@ -130,6 +130,9 @@ void WriteFixedLine(ConversionState& s, std::string_view text);
 // together in memory: its pieces go straight to where the output buffers
 // them.
 void WriteJoinedLine(ConversionState& s, std::initializer_list<std::string_view> pieces);
+// WriteFixedLine of each line in turn; the count is shown once, after the
+// last.
+void WriteFixedLines(ConversionState& s, std::initializer_list<std::string_view> lines);
 // WriteFixedLine for the first line of an item of advice the program
 // composes, which begins "comment KORVANEL ::: ", "comment KORVANEL !!! " or
 // "%$#@!&? KORVANEL"; the item is told to `s.notes` when it is set.
