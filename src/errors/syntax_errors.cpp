@@ -72,8 +72,12 @@ Flow ReportSyntaxError(ConversionState& s, std::initializer_list<std::string_vie
 
 void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second) {
   s.out.PIECE.swap(s.out.OUT_LINE);
-  CountSyntaxError(s, message);
-  if (!second.empty()) WriteFixedLine(s, second);
+  CountAndNote(s, message);
+  if (second.empty()) {
+    WriteFixedLines(s, {kSyntaxBanner, message});
+  } else {
+    WriteFixedLines(s, {kSyntaxBanner, message, second});
+  }
   s.out.OUT_LINE.assign(1, ' ');
   s.out.OUT_LINE += s.out.PIECE;
   s.out.PIECE.clear();
