@@ -45,8 +45,8 @@ void CountSyntaxError(ConversionState& s, std::initializer_list<std::string_view
 }  // namespace
 
 void CountSyntaxError(ConversionState& s, std::string_view message) {
-  CountAndWriteBanner(s, message);
-  WriteFixedLine(s, message);
+  CountAndNote(s, message);
+  WriteFixedLines(s, {kSyntaxBanner, message});
 }
 
 void AbandonCommand(ConversionState& s) {
