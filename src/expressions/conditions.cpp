@@ -173,9 +173,11 @@ void ForgetRightOperand(ConversionState& s) {
 }
 
 // LEFT_OPERAND and REL_OP stay: a relation that lacks them uses them again.
-void WriteRelation(ConversionState& s) {
+// Pieces given after the relation are appended behind it.
+template <typename... After>
+void WriteRelation(ConversionState& s, const After&... after) {
   ExpressionFields& e = s.expr;
-  AppendPiecesOf(s, e.LEAD_PARENS, e.LEFT_OPERAND, e.REL_OP, e.OPERAND, e.TRAIL_PARENS);
+  AppendPiecesOf(s, e.LEAD_PARENS, e.LEFT_OPERAND, e.REL_OP, e.OPERAND, e.TRAIL_PARENS, after...);
   e.LEAD_PARENS.clear();
   ForgetRightOperand(s);
 }
@@ -225,8 +227,13 @@ Flow HandleLogicalOperator(ConversionState& s) {
   // the table.
   s.expr.CONNECTOR = s.scan.TOKEN == kReservedWords[kAndWord] ? kReservedWords[kAndWord] : kReservedWords[kOrWord];
   MoveOuterParentheses(s);
-  WriteRelation(s);
-  PlacePieceOf(s, s.expr.CONNECTOR);
+  if (IsConvenient(s)) {
+    WriteRelation(s);
+    PlacePieceOf(s, s.expr.CONNECTOR);
+  } else {
+    // In the Condensed style placing is packing: the word goes with the relation.
+    WriteRelation(s, s.expr.CONNECTOR);
+  }
   s.expr.CONNECTOR = {};
   return Flow::Go;
 }
