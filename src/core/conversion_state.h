@@ -77,8 +77,17 @@ struct OutputFields {
   std::int64_t LINES_OUT = 0;
   std::string PIECE;
   std::string AUX_LINE;
-  std::string OUTPUT_STYLE;  // "Condensed" or "Convenient"
+  std::string OUTPUT_STYLE;  // "Condensed" or "Convenient"; set by SetOutputStyle
+  // OUTPUT_STYLE is "Convenient": tested on every piece placed, so kept
+  // beside the text.
+  bool CONVENIENT = false;
 };
+
+// OUTPUT_STYLE becomes `style`, and CONVENIENT follows it.
+inline void SetOutputStyle(OutputFields& out, std::string_view style) {
+  out.OUTPUT_STYLE = style;
+  out.CONVENIENT = style == std::string_view("Convenient");
+}
 
 // Kinds of token in LEN_VAR_NAME besides a name, whose kind is its length
 // (1 to kLongestName; longer is a name that is too long).
@@ -194,6 +203,4 @@ struct ConversionState {
 };
 
 // True when the style chosen is "Convenient".
-inline bool IsConvenient(const ConversionState& s) {
-  return s.out.OUTPUT_STYLE == std::string_view("Convenient");
-}
+inline bool IsConvenient(const ConversionState& s) { return s.out.CONVENIENT; }

@@ -122,10 +122,10 @@ void AskOutputFile(ConversionState& s) {
 }
 
 void AskOutputStyle(ConversionState& s) {
-  s.out.OUTPUT_STYLE.clear();
+  SetOutputStyle(s.out, "");
   ShowLine(s, "--- Do you want 1) condensed {default} or 2) conveniently arranged output?");
   s.console->Write("    [1]/2: ");
-  s.out.OUTPUT_STYLE = ReadAllowedKey(s, "12\r") == "2" ? "Convenient" : "Condensed";
+  SetOutputStyle(s.out, ReadAllowedKey(s, "12\r") == "2" ? "Convenient" : "Condensed");
   ShowLine(s, s.out.OUTPUT_STYLE);
 }
 

@@ -24,7 +24,7 @@ void SetMissingMode(ConversionState& s, bool ignore) {
 }
 
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers) {
-  s.out.OUTPUT_STYLE = answers.output_style;
+  SetOutputStyle(s.out, answers.output_style);
   s.dialogue.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
   SetMissingMode(s, answers.missing_mode == "Ignore"sv);
 }

@@ -15,11 +15,21 @@ constexpr std::string_view kNotConverted =
 
 namespace {
 
-void CountAndWriteBanner(ConversionState& s, std::string_view message) {
+void CountAndNote(ConversionState& s, std::string_view message) {
   ++s.loop.CMD_ERRORS;
   ++s.closing.ERRORS_TOTAL;
   NoteSyntaxError(s, message);
+}
+
+void CountAndWriteBanner(ConversionState& s, std::string_view message) {
+  CountAndNote(s, message);
   WriteFixedLine(s, kSyntaxBanner);
+}
+
+// What AbandonCommand leaves behind its lines.
+void ForgetCommand(ConversionState& s) {
+  s.closing.PENDING = PendingTag::None;
+  s.scratch.Close();
 }
 
 // CountSyntaxError of a message made of pieces, joined only for `s.notes`.
@@ -35,20 +45,22 @@ void CountSyntaxError(ConversionState& s, std::initializer_list<std::string_view
 }  // namespace
 
 void CountSyntaxError(ConversionState& s, std::string_view message) {
-  CountAndWriteBanner(s, message);
-  WriteFixedLine(s, message);
+  CountAndNote(s, message);
+  WriteFixedLines(s, {kSyntaxBanner, message});
 }
 
 void AbandonCommand(ConversionState& s) {
   WriteFixedLine(s, kNotConverted);
   WriteJoinedLine(s, {" ", s.loop.CUR_LINE});
-  s.closing.PENDING = PendingTag::None;
-  s.scratch.Close();
+  ForgetCommand(s);
 }
 
 Flow ReportSyntaxError(ConversionState& s, std::string_view message) {
-  CountSyntaxError(s, message);
-  AbandonCommand(s);
+  // CountSyntaxError and AbandonCommand, their fixed lines in one call.
+  CountAndNote(s, message);
+  WriteFixedLines(s, {kSyntaxBanner, message, kNotConverted});
+  WriteJoinedLine(s, {" ", s.loop.CUR_LINE});
+  ForgetCommand(s);
   return Flow::LineDone;
 }
 
@@ -60,8 +72,12 @@ Flow ReportSyntaxError(ConversionState& s, std::initializer_list<std::string_vie
 
 void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second) {
   s.out.PIECE.swap(s.out.OUT_LINE);
-  CountSyntaxError(s, message);
-  if (!second.empty()) WriteFixedLine(s, second);
+  CountAndNote(s, message);
+  if (second.empty()) {
+    WriteFixedLines(s, {kSyntaxBanner, message});
+  } else {
+    WriteFixedLines(s, {kSyntaxBanner, message, second});
+  }
   s.out.OUT_LINE.assign(1, ' ');
   s.out.OUT_LINE += s.out.PIECE;
   s.out.PIECE.clear();

@@ -29,16 +29,15 @@ Flow ConvertExpressionToken(ConversionState& s) {
       if (s.scan.WORD_CLASS != "Function"sv) {
         return ReportSyntaxError(s, " *** illegal reserved word specified in arithmetic expression ***");
       }
-      FlushOperand(s);
-      AppendPieceOf(s, s.scan.TOKEN);
+      FlushOperandThenAppend(s, s.scan.TOKEN);
       return Flow::Go;
     case kEqualSign:
       return ReportSyntaxError(s, " *** equal sign illegally specified in arithmetic expression ***");
     default:
-      FlushOperand(s);
       if (s.dialogue.WRAP_OPEN.empty() && s.dialogue.WRAP_CLOSE.empty()) {
-        AppendPieceOf(s, s.scan.TOKEN);
+        FlushOperandThenAppend(s, s.scan.TOKEN);
       } else {
+        FlushOperand(s);
         s.out.PIECE.clear();
         AppendParts(s.out.PIECE, s.dialogue.WRAP_OPEN, s.scan.TOKEN, s.dialogue.WRAP_CLOSE);
         AppendPiece(s);

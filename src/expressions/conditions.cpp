@@ -163,12 +163,23 @@ void AppendParens(std::string& to, std::size_t n, std::string_view parens) {
   }
 }
 
+// What WriteRightOperand leaves once the operand is written.
+void ForgetRightOperand(ConversionState& s) {
+  s.expr.OPERAND.clear();
+  s.expr.TRAIL_PARENS.clear();
+  s.expr.LPARENS = 0;
+  s.expr.RPARENS = 0;
+  s.closing.PENDING = PendingTag::None;
+}
+
 // LEFT_OPERAND and REL_OP stay: a relation that lacks them uses them again.
-void WriteRelation(ConversionState& s) {
-  WriteLeadParens(s);
-  AppendPieceOf(s, s.expr.LEFT_OPERAND);
-  AppendPieceOf(s, s.expr.REL_OP);
-  WriteRightOperand(s);
+// Pieces given after the relation are appended behind it.
+template <typename... After>
+void WriteRelation(ConversionState& s, const After&... after) {
+  ExpressionFields& e = s.expr;
+  AppendPiecesOf(s, e.LEAD_PARENS, e.LEFT_OPERAND, e.REL_OP, e.OPERAND, e.TRAIL_PARENS, after...);
+  e.LEAD_PARENS.clear();
+  ForgetRightOperand(s);
 }
 
 Flow CheckRelation(ConversionState& s) {
@@ -216,8 +227,13 @@ Flow HandleLogicalOperator(ConversionState& s) {
   // the table.
   s.expr.CONNECTOR = s.scan.TOKEN == kReservedWords[kAndWord] ? kReservedWords[kAndWord] : kReservedWords[kOrWord];
   MoveOuterParentheses(s);
-  WriteRelation(s);
-  PlacePieceOf(s, s.expr.CONNECTOR);
+  if (IsConvenient(s)) {
+    WriteRelation(s);
+    PlacePieceOf(s, s.expr.CONNECTOR);
+  } else {
+    // In the Condensed style placing is packing: the word goes with the relation.
+    WriteRelation(s, s.expr.CONNECTOR);
+  }
   s.expr.CONNECTOR = {};
   return Flow::Go;
 }
@@ -323,13 +339,8 @@ Flow ConvertCondition(ConversionState& s) {
 }
 
 void WriteRightOperand(ConversionState& s) {
-  AppendPieceOf(s, s.expr.OPERAND);
-  s.expr.OPERAND.clear();
-  AppendPieceOf(s, s.expr.TRAIL_PARENS);
-  s.expr.TRAIL_PARENS.clear();
-  s.expr.LPARENS = 0;
-  s.expr.RPARENS = 0;
-  s.closing.PENDING = PendingTag::None;
+  AppendPiecesOf(s, s.expr.OPERAND, s.expr.TRAIL_PARENS);
+  ForgetRightOperand(s);
 }
 
 void MoveOuterParentheses(ConversionState& s) {

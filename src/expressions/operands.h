@@ -9,6 +9,7 @@
 
 #include "core/conversion_state.h"
 #include "core/flow.h"
+#include "output/output_writer.h"
 #include "platform/text_ops.h"
 
 // `parts` added at the end of `to` in one move: the length is known before
@@ -103,6 +104,21 @@ inline void AddSpecialRun(ConversionState& s) {
 void PlaceOperand(ConversionState& s);
 inline void FlushOperand(ConversionState& s) {
   if (!s.expr.OPERAND.empty()) PlaceOperand(s);
+}
+
+// FlushOperand, then AppendPieceOf(piece): an operand with no blank at
+// either end goes onto the line together with the piece.
+inline void FlushOperandThenAppend(ConversionState& s, std::string_view piece) {
+  const std::string& op = s.expr.OPERAND;
+  if (op.empty()) {
+    AppendPieceOf(s, piece);
+  } else if (op.front() != ' ' && op.back() != ' ') {
+    AppendPiecesOf(s, op, piece);
+    s.expr.OPERAND.clear();
+  } else {
+    PlaceOperand(s);
+    AppendPieceOf(s, piece);
+  }
 }
 
 // Removes the leading and trailing blanks of OPERAND.

@@ -17,7 +17,7 @@
 struct OutputHarness {
   OutputHarness() {
     s.console = &console;
-    s.out.OUTPUT_STYLE = "Condensed";
+    SetOutputStyle(s.out, "Condensed");
     EXPECT_TRUE(out.Open(path));
     s.output = &out;
   }

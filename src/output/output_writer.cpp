@@ -159,7 +159,7 @@ void PackPieceOnOutLine(ConversionState& s, std::string_view piece) {
   AppendTextTo(s, kOutput, piece);
 }
 
-void AppendToken(ConversionState& s) {
+void AppendTokenMakingRoom(ConversionState& s) {
   AppendTokenTo(s, kOutput);
 }
 
@@ -211,6 +211,22 @@ void WriteJoinedLine(ConversionState& s, std::initializer_list<std::string_view>
   }
   s.out.LINES_OUT += 1;
   s.output->WriteLine(pieces);
+  s.console->ShowLinesWritten(s.out.LINES_OUT);
+  s.out.OUT_LINE.clear();
+}
+
+void WriteFixedLines(ConversionState& s, std::initializer_list<std::string_view> lines) {
+  auto line = lines.begin();
+  if (line == lines.end()) return;
+  if (!s.out.OUT_PREFIX.empty() || !s.out.OUT_SUFFIX.empty()) [[unlikely]] {
+    // The pending line ends go with the first line only.
+    WriteCountedLine(s, *line);
+    ++line;
+  }
+  for (; line != lines.end(); ++line) {
+    s.out.LINES_OUT += 1;
+    s.output->WriteLine(*line);
+  }
   s.console->ShowLinesWritten(s.out.LINES_OUT);
   s.out.OUT_LINE.clear();
 }

@@ -52,6 +52,32 @@ inline void AppendPieceOf(ConversionState& s, std::string_view piece) {
   AppendBlankAndTextInRoom(line, piece);
 }
 
+// AppendPieceOf of each piece in turn. When the line has room for them all
+// (every non-empty piece with its blank within LINE_WIDTH, so that no piece
+// would start a new line) they are copied in one pass.
+template <typename... Pieces>
+inline void AppendPiecesOf(ConversionState& s, const Pieces&... pieces) {
+  std::string& line = s.out.OUT_LINE;
+  const std::size_t old = line.size();
+  std::size_t total = old;
+  ((total += pieces.empty() ? 0 : 1 + pieces.size()), ...);
+  if (total > static_cast<std::size_t>(s.loop.LINE_WIDTH) || total > line.capacity()) {
+    (AppendPieceOf(s, std::string_view(pieces)), ...);
+    return;
+  }
+  line.resize_and_overwrite(total, [old, &pieces...](char* p, std::size_t m) {
+    char* at = p + old;
+    auto put = [&at](std::string_view piece) {
+      if (piece.empty()) return;
+      *at++ = ' ';
+      CopyBytes(at, piece.data(), piece.size());
+      at += piece.size();
+    };
+    (put(std::string_view(pieces)), ...);
+    return m;
+  });
+}
+
 inline void PlacePieceOf(ConversionState& s, std::string_view piece) {
   if (IsConvenient(s)) {
     PlaceOnLineOfItsOwn(s, piece);
@@ -71,8 +97,19 @@ inline void AppendPiece(ConversionState& s) {
 }
 
 // Adds TOKEN by packing; writes OUT_LINE first, even empty, until it fits.
-// TOKEN is left as it is.
-void AppendToken(ConversionState& s);
+// TOKEN is left as it is. A token that fits in the room the line has is
+// added inline; AppendTokenMakingRoom does the rest, writing first.
+void AppendTokenMakingRoom(ConversionState& s);
+inline void AppendToken(ConversionState& s) {
+  std::string& line = s.out.OUT_LINE;
+  const std::string_view token = s.scan.TOKEN;
+  const std::size_t old = line.size();
+  if (old + token.size() >= static_cast<std::size_t>(s.loop.LINE_WIDTH) || old + 1 + token.size() > line.capacity()) {
+    AppendTokenMakingRoom(s);
+    return;
+  }
+  AppendBlankAndTextInRoom(line, token);
+}
 // Records the line end of a blank input line (the Convenient style): behind
 // the line under construction when PENDING names a line-building construct,
 // in front of the next line otherwise.
@@ -93,6 +130,9 @@ void WriteFixedLine(ConversionState& s, std::string_view text);
 // together in memory: its pieces go straight to where the output buffers
 // them.
 void WriteJoinedLine(ConversionState& s, std::initializer_list<std::string_view> pieces);
+// WriteFixedLine of each line in turn; the count is shown once, after the
+// last.
+void WriteFixedLines(ConversionState& s, std::initializer_list<std::string_view> lines);
 // WriteFixedLine for the first line of an item of advice the program
 // composes, which begins "comment KORVANEL ::: ", "comment KORVANEL !!! " or
 // "%$#@!&? KORVANEL"; the item is told to `s.notes` when it is set.

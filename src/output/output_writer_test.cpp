@@ -64,6 +64,26 @@ TEST(JoinedLineTest, WritesThePiecesAsOneLine) {
   }
 }
 
+// Several fixed lines are the lines WriteFixedLine writes one by one: the
+// pending line ends go around the first, every line is counted.
+TEST(FixedLinesTest, WritesEachLineAsWriteFixedLineWould) {
+  for (int pending : {0, 1, 2}) {
+    OutputHarness t;
+    ConversionState& s = t.s;
+    s.out.OUT_PREFIX.count = pending;
+    s.out.OUT_SUFFIX.count = pending == 2 ? 1 : 0;
+    s.out.OUT_LINE = "left over";
+    WriteFixedLines(s, {"first", "", "third"});
+    EXPECT_EQ("", s.out.OUT_LINE);
+    EXPECT_TRUE(s.out.OUT_PREFIX.empty() && s.out.OUT_SUFFIX.empty());
+    const std::int64_t lines = 3 + pending + (pending == 2 ? 1 : 0);
+    EXPECT_EQ(lines, s.out.LINES_OUT) << pending;
+    const std::string before(static_cast<std::size_t>(pending), '\n');
+    const std::string after = pending == 2 ? "\n" : "";
+    EXPECT_EQ(before + "first" + after + "\n\nthird\n", t.Written()) << pending;
+  }
+}
+
 TEST_F(OutputWriterTest, EmptyPieceChangesNothing) {
   s.out.OUT_LINE = "compute";
   AppendPiece(s);
@@ -75,7 +95,7 @@ TEST(PlacingTest, ConvenientStylePutsEachPlacedPieceOnItsOwnLine) {
   for (const char* style : {"Convenient", "Condensed"}) {
     OutputHarness t;
     ConversionState& s = t.s;
-    s.out.OUTPUT_STYLE = style;
+    SetOutputStyle(s.out, style);
     s.out.OUT_LINE = "add value labels";
     FlushIfConvenient(s);
     for (const char* piece : {"A", "B", "C"}) {
