@@ -109,7 +109,11 @@ constexpr bool IsNameOrReservedWord(int kind) { return IsName(kind) || kind == k
 // The scanner: the position in the line and the current token.
 struct ScannerFields {
   int SCAN_POS = 0;
-  std::string TOKEN;
+  // A view of the current line, of a static text, or of TOKEN_KEPT: the
+  // token is not copied as it is read; a token that outlives its line is
+  // kept in TOKEN_KEPT before the next line is read.
+  std::string_view TOKEN;
+  std::string TOKEN_KEPT;
   int LEN_VAR_NAME = kNoToken;  // 1..8 name, >8 too long, 0 none, -1 special, -2 reserved, -3 "="
   CharClass CHAR_CLASS = CharClass::None;
   std::string_view WORD_CLASS;  // static text

@@ -19,6 +19,7 @@
 #include "platform/interruption.h"
 #include "platform/numbers.h"
 #include "platform/text_ops.h"
+#include "scanner/token_reader.h"
 
 using namespace std::string_view_literals;
 
@@ -188,11 +189,12 @@ void HandleLine(ConversionState& s) {
 }
 
 void RunLineLoop(ConversionState& s) {
-  // Room for any line kept, and for the token reader to move a name into
-  // TOKEN as one block of 16 bytes read from the line.
+  // Room for any line kept, and for the token reader to look up a name as
+  // one block of 16 bytes read from the line.
   s.loop.CUR_LINE.reserve(128);
-  s.scan.TOKEN.reserve(32);
-  while (s.input->ReadLine(s.loop.CUR_LINE, static_cast<std::size_t>(s.loop.LINE_WIDTH))) {
+  for (;;) {
+    KeepTokenOverLine(s);
+    if (!s.input->ReadLine(s.loop.CUR_LINE, static_cast<std::size_t>(s.loop.LINE_WIDTH))) break;
     ThrowIfInterrupted();
     ++s.loop.LINE_NO;
     s.console->ShowLineNumber(s.loop.LINE_NO);

@@ -5,10 +5,11 @@
 
 void LookupReservedWord(ConversionState& s) {
   const std::string_view token = s.scan.TOKEN;
-  // The lookup reads 16 bytes: the token's own room, or a copy.
+  // The lookup reads 16 bytes: a copy, as what lies behind the token is not
+  // known here.
   char block[16] = {};
   const char* text = token.data();
-  if (s.scan.TOKEN.capacity() < sizeof block - 1 && token.size() <= sizeof block) {
+  if (token.size() <= sizeof block) {
     std::copy(token.begin(), token.end(), block);
     text = block;
   }

@@ -12,7 +12,7 @@ namespace {
 TEST(ReservedWordsTest, EveryWordIsFoundWithTheClassOfItsIndex) {
   ConversionState s;
   for (int i = 1; i <= kReservedWordCount; ++i) {
-    s.scan.TOKEN = std::string(kReservedWords[i]);
+    s.scan.TOKEN = kReservedWords[i];
     s.scan.LEN_VAR_NAME = static_cast<int>(s.scan.TOKEN.size());
     LookupReservedWord(s);
     const std::string want = i <= 19                ? "Function"

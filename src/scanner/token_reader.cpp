@@ -54,7 +54,7 @@ bool NameIs(const char* start, std::ptrdiff_t len, std::string_view word) {
 // No token up to the end of the line: SCAN_POS on the last separator
 // skipped, if any. The work on the line ends.
 [[gnu::noinline]] Flow NoTokenLeft(ConversionState& s, bool separated, const char* p, const char* line) {
-  s.scan.TOKEN.clear();
+  s.scan.TOKEN = {};
   s.scan.LEN_VAR_NAME = kNoToken;
   if (separated) {
     s.scan.SCAN_POS = static_cast<int>(p - line);
@@ -94,16 +94,16 @@ struct Scan {
 
   // The long way for a name: moved into TOKEN and looked up as it is.
   [[gnu::noinline]] static Flow TakeNameSlowly(ConversionState& s, const char* start, std::size_t len) {
-    SetText(s.scan.TOKEN, std::string_view(start, len));
+    s.scan.TOKEN = std::string_view(start, len);
     s.scan.LEN_VAR_NAME = static_cast<int>(len);
     LookupReservedWord(s);
     if (s.scan.LEN_VAR_NAME > kLongestName) return ReportTooLong(s);
     return Flow::Go;
   }
 
-  // A name from `start` to `p`. Names are short: where 16 bytes from
-  // `start` lie inside the line's buffer, they are moved into TOKEN in one
-  // piece (its length kept of them) and looked up in place.
+  // A name from `start` to `p`, TOKEN a view of it. Names are short: where
+  // 16 bytes from `start` lie inside the line's buffer, it is looked up in
+  // place.
   [[gnu::always_inline]] static Flow TakeName(ConversionState& s, const char* start, const char* p, bool separated) {
     constexpr std::size_t kBlock = 16;
     ScannerFields& scan = s.scan;
@@ -116,14 +116,10 @@ struct Scan {
     scan.CHAR_CLASS = ClassOf(Look(*(p - static_cast<std::ptrdiff_t>(p >= end))));
     scan.SCAN_POS = static_cast<int>(p - line) + 1;
     const std::size_t len = static_cast<std::size_t>(p - start);
-    if (len > kBlock || cur.capacity() - static_cast<std::size_t>(start - line) < kBlock ||
-        scan.TOKEN.capacity() < kBlock) [[unlikely]] {
+    if (len > kBlock || cur.capacity() - static_cast<std::size_t>(start - line) < kBlock) [[unlikely]] {
       return TakeNameSlowly(s, start, len);
     }
-    scan.TOKEN.resize_and_overwrite(kBlock, [start, len](char* to, std::size_t) {
-      std::memcpy(to, start, kBlock);
-      return len;
-    });
+    scan.TOKEN = std::string_view(start, len);
     const int index = ReservedWordIndex(start, len);
     scan.WORD_CLASS = ReservedWordClass(index);
     const int kind = index != 0 ? kReservedWord : static_cast<int>(len);
@@ -181,7 +177,7 @@ struct Scan {
     ScannerFields& scan = s.scan;
     scan.SEP_SEEN = kSeparatorSeen[1];
     scan.LEN_VAR_NAME = kEqualSign;
-    SetText(scan.TOKEN, "=");
+    scan.TOKEN = "=";
     scan.WORD_CLASS = "Relational";
     scan.SCAN_POS = column + 1;
     if (s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
@@ -197,7 +193,7 @@ struct Scan {
     if (c == CharClass::EqualSign) return EqualSign(s, column);
     // A special character ("Digit", "Period" or any other): not consumed. A
     // name therefore never begins with a digit or a period.
-    scan.TOKEN.clear();
+    scan.TOKEN = {};
     scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
     scan.LEN_VAR_NAME = kSpecialChar;
     scan.SCAN_POS = column;

@@ -16,6 +16,17 @@
 // or a name of more than kLongestName characters.
 Flow NextToken(ConversionState& s);
 
+// TOKEN is a view of the line it was read from: before CUR_LINE takes
+// another line (or is changed in place), a token left there is copied to
+// TOKEN_KEPT and TOKEN made a view of that.
+inline void KeepTokenOverLine(ConversionState& s) {
+  ScannerFields& scan = s.scan;
+  if (!scan.TOKEN.empty() && scan.TOKEN.data() != scan.TOKEN_KEPT.data()) {
+    scan.TOKEN_KEPT.assign(scan.TOKEN);
+    scan.TOKEN = scan.TOKEN_KEPT;
+  }
+}
+
 namespace token_reader_detail {
 
 // For every character its class, a mark when it goes on a name (a letter

@@ -40,10 +40,10 @@ std::vector<Step> ReadAll(ConversionState& s) {
   for (int guard = 0; guard < 100; ++guard) {
     s.scan.LEN_VAR_NAME = kNoToken;
     if (NextToken(s) == Flow::LineDone) {
-      steps.push_back({0, s.scan.TOKEN, s.scan.SCAN_POS});
+      steps.push_back({0, std::string(s.scan.TOKEN), s.scan.SCAN_POS});
       return steps;
     }
-    steps.push_back({s.scan.LEN_VAR_NAME, s.scan.TOKEN, s.scan.SCAN_POS});
+    steps.push_back({s.scan.LEN_VAR_NAME, std::string(s.scan.TOKEN), s.scan.SCAN_POS});
     if (s.scan.LEN_VAR_NAME == kSpecialChar) ++s.scan.SCAN_POS;
   }
   ADD_FAILURE() << "no end of line";

@@ -73,14 +73,14 @@ void TakeGluedCharacters(ConversionState& s) {
     while (at < end && kRun.of[static_cast<unsigned char>(line[at])] == RunChar::Glued) ++at;
     if (at > from) {
       AppendText(s.expr.OPERAND, line.substr(from, at - from));
-      s.scan.TOKEN.clear();
+      s.scan.TOKEN = {};
       s.scan.LEN_VAR_NAME = kSpecialChar;
       s.scan.SEP_SEEN = {};
       s.scan.SCAN_POS = static_cast<int>(at) + 1;
       ClassifyChar(s, static_cast<int>(at));  // the last one taken
     }
     if (at >= end || line[at] != '=') return;
-    SetText(s.scan.TOKEN, "=");
+    s.scan.TOKEN = "=";
     s.scan.LEN_VAR_NAME = kEqualSign;
     s.scan.WORD_CLASS = "Relational";
     s.scan.SEP_SEEN = " ";
