@@ -45,18 +45,28 @@ TEST(PackingTest, PacksUpToTheLineWidth) {
   }
 }
 
+// `pending` line ends waiting in front of the next line (and one behind it
+// when 2), and a half-built OUT_LINE that a fixed line lets go.
+void WaitWithLineEnds(ConversionState& s, int pending) {
+  s.out.OUT_PREFIX.count = pending;
+  s.out.OUT_SUFFIX.count = pending == 2 ? 1 : 0;
+  s.out.OUT_LINE = "left over";
+}
+
+void ExpectLineEndsTaken(const ConversionState& s) {
+  EXPECT_EQ("", s.out.OUT_LINE);
+  EXPECT_TRUE(s.out.OUT_PREFIX.empty() && s.out.OUT_SUFFIX.empty());
+}
+
 // A line of pieces is the line WriteFixedLine writes of them joined: the
 // pending line ends around it, counted, and OUT_LINE emptied.
 TEST(JoinedLineTest, WritesThePiecesAsOneLine) {
   for (int pending : {0, 1, 2}) {
     OutputHarness t;
     ConversionState& s = t.s;
-    s.out.OUT_PREFIX.count = pending;
-    s.out.OUT_SUFFIX.count = pending == 2 ? 1 : 0;
-    s.out.OUT_LINE = "left over";
+    WaitWithLineEnds(s, pending);
     WriteJoinedLine(s, {"title ", "", "SURVEY", " OF 1990"});
-    EXPECT_EQ("", s.out.OUT_LINE);
-    EXPECT_TRUE(s.out.OUT_PREFIX.empty() && s.out.OUT_SUFFIX.empty());
+    ExpectLineEndsTaken(s);
     EXPECT_EQ(1 + pending + (pending == 2 ? 1 : 0), s.out.LINES_OUT) << pending;
     const std::string before(static_cast<std::size_t>(pending), '\n');
     const std::string after = pending == 2 ? "\n" : "";
@@ -70,12 +80,9 @@ TEST(FixedLinesTest, WritesEachLineAsWriteFixedLineWould) {
   for (int pending : {0, 1, 2}) {
     OutputHarness t;
     ConversionState& s = t.s;
-    s.out.OUT_PREFIX.count = pending;
-    s.out.OUT_SUFFIX.count = pending == 2 ? 1 : 0;
-    s.out.OUT_LINE = "left over";
+    WaitWithLineEnds(s, pending);
     WriteFixedLines(s, {"first", "", "third"});
-    EXPECT_EQ("", s.out.OUT_LINE);
-    EXPECT_TRUE(s.out.OUT_PREFIX.empty() && s.out.OUT_SUFFIX.empty());
+    ExpectLineEndsTaken(s);
     const std::int64_t lines = 3 + pending + (pending == 2 ? 1 : 0);
     EXPECT_EQ(lines, s.out.LINES_OUT) << pending;
     const std::string before(static_cast<std::size_t>(pending), '\n');
