@@ -22,8 +22,8 @@
 //   differential_runner --draw I [--pool FILE]... [--lines N] [--variant N]
 //     writes random setup I to standard output
 //
-// A random setup is drawn from its own seed (the variant and its number), so
-// it is made when its turn comes and the same setup comes back in every run.
+// A random setup is drawn from a start value of its own (made of the variant
+// and its number), so it is made when its turn comes and the same setup comes back in every run.
 // Its lines come in runs of consecutive lines of a pool file (each file as
 // likely as another to be drawn from); some are cut, spliced with another,
 // given an odd byte, or padded with blanks to a column from 60 to 100 (past
@@ -129,7 +129,7 @@ void OnStopSignal(int caught) { stop_signal = caught; }
 std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // The random draw: splitmix64, whose finaliser also turns (variant, number)
-// into a setup's seed.
+// into a setup's start value.
 std::uint64_t Mix(std::uint64_t z) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
@@ -138,7 +138,7 @@ std::uint64_t Mix(std::uint64_t z) {
 
 class Rng {
  public:
-  explicit Rng(std::uint64_t seed) : state_(seed) {}
+  explicit Rng(std::uint64_t start) : state_(start) {}
   std::uint64_t Next() { return Mix(state_ += 0x9e3779b97f4a7c15ULL); }
   std::uint64_t Below(std::uint64_t n) { return Next() % n; }
   std::uint64_t Between(std::uint64_t low, std::uint64_t high) { return low + Below(high - low + 1); }
