@@ -52,12 +52,7 @@ Flow StartCompute(ConversionState& s) {
   SetText(s.out.OUT_LINE, "compute");
   FlushIfConvenient(s);
   s.cmd.PHASE = 0;
-  s.expr.LEFT_OPERAND.clear();
-  s.expr.REL_OP = {};
-  s.expr.OPERAND.clear();
-  s.expr.LEAD_PARENS.clear();
-  s.expr.TRAIL_PARENS.clear();
-  s.expr.OPEN_QUOTE.clear();
+  ClearOperands(s.expr);
   return ContinueCompute(s);
 }
 

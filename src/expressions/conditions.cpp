@@ -308,13 +308,8 @@ void ResetExpressionState(ConversionState& s) {
   s.expr.RPAREN_AT = 0;
   s.expr.LPARENS = 0;
   s.expr.RPARENS = 0;
-  s.expr.LEFT_OPERAND.clear();
-  s.expr.REL_OP = {};
-  s.expr.OPERAND.clear();
-  s.expr.LEAD_PARENS.clear();
-  s.expr.TRAIL_PARENS.clear();
   s.expr.CONNECTOR = {};
-  s.expr.OPEN_QUOTE.clear();
+  ClearOperands(s.expr);
 }
 
 Flow ConvertCondition(ConversionState& s) {

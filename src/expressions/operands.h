@@ -67,6 +67,17 @@ inline void NoteQuote(ConversionState& s) {
 // FlushOperand places the run first and the character begins a new operand.
 // Called after NoteQuote, so that an opening quote always begins an operand
 // of its own.
+// Lets go of the operands, the relational operator, the parentheses held
+// and an open quote: a new expression starts.
+inline void ClearOperands(ExpressionFields& expr) {
+  expr.LEFT_OPERAND.clear();
+  expr.REL_OP = {};
+  expr.OPERAND.clear();
+  expr.LEAD_PARENS.clear();
+  expr.TRAIL_PARENS.clear();
+  expr.OPEN_QUOTE.clear();
+}
+
 void StartOperandWith(ConversionState& s, char c);
 inline void AddSpecialChar(ConversionState& s) {
   const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
