@@ -94,9 +94,10 @@ bool IsInlineData(const ConversionState& s) {
   WriteFixedLine(s, "temporary");
   // In place: columns 2 to 15 (or to the end of a shorter line) move one to
   // the left and a blank takes the place of the last of them.
-  const std::size_t moved = std::min<std::size_t>(s.loop.CUR_LINE.size(), kCommandField) - 1;
-  s.loop.CUR_LINE.replace(0, moved + 1, std::string_view(s.loop.CUR_LINE).substr(1, moved));
-  s.loop.CUR_LINE.insert(moved, 1, ' ');
+  std::string& line = s.loop.CUR_LINE;
+  const std::size_t moved = std::min<std::size_t>(line.size(), kCommandField) - 1;
+  std::rotate(line.begin(), line.begin() + 1, line.begin() + static_cast<std::ptrdiff_t>(moved) + 1);
+  line[moved] = ' ';
 }
 
 // The first matching entry in table order wins, and whether the command
