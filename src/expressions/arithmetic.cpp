@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "expressions/conditions.h"
 #include "expressions/operands.h"
@@ -51,13 +52,13 @@ Flow ConvertExpressionToken(ConversionState& s) {
 Flow StartCompute(ConversionState& s) {
   SetText(s.out.OUT_LINE, "compute");
   FlushIfConvenient(s);
-  s.cmd.PHASE = 0;
+  s.cmd.PHASE = kPhaseNameRequired;
   ClearOperands(s.expr);
   return ContinueCompute(s);
 }
 
 Flow ContinueCompute(ConversionState& s) {
-  s.scan.SCAN_POS = 16;
+  s.scan.SCAN_POS = kSpecificationColumn;
   return ConvertArithmetic(s);
 }
 
@@ -68,7 +69,7 @@ Flow StartIf(ConversionState& s) {
 }
 
 Flow ContinueIf(ConversionState& s) {
-  s.scan.SCAN_POS = 16;
+  s.scan.SCAN_POS = kSpecificationColumn;
   if (ConditionIsOpen(s)) RETURN_IF_LINE_DONE(ConvertCondition(s));
   return ConvertArithmetic(s);
 }

@@ -1,5 +1,6 @@
 #include "expressions/conditions.h"
 
+#include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "errors/syntax_errors.h"
 #include "expressions/operands.h"
@@ -196,7 +197,7 @@ Flow FinishCondition(ConversionState& s) {
   RETURN_IF_LINE_DONE(CheckRelation(s));
   WriteRelation(s);
   FlushIfConvenient(s);
-  s.cmd.PHASE = 0;
+  s.cmd.PHASE = kPhaseNameRequired;
   s.expr.LEFT_OPERAND.clear();
   s.expr.REL_OP = {};
   return Flow::Go;
@@ -296,7 +297,7 @@ Flow StartCondition(ConversionState& s) {
 }
 
 Flow ContinueCondition(ConversionState& s) {
-  s.scan.SCAN_POS = 16;
+  s.scan.SCAN_POS = kSpecificationColumn;
   if (ConditionIsOpen(s)) RETURN_IF_LINE_DONE(ConvertCondition(s));
   return CheckNothingAfterCondition(s);
 }

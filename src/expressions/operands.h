@@ -60,13 +60,6 @@ inline void NoteQuote(ConversionState& s) {
   if (c == '\'' || c == '"') s.expr.OPEN_QUOTE.assign(1, c);
 }
 
-// Takes the special character of CUR_LINE at SCAN_POS (which must lie on the
-// line, as after a token of kind kSpecialChar) into OPERAND and moves
-// SCAN_POS past it. The character joins the run gathered so far when it is
-// glued to it (SEP_SEEN empty) and OPEN_QUOTE is empty; otherwise
-// FlushOperand places the run first and the character begins a new operand.
-// Called after NoteQuote, so that an opening quote always begins an operand
-// of its own.
 // Lets go of the operands, the relational operator, the parentheses held
 // and an open quote: a new expression starts.
 inline void ClearOperands(ExpressionFields& expr) {
@@ -78,6 +71,13 @@ inline void ClearOperands(ExpressionFields& expr) {
   expr.OPEN_QUOTE.clear();
 }
 
+// Takes the special character of CUR_LINE at SCAN_POS (which must lie on the
+// line, as after a token of kind kSpecialChar) into OPERAND and moves
+// SCAN_POS past it. The character joins the run gathered so far when it is
+// glued to it (SEP_SEEN empty) and OPEN_QUOTE is empty; otherwise
+// FlushOperand places the run first and the character begins a new operand.
+// Called after NoteQuote, so that an opening quote always begins an operand
+// of its own.
 void StartOperandWith(ConversionState& s, char c);
 inline void AddSpecialChar(ConversionState& s) {
   const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
