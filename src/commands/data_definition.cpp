@@ -43,7 +43,7 @@ Flow RefuseInputFormat(ConversionState& s, std::string_view message) {
 }
 
 void WriteDataListHeader(ConversionState& s) {
-  WriteFixedLine(s, JoinedText{"data list file=", s.cmd.HANDLE_NAME, " ", s.cmd.FORMAT_TYPE, s.cmd.RECORDS_SPEC, " /"});
+  WriteJoinedLine(s, {"data list file=", s.cmd.HANDLE_NAME, " ", s.cmd.FORMAT_TYPE, s.cmd.RECORDS_SPEC, " /"});
   s.cmd.PHASE = kHeaderWritten;
   CopyRestOfLine(s);
 }
@@ -158,7 +158,7 @@ Flow ContinueInputFormat(ConversionState& s) {
   } else {
     return RefuseInputFormat(s, JoinedText{" *** specified INPUT FORMAT ", s.scan.TOKEN, " not supported by SPSSX ***"});
   }
-  WriteFixedLine(s, JoinedText{"data list file=", s.cmd.HANDLE_NAME, " ", s.cmd.FORMAT_TYPE, " /"});
+  WriteJoinedLine(s, {"data list file=", s.cmd.HANDLE_NAME, " ", s.cmd.FORMAT_TYPE, " /"});
   CopyOpenScratchFile(s);
   CopyRestOfLine(s);
   return Flow::Go;

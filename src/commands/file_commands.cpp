@@ -120,7 +120,7 @@ void AppendSavedLists(ConversionState& s) {
 
 void WriteFileHandleAdvice(ConversionState& s) {
   WriteAdviceLine(s, "comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!");
-  WriteFixedLine(s, JoinedText{"file handle ", s.cmd.HANDLE_NAME, " / name = '", s.loop.INPUT_MEDIUM, "'"});
+  WriteJoinedLine(s, {"file handle ", s.cmd.HANDLE_NAME, " / name = '", s.loop.INPUT_MEDIUM, "'"});
 }
 
 Flow StartGetFile(ConversionState& s) {
@@ -139,7 +139,7 @@ Flow StartGetFile(ConversionState& s) {
 void FinishGetFile(ConversionState& s) {
   if (!s.scan.TOKEN.empty()) s.cmd.HANDLE_NAME = s.scan.TOKEN;
   WriteFileHandleAdvice(s);
-  WriteFixedLine(s, JoinedText{"get file=", s.cmd.HANDLE_NAME});
+  WriteJoinedLine(s, {"get file=", s.cmd.HANDLE_NAME});
 }
 
 Flow StartSaveFile(ConversionState& s) {
@@ -159,7 +159,7 @@ Flow ContinueSaveFile(ConversionState& s) {
 
 void FinishSaveFile(ConversionState& s) {
   TrimLabelText(s);
-  if (!s.cmd.TEXT_ACC.empty()) WriteFixedLine(s, JoinedText{"file label ", s.cmd.TEXT_ACC});
+  if (!s.cmd.TEXT_ACC.empty()) WriteJoinedLine(s, {"file label ", s.cmd.TEXT_ACC});
   if (s.cmd.SAVE_NAME.empty() || s.cmd.SAVE_NAME == s.cmd.HANDLE_NAME) {
     WriteAdviceLine(s, "%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict");
   }
