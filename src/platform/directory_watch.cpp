@@ -7,7 +7,8 @@
 namespace {
 
 // Raised by the handler on every change the kernel signals for any watch of
-// the process; a spurious rise only costs a lookup.
+// the process, and when a watch starts; a spurious rise only costs a lookup.
+// It starts at 1, so that a mark under a watch is never 0.
 std::atomic<std::uint64_t> changes{1};
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 // The watches alive (a run in the current directory keeps one; the batch's
@@ -41,6 +42,9 @@ bool DirectoryWatch::Start(int dir_fd) {
   }
   ++watches;
   fd_ = dir_fd;
+  // What changed while nothing watched went unsignalled: no mark taken
+  // before this one may be trusted.
+  changes.fetch_add(1, std::memory_order_relaxed);
   if (::fcntl(dir_fd, F_SETSIG, 0) != 0 || ::fcntl(dir_fd, F_NOTIFY, kNameChanges) != 0) {
     Stop();
     return false;
@@ -55,6 +59,6 @@ void DirectoryWatch::Stop() noexcept {
   if (--watches == 0) ::sigaction(SIGIO, &previous_action, nullptr);
 }
 
-std::uint64_t DirectoryWatch::Changes() {
-  return changes.load(std::memory_order_relaxed);
+std::uint64_t DirectoryWatch::Mark() const {
+  return fd_ < 0 ? 0 : changes.load(std::memory_order_relaxed);
 }

@@ -24,16 +24,10 @@ class DirectoryWatch {
   void Stop() noexcept;
 
   // A mark that moves on whenever a name in the directory may have changed
-  // since the mark was taken; without a watch it moves on at every call.
+  // since the mark was taken, or 0 without a watch (look every time).
   // Taken before the name is looked up.
-  std::uint64_t Mark() {
-    if (fd_ < 0) return ++unwatched_ | (std::uint64_t{1} << 63);
-    return Changes();
-  }
+  std::uint64_t Mark() const;
 
  private:
-  static std::uint64_t Changes();
-
   int fd_ = -1;
-  std::uint64_t unwatched_ = 0;
 };

@@ -525,7 +525,7 @@ void ScratchFile::OpenForReading(const std::string& path) {
 
 bool ScratchFile::StillNamed(KeptFile& k) {
   const std::uint64_t mark = watch_.Mark();
-  if (mark == k.looked_up) return true;
+  if (mark != 0 && mark == k.looked_up) return true;
   if (!LeadsTo(k.path, k.device, k.inode)) return false;
   k.looked_up = mark;
   return true;
