@@ -266,8 +266,8 @@ Choosing setups and outputs:
       --exclude=PATTERN   leave out what matches, by its path below its
                           operand or by its name ('*' never crosses '/');
                           may be repeated                     [none]
-  -L, --follow            follow links to files met in a directory [off:
-                          such a link is skipped, with its reason]
+  -L, --follow            follow links to files met in a directory (else
+                          such a link is skipped, with its reason) [off]
       --suffix=EXT        extension of an output              [SPX]
   -O, --output-dir=DIR    mirror each operand's tree under DIR [beside each setup]
   -o, --output=FILE       the output of the one setup ('-' standard output)
