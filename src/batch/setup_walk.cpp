@@ -59,6 +59,16 @@ int OpenAtAnyLength(int dir, std::string_view rest, int flags) {
   }
 }
 
+// stat(2) of `path`, also when it is longer than PATH_MAX.
+bool StatAnyLength(const std::string& path, struct stat& st) {
+  if (path.size() < PATH_MAX) return ::stat(path.c_str(), &st) == 0;
+  const int fd = OpenAtAnyLength(AT_FDCWD, path, O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool done = ::fstat(fd, &st) == 0;
+  CloseKeepingErrno(fd);
+  return done;
+}
+
 std::string_view LastComponent(std::string_view path) {
   while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
@@ -118,18 +128,10 @@ class Walk {
     below_at_ = static_cast<std::uint32_t>(place_at);
     const std::string_view place = std::string_view(path).substr(place_at);
     if (IsExcluded(place, LastComponent(path), rules_.excludes)) return;
-    const int fd = OpenAnyLength(path, O_PATH | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-      if (fd >= 0) CloseKeepingErrno(fd);
-      return Fail(path, errno);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return Add(path, {});
-    }
-    const int dir = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    CloseKeepingErrno(fd);
+    if (!StatAnyLength(path, st)) return Fail(path, errno);
+    if (!S_ISDIR(st.st_mode)) return Add(path, {});
+    const int dir = OpenAnyLength(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return Fail(path, errno);
     if (!listed) below_at_ = static_cast<std::uint32_t>(path.size() + (path.ends_with('/') ? 0 : 1));
     const std::size_t before = walked_.setups.size();

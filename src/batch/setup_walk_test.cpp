@@ -211,6 +211,11 @@ TEST(SetupWalk, NoDepthLimitsTheWalk) {
   EXPECT_EQ((std::vector<std::string>{branch + "/a.sps", below, branch + "/e/b.sps", branch + "/z.sps"}),
             Inputs(setups));
 
+  // Named at full length, it is a setup; the directory it lies in is walked.
+  const std::string deepest = below.substr(0, below.rfind('/'));
+  EXPECT_EQ((std::vector<std::string>{below, below + "x !No such file or directory"}),
+            Inputs(Walked({below, deepest, below + "x"})));
+
   // What the walk found can be opened, and read.
   const int fd = OpenAnyLength(below, O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0) << std::strerror(errno);
