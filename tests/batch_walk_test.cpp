@@ -155,6 +155,14 @@ TEST_F(BatchTest, LinksInAWalkAreFollowedOnlyWithFollow) {
             Out().find("arch/out.sps: skipped, symbolic link to ../outside/secret.sps" + not_followed + "\n"))
       << Out();
   EXPECT_NE(std::string::npos, Out().find("3 skipped")) << Out();
+
+  // A link passed over leads to no output: neither a setup beside it with
+  // the same output nor an output that exists makes it fail.
+  Make("arch/Out.sps", kSurvey);
+  Make("arch/LOOP.SPX", "old");
+  EXPECT_EQ(0, Run({"arch", "--existing=overwrite", "--report=report.json"})) << Err();
+  EXPECT_EQ("converted", Outcomes(Report())["arch/Out.sps"]);
+  EXPECT_EQ("old", ReadAll(dir_ / "arch/LOOP.SPX"));
 }
 
 // Setups from lists, with operands beside them: each listed path keeps its
