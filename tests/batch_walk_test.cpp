@@ -29,7 +29,8 @@ using namespace std::string_literals;
 std::map<std::string, std::string> Outcomes(const json& report) {
   std::map<std::string, std::string> outcomes;
   for (const json& s : report["setups"]) {
-    outcomes[s["input"]] = s["status"].get<std::string>() + (s.contains("message") ? ": " + s["message"].get<std::string>() : "");
+    const std::string message = s.contains("message") ? ": " + s["message"].get<std::string>() : "";
+    outcomes[s["input"]] = s["status"].get<std::string>() + message;
   }
   return outcomes;
 }
@@ -180,7 +181,9 @@ TEST_F(BatchTest, ListedSetupsKeepTheirPlaceBelowTheOutputDirectory) {
     std::vector<std::string> outputs;
   };
   const Case cases[] = {
-      {"arch/d1/a.sps\n\narch/d2 b/c d.sps\n", {"-T", "list", "other"}, {"F.SPX", "arch/d1/A.SPX", "arch/d2 b/C D.SPX"}},
+      {"arch/d1/a.sps\n\narch/d2 b/c d.sps\n",
+       {"-T", "list", "other"},
+       {"F.SPX", "arch/d1/A.SPX", "arch/d2 b/C D.SPX"}},
       {"arch/new\nline.sps\0arch/d3\0"s + absolute + "\0"s,
        {"--files-from=list", "-0"},
        {"arch/NEW\nLINE.SPX", "arch/d3/E.SPX", absolute.substr(1, absolute.size() - 6) + "A.SPX"}},

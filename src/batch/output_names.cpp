@@ -141,7 +141,8 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
   if (existing.empty()) return plans;
   for (std::size_t j = 0; j < setups.size(); ++j) {
     struct stat st;
-    if (!setups[j].failure.empty() || !setups[j].skip_reason.empty() || ::stat(setups[j].input.c_str(), &st) != 0) continue;
+    if (!setups[j].failure.empty() || !setups[j].skip_reason.empty()) continue;
+    if (::stat(setups[j].input.c_str(), &st) != 0) continue;
     auto same = existing.find(FileId{st.st_dev, st.st_ino});
     if (same == existing.end()) continue;
     for (std::size_t i : same->second) {

@@ -293,7 +293,9 @@ bool IsExcluded(std::string_view place, std::string_view name, const std::vector
 WalkedSetups WalkOperands(const std::vector<std::string>& operands, std::size_t first_listed, const WalkRules& rules) {
   WalkedSetups walked;
   Walk walk(rules, walked);
-  for (std::size_t i = 0; i < operands.size(); ++i) walk.Operand(operands[i], static_cast<std::uint32_t>(i), i >= first_listed);
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    walk.Operand(operands[i], static_cast<std::uint32_t>(i), i >= first_listed);
+  }
   if (operands.size() > 1) DropRepeatedPaths(walked.setups);
   return walked;
 }
