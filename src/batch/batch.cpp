@@ -135,20 +135,26 @@ int RunBatch(int argc, char** argv) {
     setups.push_back({"-", {}, 0, 1});
     plans.push_back({"-", PlanAction::Convert, {}});
   } else {
+    // The paths of the lists follow the operands.
+    std::vector<std::string> operands = options.operands;
+    for (const std::string& list : options.files_from) {
+      const std::string error = ReadSetupList(list, options.null_separated, operands);
+      if (const int signal_number = PendingInterruption()) EndBySignal(signal_number);
+      if (!error.empty()) return UsageError(error);
+    }
     if (!options.output_dir.empty()) {
-      const std::string clash = OutputDirectoryClash(options.output_dir, options.operands);
+      const std::string clash = OutputDirectoryClash(options.output_dir, operands);
       if (!clash.empty()) return UsageError(clash);
     }
-    setups = WalkOperands(options.operands, options.extensions, options.output_dir);
+    WalkedSetups walked = WalkOperands(
+        operands, options.operands.size(),
+        WalkRules{options.extensions, options.output_dir, options.follow, options.excludes});
+    setups = std::move(walked.setups);
     // A directory without a setup is told, lest a mistyped extension pass
     // for a batch that converted everything.
-    std::vector<bool> yielded(options.operands.size(), false);
-    for (const NamedSetup& setup : setups) yielded[setup.operand] = true;
-    for (std::size_t i = 0; i < yielded.size(); ++i) {
-      if (!yielded[i]) {
-        ScreenLines::ForStream(stderr).Line("korvanel: no setups in " + options.operands[i] + " (extensions " +
-                                            JoinedExtensions(options.extensions) + ")");
-      }
+    for (const std::size_t i : walked.empty_directories) {
+      ScreenLines::ForStream(stderr).Line("korvanel: no setups in " + operands[i] + " (extensions " +
+                                          JoinedExtensions(options.extensions) + ")");
     }
     if (!options.output.empty() && setups.size() != 1) {
       return UsageError("--output is allowed with one setup only (" + Count(static_cast<std::int64_t>(setups.size()),
@@ -213,6 +219,7 @@ int RunBatch(int argc, char** argv) {
         break;
       case PlanAction::Skip:
         r.status = SetupStatus::Skipped;
+        r.message = plans[i].failure;
         break;
       case PlanAction::Convert:
         r = ConvertSetup(setups[i].input, plans[i].output, options, job_settings, worklist.IsOpen(),
@@ -245,7 +252,10 @@ int RunBatch(int argc, char** argv) {
         }
         break;
       case SetupStatus::Skipped:
-        if (verbose) show(info, input + " -> " + output + ": skipped, output exists");
+        if (verbose) {
+          show(info, r.message.empty() ? input + " -> " + output + ": skipped, output exists"
+                                       : input + ": skipped, " + r.message);
+        }
         break;
       case SetupStatus::NotRun:
         if (verbose) show(info, input + ": not run");

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "batch/setup_walk.h"
 #include "driver/conversion.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
@@ -156,7 +157,7 @@ class SetupInput {
       return;
     }
     // Opening a FIFO waits for its writer: a signal still ends the wait.
-    while ((fd_ = ::open(input.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) ThrowIfInterrupted();
+    while ((fd_ = OpenAnyLength(input, O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) ThrowIfInterrupted();
     if (fd_ < 0) throw FatalError(FileFailureMessage("cannot open input file", input, errno));
     owned_ = true;
   }

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast };
+enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kExclude };
 
 constexpr option kLongOptions[] = {
     {"style", required_argument, nullptr, 's'},
@@ -27,13 +27,17 @@ constexpr option kLongOptions[] = {
     {"report", required_argument, nullptr, kReport},
     {"worklist", required_argument, nullptr, kWorklist},
     {"fail-fast", no_argument, nullptr, kFailFast},
+    {"follow", no_argument, nullptr, 'L'},
+    {"files-from", required_argument, nullptr, 'T'},
+    {"null", no_argument, nullptr, '0'},
+    {"exclude", required_argument, nullptr, kExclude},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 // Options and operands may come in any order; ":" first: a
 // missing argument is told apart from an unknown option.
-constexpr const char* kShortOptions = ":s:b:m:e:O:o:j:qvhV";
+constexpr const char* kShortOptions = ":s:b:m:e:O:o:j:qvhVLT:0";
 
 
 // A value of a choice: its long name or its short one, in any case.
@@ -110,14 +114,23 @@ std::string OptionName(int code, char** argv) {
 // combinations that cannot be carried out.
 std::string CheckCombination(const BatchOptions& o) {
   if (o.help || o.version) return {};
-  if (o.operands.empty()) return "no setup named";
+  if (o.operands.empty() && o.files_from.empty()) return "no setup named";
+  if (o.null_separated && o.files_from.empty()) return "--null applies to the lists of --files-from";
   bool has_dash = false;
   for (const std::string& operand : o.operands) has_dash |= operand == "-";
-  if (has_dash && o.operands.size() > 1) return "'-' (standard input) must be the only operand";
+  for (const std::string& list : o.files_from) {
+    if (list == "-" && has_dash) return "--files-from=- and the operand '-' would both read standard input";
+  }
+  if (has_dash && (o.operands.size() > 1 || !o.files_from.empty())) {
+    return "'-' (standard input) must be the only operand";
+  }
   if (has_dash && (!o.output.empty() || !o.output_dir.empty())) {
     return "'-' writes to standard output: --output and --output-dir do not apply";
   }
   if (!o.output.empty() && !o.output_dir.empty()) return "--output and --output-dir exclude each other";
+  int from_standard_input = 0;
+  for (const std::string& list : o.files_from) from_standard_input += list == "-";
+  if (from_standard_input > 1) return "--files-from=- given twice";
   if (!o.output.empty() && o.operands.size() > 1) return "--output is allowed with one setup only";
   return {};
 }
@@ -196,6 +209,20 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
       case kFailFast:
         o.fail_fast = true;
         break;
+      case 'L':
+        o.follow = true;
+        break;
+      case 'T':
+        if (value.empty()) return fail("--files-from needs a file name ('-' standard input)");
+        o.files_from.push_back(value);
+        break;
+      case '0':
+        o.null_separated = true;
+        break;
+      case kExclude:
+        if (value.empty()) return fail("--exclude needs a pattern");
+        o.excludes.push_back(value);
+        break;
       case 'h':
         o.help = true;
         break;
@@ -232,6 +259,15 @@ Conversion (the dialogue's three answers):
 Choosing setups and outputs:
   -e, --ext=LIST          extensions converted in a directory, comma-separated,
                           compared without regard to case    [sps]
+  -T, --files-from=FILE   also convert the setups (or walk the directories)
+                          listed in FILE, one a line ('-' standard input);
+                          each keeps its path below --output-dir [none]
+  -0, --null              the lists' paths are separated by NUL [off]
+      --exclude=PATTERN   leave out what matches, by its path below its
+                          operand or by its name ('*' never crosses '/');
+                          may be repeated                     [none]
+  -L, --follow            follow links to files met in a directory (else
+                          such a link is skipped, with its reason) [off]
       --suffix=EXT        extension of an output              [SPX]
   -O, --output-dir=DIR    mirror each operand's tree under DIR [beside each setup]
   -o, --output=FILE       the output of the one setup ('-' standard output)

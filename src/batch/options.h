@@ -29,6 +29,10 @@ struct BatchOptions {
   bool version = false;
   bool filter = false;                       // the one operand "-": standard input to standard output
   std::vector<std::string> operands;
+  bool follow = false;                       // -L: links to files met in a walk are followed
+  std::vector<std::string> files_from;       // -T: lists of setup paths ("-" standard input)
+  bool null_separated = false;               // -0: the lists' paths are separated by NUL
+  std::vector<std::string> excludes;         // --exclude: shell patterns of what a walk leaves out
 };
 
 // The command line read, or the one line of a usage error (`error` not

@@ -91,6 +91,20 @@ TEST(BatchOptions, EveryOtherOption) {
   EXPECT_TRUE(Parse({"--version"}).options.version);
 }
 
+TEST(BatchOptions, ListsExclusionsAndLinks) {
+  ParsedCommandLine p =
+      Parse({"-L", "-T", "a", "--files-from=-", "-0", "--exclude=x*", "--exclude", "d/y", "--null"});
+  ASSERT_EQ("", p.error) << "a list names setups without an operand";
+  const BatchOptions& o = p.options;
+  EXPECT_TRUE(o.follow);
+  EXPECT_EQ((std::vector<std::string>{"a", "-"}), o.files_from);
+  EXPECT_TRUE(o.null_separated);
+  EXPECT_EQ((std::vector<std::string>{"x*", "d/y"}), o.excludes);
+  EXPECT_TRUE(o.operands.empty());
+  EXPECT_FALSE(Parse({"x"}).options.follow);
+  EXPECT_TRUE(Parse({"--follow", "x"}).options.follow);
+}
+
 TEST(BatchOptions, UsageErrors) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--bogus", "x"}, "unknown option --bogus"},
@@ -117,6 +131,12 @@ TEST(BatchOptions, UsageErrors) {
       {{"-O", "o", "-"}, "'-' writes to standard output: --output and --output-dir do not apply"},
       {{"-o", "a", "-O", "b", "x"}, "--output and --output-dir exclude each other"},
       {{"-o", "a", "x", "y"}, "--output is allowed with one setup only"},
+      {{"--exclude=", "x"}, "--exclude needs a pattern"},
+      {{"--files-from=", "x"}, "--files-from needs a file name ('-' standard input)"},
+      {{"-0", "x"}, "--null applies to the lists of --files-from"},
+      {{"-T", "-", "-"}, "--files-from=- and the operand '-' would both read standard input"},
+      {{"-T", "list", "-"}, "'-' (standard input) must be the only operand"},
+      {{"-T", "-", "--files-from=-"}, "--files-from=- given twice"},
   };
   for (const auto& [args, message] : cases) EXPECT_EQ(message, Parse(args).error) << Joined(args);
 }
@@ -125,7 +145,8 @@ TEST(BatchOptions, HelpNamesEveryOptionWithItsDefault) {
   const std::string help = HelpText();
   for (const char* option : {"--style", "--blanks", "--missing", "--ext", "--suffix", "--output-dir", "--output=",
                              "--existing", "--jobs", "--scratch-dir", "--fail-fast", "--quiet", "--verbose",
-                             "--report", "--worklist", "--help", "--version"}) {
+                             "--report", "--worklist", "--help", "--version", "--files-from", "--null",
+                             "--exclude", "--follow"}) {
     EXPECT_NE(std::string::npos, help.find(option)) << option;
   }
   for (const char* fallback : {"[condensed]", "[sysmis]", "[missing]", "[sps]", "[SPX]", "[refuse]",

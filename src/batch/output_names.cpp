@@ -58,7 +58,7 @@ void FailCollisions(const std::vector<NamedSetup>& setups, std::vector<OutputPla
   std::vector<Entry> entries;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     const OutputPlan& plan = plans[i];
-    if (plan.action == PlanAction::Fail || plan.output == "-") continue;
+    if (plan.action != PlanAction::Convert || plan.output == "-") continue;
     std::string dir = Directory(plan.output);
     auto named = dir_of_name.find(dir);
     if (named == dir_of_name.end()) {
@@ -121,6 +121,10 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
                       ? options.output
                       : OutputNameFor(setup.input, setup.Below(), options.output_dir, options.suffix);
     if (!setup.failure.empty()) Fail(plan, "cannot read " + setup.input + ": " + setup.failure);
+    if (!setup.skip_reason.empty()) {
+      plan.action = PlanAction::Skip;
+      plan.failure = setup.skip_reason;
+    }
   }
   FailCollisions(setups, plans);
 
@@ -129,7 +133,7 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
   std::map<FileId, std::vector<std::size_t>> existing;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     struct stat st;
-    if (plans[i].action == PlanAction::Fail || plans[i].output == "-") continue;
+    if (plans[i].action != PlanAction::Convert || plans[i].output == "-") continue;
     if (::lstat(plans[i].output.c_str(), &st) != 0) continue;
     if (::stat(plans[i].output.c_str(), &st) != 0) st = {};  // a dangling link
     existing[FileId{st.st_dev, st.st_ino}].push_back(i);
@@ -137,7 +141,8 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
   if (existing.empty()) return plans;
   for (std::size_t j = 0; j < setups.size(); ++j) {
     struct stat st;
-    if (!setups[j].failure.empty() || ::stat(setups[j].input.c_str(), &st) != 0) continue;
+    if (!setups[j].failure.empty() || !setups[j].skip_reason.empty()) continue;
+    if (::stat(setups[j].input.c_str(), &st) != 0) continue;
     auto same = existing.find(FileId{st.st_dev, st.st_ino});
     if (same == existing.end()) continue;
     for (std::size_t i : same->second) {

@@ -21,7 +21,7 @@ enum class PlanAction { Convert, Skip, Fail };
 struct OutputPlan {
   std::string output;   // the output name ("-" standard output)
   PlanAction action = PlanAction::Convert;
-  std::string failure;  // for Fail: the message naming the error
+  std::string failure;  // for Fail: the message naming the error; for Skip: why, unless the output exists
 };
 
 // One plan per setup, in their order. A setup that failed in the walk fails;

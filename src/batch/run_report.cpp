@@ -37,7 +37,9 @@ std::string SetupEntry(const std::string& input, const std::string& output, cons
   entry["warnings"] = r.warnings;
   entry["action_needed"] = r.action_needed;
   entry["information"] = r.information;
-  if (r.status == SetupStatus::Failed) entry["message"] = ReportText(r.message);
+  if (r.status == SetupStatus::Failed || (r.status == SetupStatus::Skipped && !r.message.empty())) {
+    entry["message"] = ReportText(r.message);
+  }
   return entry.dump();
 }
 

@@ -17,7 +17,7 @@ struct SetupResult {
   std::int64_t warnings = 0;
   std::int64_t action_needed = 0;
   std::int64_t information = 0;
-  std::string message;          // for a failure: the file and the error
+  std::string message;          // for a failure: the file and the error; for a skip: why ("" the output exists)
   SetupItems items;             // kept for the worklist until it has them
 };
 
