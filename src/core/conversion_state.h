@@ -45,6 +45,11 @@ enum class PendingTag : std::uint8_t {
   Reorder,
 };
 
+// The scratch files of a run, one per list it parks; Reorder is the last,
+// and the count of names follows from it.
+enum class ScratchName : std::uint8_t { VarList, MisVals, KeepVars, DropVars, Reorder };
+inline constexpr std::size_t kScratchNameCount = static_cast<std::size_t>(ScratchName::Reorder) + 1;
+
 // The line loop: the current line and command.
 struct LineLoopFields {
   std::string CUR_LINE;  // the current line, cut to LINE_WIDTH
@@ -190,9 +195,10 @@ struct ConversionState {
   LineWriter* output = nullptr;  // file 2, the converted setup
   ScratchFile scratch;           // file 3, the one scratch file open at a time
   std::string scratch_dir;       // where scratch files are made ("" = current directory)
-  // The paths of the five scratch files in scratch_dir, made at their first
-  // use (scratch_paths_dir: the directory they were made for).
-  std::array<std::string, 5> scratch_paths;
+  // The paths of the scratch files in scratch_dir, indexed by their names,
+  // made at their first use (scratch_paths_dir: the directory they were
+  // made for).
+  std::array<std::string, kScratchNameCount> scratch_paths;
   std::string scratch_paths_dir;
   ConversionNotes* notes = nullptr;  // told of errors and advice as they are written; may be null
 
