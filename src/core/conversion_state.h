@@ -204,8 +204,8 @@ enum class FileStatus : std::uint8_t {
 // The dialogue's own work: the names asked for, and the name under check.
 struct DialogueFields {
   FileStatus FILE_STATUS = FileStatus::Bad;
-  char FILE_STATUS_CHAR = 0;    // the character refused, under IllegalCharacter
-  int FILE_STATUS_NUMBER = 0;   // the DOS error number, under ErrorNumber
+  char FILE_STATUS_CHAR = 0;  // the character refused, under IllegalCharacter
+  int FILE_STATUS_NUMBER = 0;  // the DOS error number, under ErrorNumber
   std::string IN_FILE;
   std::string OUT_FILE;
   std::string ANSWER;
