@@ -45,6 +45,11 @@ enum class PendingTag : std::uint8_t {
   Reorder,
 };
 
+// The scratch files of a run, one per list it parks; Reorder is the last,
+// and the count of names follows from it.
+enum class ScratchName : std::uint8_t { VarList, MisVals, KeepVars, DropVars, Reorder };
+inline constexpr std::size_t kScratchNameCount = static_cast<std::size_t>(ScratchName::Reorder) + 1;
+
 // The line loop: the current line and command.
 struct LineLoopFields {
   std::string CUR_LINE;  // the current line, cut to LINE_WIDTH
@@ -77,17 +82,7 @@ struct OutputFields {
   std::int64_t LINES_OUT = 0;
   std::string PIECE;
   std::string AUX_LINE;
-  std::string OUTPUT_STYLE;  // "Condensed" or "Convenient"; set by SetOutputStyle
-  // OUTPUT_STYLE is "Convenient": tested on every piece placed, so kept
-  // beside the text.
-  bool CONVENIENT = false;
 };
-
-// OUTPUT_STYLE becomes `style`, and CONVENIENT follows it.
-inline void SetOutputStyle(OutputFields& out, std::string_view style) {
-  out.OUTPUT_STYLE = style;
-  out.CONVENIENT = style == std::string_view("Convenient");
-}
 
 // Kinds of token in LEN_VAR_NAME besides a name, whose kind is its length
 // (1 to kLongestName; longer is a name that is too long).
@@ -164,17 +159,56 @@ struct ValueFields {
   std::string VALUE_TERM;
 };
 
-// The dialogue: the answers, and the name under check.
+// The style of file 2: packed lines, or one line per command part.
+enum class OutputStyle : std::uint8_t { Condensed, Convenient };
+
+// How IF and COMPUTE take a variable's missing values: as missing, or by
+// its actual value (every variable read through value()).
+enum class MissingMode : std::uint8_t { Missing, Ignore };
+
+// The answers of the dialogue that the converters read.
+struct AnswerFields {
+  OutputStyle OUTPUT_STYLE = OutputStyle::Condensed;
+  std::string BLANKS_AS;    // "sysmis", or the value of a blank field, trimmed
+  std::string BLANK_VALUE;  // what BLANK becomes in a condition; set with the header lines
+  MissingMode MISSING_MODE = MissingMode::Missing;
+  // The wrapping of an operand that goes with MISSING_MODE: "value(" and
+  // ")" under Ignore, both empty under Missing.
+  std::string WRAP_OPEN;
+  std::string WRAP_CLOSE;
+};
+
+// The outcome of the latest check or open of a file name in the dialogue.
+// Ok and Wildcard accept the name (Wildcard: as a listing); Bad asks again
+// without a message; every other is a refusal with its message.
+enum class FileStatus : std::uint8_t {
+  Bad,
+  Ok,
+  Wildcard,
+  IllegalSpaceOrControl,
+  ZeroLength,
+  TooLong,       // a component of more than twelve characters
+  PathTooLong,   // a component without a period of more than eight
+  TooManyPeriods,
+  IllegallyPlacedPeriod,
+  TooLongExtension,
+  IllegalCharacter,  // FILE_STATUS_CHAR
+  IllegallyPlacedColon,
+  IllegalDriveName,
+  FileNotFound,
+  BadFileName,
+  PathNotFound,
+  ErrorNumber,  // any other failed open: FILE_STATUS_NUMBER
+};
+
+// The dialogue's own work: the names asked for, and the name under check.
 struct DialogueFields {
-  std::string FILE_STATUS;
+  FileStatus FILE_STATUS = FileStatus::Bad;
+  char FILE_STATUS_CHAR = 0;  // the character refused, under IllegalCharacter
+  int FILE_STATUS_NUMBER = 0;  // the DOS error number, under ErrorNumber
   std::string IN_FILE;
   std::string OUT_FILE;
   std::string ANSWER;
-  std::string BLANKS_AS;
-  std::string BLANK_VALUE;
-  std::string MISSING_MODE;  // "Missing" or "Ignore"
-  std::string WRAP_OPEN;
-  std::string WRAP_CLOSE;
   std::string NAME_WORK;
   std::string NAME_PART;  // the last component of the name checked last
   bool NAME_LAST_CHECKED = false;  // the latest name check reached its last component
@@ -190,9 +224,10 @@ struct ConversionState {
   LineWriter* output = nullptr;  // file 2, the converted setup
   ScratchFile scratch;           // file 3, the one scratch file open at a time
   std::string scratch_dir;       // where scratch files are made ("" = current directory)
-  // The paths of the five scratch files in scratch_dir, made at their first
-  // use (scratch_paths_dir: the directory they were made for).
-  std::array<std::string, 5> scratch_paths;
+  // The paths of the scratch files in scratch_dir, indexed by their names,
+  // made at their first use (scratch_paths_dir: the directory they were
+  // made for).
+  std::array<std::string, kScratchNameCount> scratch_paths;
   std::string scratch_paths_dir;
   ConversionNotes* notes = nullptr;  // told of errors and advice as they are written; may be null
 
@@ -203,8 +238,9 @@ struct ConversionState {
   CommandFields cmd;
   ExpressionFields expr;
   ValueFields val;
+  AnswerFields answers;
   DialogueFields dialogue;
 };
 
-// True when the style chosen is "Convenient".
-inline bool IsConvenient(const ConversionState& s) { return s.out.CONVENIENT; }
+// True when the style chosen is Convenient.
+inline bool IsConvenient(const ConversionState& s) { return s.answers.OUTPUT_STYLE == OutputStyle::Convenient; }

@@ -38,6 +38,23 @@ void ShowLine(ConversionState& s, std::string_view text) {
   s.console->NewLine();
 }
 
+// The answers as the dialogue echoes them.
+std::string_view OutputStyleText(OutputStyle style) {
+  switch (style) {
+    case OutputStyle::Condensed: return "Condensed";
+    case OutputStyle::Convenient: return "Convenient";
+  }
+  return {};
+}
+
+std::string_view MissingModeText(MissingMode mode) {
+  switch (mode) {
+    case MissingMode::Missing: return "Missing";
+    case MissingMode::Ignore: return "Ignore";
+  }
+  return {};
+}
+
 void ShowRefusal(ConversionState& s, std::string_view message) {
   s.console->Beep();
   ShowLine(s, message);
@@ -49,16 +66,16 @@ void ReadAnswerLine(ConversionState& s, std::string& answer) {
 
 // One round of a file question: hint, prompt, answer, check. True when the
 // name passed the check; `name` is then normalised (or the listing pattern,
-// after a listing, with FILE_STATUS "WILDCARD").
+// after a listing, with FILE_STATUS Wildcard).
 bool AskFileNameOnce(ConversionState& s, std::string_view prompt, std::string& name) {
   ShowDirectoryHint(s);
   s.console->Write(prompt);
   ReadAnswerLine(s, name);
   s.dialogue.NAME_WORK = name;
-  CheckFileName(s);
-  MapListingEntry(s);
-  if (s.dialogue.FILE_STATUS != "OK" && s.dialogue.FILE_STATUS != "WILDCARD") {
-    ShowRefusal(s, s.dialogue.FILE_STATUS);
+  CheckFileName(s.dialogue);
+  MapListingEntry(s.dialogue);
+  if (s.dialogue.FILE_STATUS != FileStatus::Ok && s.dialogue.FILE_STATUS != FileStatus::Wildcard) {
+    ShowRefusal(s, FileStatusText(s.dialogue));
     return false;
   }
   name = s.dialogue.NAME_WORK;
@@ -76,39 +93,40 @@ void ShowBanner(ConversionState& s) {
 }
 
 void AskInputFile(ConversionState& s) {
-  s.dialogue.FILE_STATUS.clear();
+  s.dialogue.FILE_STATUS = FileStatus::Bad;
   for (;;) {
-    while (s.dialogue.FILE_STATUS != "OK") AskFileNameOnce(s, kInputPrompt, s.dialogue.IN_FILE);
+    while (s.dialogue.FILE_STATUS != FileStatus::Ok) AskFileNameOnce(s, kInputPrompt, s.dialogue.IN_FILE);
     if (int error = OpenDosFileForReading(s.scratch_dir, s.dialogue.IN_FILE, *s.input); error != 0) {
-      ReportOpenError(s, error);
+      ReportOpenError(s.dialogue, error);
     }
-    if (s.dialogue.FILE_STATUS == "OK") return;
-    ShowRefusal(s, s.dialogue.FILE_STATUS);
+    if (s.dialogue.FILE_STATUS == FileStatus::Ok) return;
+    ShowRefusal(s, FileStatusText(s.dialogue));
   }
 }
 
 void AskOutputFile(ConversionState& s) {
-  s.dialogue.FILE_STATUS = "BAD";
+  s.dialogue.FILE_STATUS = FileStatus::Bad;
   for (;;) {
-    while (s.dialogue.FILE_STATUS != "OK") {
+    while (s.dialogue.FILE_STATUS != FileStatus::Ok) {
       if (!AskFileNameOnce(s, kOutputPrompt, s.dialogue.OUT_FILE)) continue;
       // Another path or a link to the input is refused as well: writing the
       // output would destroy the setup being read.
       if (s.dialogue.OUT_FILE == s.dialogue.IN_FILE ||
-          (s.dialogue.FILE_STATUS == "OK" && IsSameDosFile(s.scratch_dir, s.dialogue.OUT_FILE, s.dialogue.IN_FILE))) {
-        s.dialogue.FILE_STATUS = "BAD";
+          (s.dialogue.FILE_STATUS == FileStatus::Ok &&
+           IsSameDosFile(s.scratch_dir, s.dialogue.OUT_FILE, s.dialogue.IN_FILE))) {
+        s.dialogue.FILE_STATUS = FileStatus::Bad;
         ShowRefusal(s, kEqualNames);
       }
     }
 
     // File 2 is opened for reading only to see whether it exists.
-    if (int error = TestDosFileExists(s.scratch_dir, s.dialogue.OUT_FILE); error != 0) ReportOpenError(s, error);
-    if (s.dialogue.FILE_STATUS == "*** FILE NOT FOUND ***") {
-      s.dialogue.FILE_STATUS = "OK";
+    if (int error = TestDosFileExists(s.scratch_dir, s.dialogue.OUT_FILE); error != 0) ReportOpenError(s.dialogue, error);
+    if (s.dialogue.FILE_STATUS == FileStatus::FileNotFound) {
+      s.dialogue.FILE_STATUS = FileStatus::Ok;
       return;
     }
-    if (s.dialogue.FILE_STATUS != "OK") {
-      ShowRefusal(s, s.dialogue.FILE_STATUS);
+    if (s.dialogue.FILE_STATUS != FileStatus::Ok) {
+      ShowRefusal(s, FileStatusText(s.dialogue));
       continue;
     }
     s.console->Beep();
@@ -117,47 +135,45 @@ void AskOutputFile(ConversionState& s) {
     s.dialogue.ANSWER = (s.dialogue.ANSWER == "Y" || s.dialogue.ANSWER == "y") ? "YES" : "NO";
     ShowLine(s, s.dialogue.ANSWER);
     if (s.dialogue.ANSWER == "YES") return;
-    s.dialogue.FILE_STATUS = "BAD";
+    s.dialogue.FILE_STATUS = FileStatus::Bad;
   }
 }
 
 void AskOutputStyle(ConversionState& s) {
-  SetOutputStyle(s.out, "");
   ShowLine(s, "--- Do you want 1) condensed {default} or 2) conveniently arranged output?");
   s.console->Write("    [1]/2: ");
-  SetOutputStyle(s.out, ReadAllowedKey(s, "12\r") == "2" ? "Convenient" : "Condensed");
-  ShowLine(s, s.out.OUTPUT_STYLE);
+  s.answers.OUTPUT_STYLE = ReadAllowedKey(s, "12\r") == "2" ? OutputStyle::Convenient : OutputStyle::Condensed;
+  ShowLine(s, OutputStyleText(s.answers.OUTPUT_STYLE));
 }
 
 void AskBlanks(ConversionState& s) {
   for (;;) {
-    s.dialogue.BLANKS_AS.clear();
+    s.answers.BLANKS_AS.clear();
     ShowLine(s, "--- Do you want to interprete blanks in data as system missing or as");
     s.console->Write(kBlanksPrompt);
     int prompt_row = s.console->CurrentRow();
-    ReadAnswerLine(s, s.dialogue.BLANKS_AS);
-    if (s.dialogue.BLANKS_AS.find_first_not_of(' ') == std::string::npos) {
-      s.dialogue.BLANKS_AS = "sysmis";
-      s.console->WriteAt(prompt_row, kSysmisColumn, s.dialogue.BLANKS_AS);
+    ReadAnswerLine(s, s.answers.BLANKS_AS);
+    if (s.answers.BLANKS_AS.find_first_not_of(' ') == std::string::npos) {
+      s.answers.BLANKS_AS = "sysmis";
+      s.console->WriteAt(prompt_row, kSysmisColumn, s.answers.BLANKS_AS);
     }
-    if (s.dialogue.BLANKS_AS.find_first_of("'\"") != std::string::npos) {
+    if (s.answers.BLANKS_AS.find_first_of("'\"") != std::string::npos) {
       ShowRefusal(s, "*** no string values allowed.....re-enter:");
       continue;
     }
-    s.dialogue.BLANKS_AS = NormaliseBlanksAnswer(s.dialogue.BLANKS_AS);
+    s.answers.BLANKS_AS = NormaliseBlanksAnswer(s.answers.BLANKS_AS);
     return;
   }
 }
 
 void AskMissingMode(ConversionState& s) {
-  s.dialogue.MISSING_MODE.clear();
   ShowLine(s, "--- Do you want to interprete missing values within logical and arithmetic");
   ShowLine(s, "    expressions of IF and COMPUTE implicitely as M)issing or do you want to");
   ShowLine(s, "    I)gnore missing value indicators, using the original, actual value?");
   s.console->Write("    (Select Missing if there are many ASSIGN MISSING's) [M]/I: ");
   std::string key = ReadAllowedKey(s, "MmIi\r");
-  SetMissingMode(s, key == "I" || key == "i");
-  ShowLine(s, s.dialogue.MISSING_MODE);
+  SetMissingMode(s.answers, key == "I" || key == "i" ? MissingMode::Ignore : MissingMode::Missing);
+  ShowLine(s, MissingModeText(s.answers.MISSING_MODE));
 }
 
 std::string ReadAllowedKey(ConversionState& s, std::string_view allowed) {

@@ -22,15 +22,15 @@ void AskInputFile(ConversionState& s);
 // and by device and inode), and either new or allowed to be overwritten.
 void AskOutputFile(ConversionState& s);
 
-// Sets OUTPUT_STYLE: "Condensed" (1 or Enter) or "Convenient" (2).
+// Sets OUTPUT_STYLE: Condensed (1 or Enter) or Convenient (2), echoed by name.
 void AskOutputStyle(ConversionState& s);
 
 // Sets BLANKS_AS: "sysmis" for an empty answer, else the value trimmed;
 // refuses values with quotes.
 void AskBlanks(ConversionState& s);
 
-// Sets MISSING_MODE, WRAP_OPEN and WRAP_CLOSE: "Missing" (M, m or Enter) or
-// "Ignore" (I or i).
+// Sets MISSING_MODE, WRAP_OPEN and WRAP_CLOSE: Missing (M, m or Enter) or
+// Ignore (I or i), echoed by name.
 void AskMissingMode(ConversionState& s);
 
 // Reads keys until one of `allowed` (Enter is "\r") is pressed and returns

@@ -259,25 +259,29 @@ TEST_F(DialogueTest, LinkToNothingCountsAsAnExistingOutput) {
 TEST_F(DialogueTest, SingleKeyAnswers) {
   struct Case {
     std::string style_keys, missing_keys;
-    std::string style, missing, wrap_open, wrap_close;
+    OutputStyle style;
+    MissingMode missing;
+    std::string wrap_open, wrap_close;
     std::string style_row, missing_row;
   };
   const std::vector<Case> cases = {
-      {"\n", "\n", "Condensed", "Missing", "", "", "    [1]/2: Condensed", ") [M]/I: Missing"},
-      {"1\n", "m\n", "Condensed", "Missing", "", "", "    [1]/2: Condensed", ") [M]/I: Missing"},
-      {"2\n", "i\n", "Convenient", "Ignore", "value(", ")", "    [1]/2: Convenient", ") [M]/I: Ignore"},
-      {"x\n3\n2\n", "y\nI\n", "Convenient", "Ignore", "value(", ")", "    [1]/2: \a\aConvenient",
-       ") [M]/I: \aIgnore"},
-      {"c\n\n", "M\n", "Condensed", "Missing", "", "", "    [1]/2: \aCondensed", ") [M]/I: Missing"},
+      {"\n", "\n", OutputStyle::Condensed, MissingMode::Missing, "", "", "    [1]/2: Condensed", ") [M]/I: Missing"},
+      {"1\n", "m\n", OutputStyle::Condensed, MissingMode::Missing, "", "", "    [1]/2: Condensed", ") [M]/I: Missing"},
+      {"2\n", "i\n", OutputStyle::Convenient, MissingMode::Ignore, "value(", ")", "    [1]/2: Convenient",
+       ") [M]/I: Ignore"},
+      {"x\n3\n2\n", "y\nI\n", OutputStyle::Convenient, MissingMode::Ignore, "value(", ")",
+       "    [1]/2: \a\aConvenient", ") [M]/I: \aIgnore"},
+      {"c\n\n", "M\n", OutputStyle::Condensed, MissingMode::Missing, "", "", "    [1]/2: \aCondensed",
+       ") [M]/I: Missing"},
   };
   for (const Case& c : cases) {
     std::string screen = Run("survey.sps\nout.spx\n" + c.style_keys + "\n" + c.missing_keys);
     SCOPED_TRACE("keys [" + c.style_keys + "] [" + c.missing_keys + "]");
     EXPECT_EQ("", failure_);
-    EXPECT_EQ(c.style, State().out.OUTPUT_STYLE);
-    EXPECT_EQ(c.missing, State().dialogue.MISSING_MODE);
-    EXPECT_EQ(c.wrap_open, State().dialogue.WRAP_OPEN);
-    EXPECT_EQ(c.wrap_close, State().dialogue.WRAP_CLOSE);
+    EXPECT_EQ(c.style, State().answers.OUTPUT_STYLE);
+    EXPECT_EQ(c.missing, State().answers.MISSING_MODE);
+    EXPECT_EQ(c.wrap_open, State().answers.WRAP_OPEN);
+    EXPECT_EQ(c.wrap_close, State().answers.WRAP_CLOSE);
     EXPECT_NE(std::string::npos, screen.find(c.style_row + "\n")) << screen;
     EXPECT_NE(std::string::npos, screen.find(c.missing_row + "\n")) << screen;
   }
@@ -304,7 +308,7 @@ TEST_F(DialogueTest, BlanksAnswers) {
     std::string screen = Run("survey.sps\nout.spx\n\n" + c.typed + "\n\n");
     SCOPED_TRACE("answer [" + c.typed + "]");
     EXPECT_EQ("", failure_);
-    EXPECT_EQ(c.blanks_as, State().dialogue.BLANKS_AS);
+    EXPECT_EQ(c.blanks_as, State().answers.BLANKS_AS);
     std::size_t from = screen.find(kBlanksQuestion);
     EXPECT_EQ(c.shown, screen.substr(from, screen.find("--- Do you want to interprete missing") - from));
   }

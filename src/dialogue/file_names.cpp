@@ -31,17 +31,18 @@ bool Contains(const std::string& text, char c) {
   return text.find(c) != std::string::npos;
 }
 
-std::string IllegalCharacterMessage(char c) {
-  return std::string("*** ILLEGAL '") + c + "' IN PATH/FILENAME ***";
+void RefuseCharacter(DialogueFields& d, char c) {
+  d.FILE_STATUS = FileStatus::IllegalCharacter;
+  d.FILE_STATUS_CHAR = c;
 }
 
 // The character scan: small letters become capitals until a blank or a
 // control character, which is refused.
-void CapitaliseUntilControl(ConversionState& s) {
-  for (char& c : s.dialogue.NAME_PART) {
+void CapitaliseUntilControl(DialogueFields& d) {
+  for (char& c : d.NAME_PART) {
     unsigned char code = static_cast<unsigned char>(c);
     if (code <= 32) {
-      s.dialogue.FILE_STATUS = "*** ILLEGAL SPACE OR CONTROL CHARACTER IN PATH/FILENAME ***";
+      d.FILE_STATUS = FileStatus::IllegalSpaceOrControl;
       return;
     }
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -55,53 +56,52 @@ void ShowDirectoryHint(ConversionState& s) {
   s.console->NewLine();
 }
 
-void CheckNamePart(ConversionState& s, bool wildcards_allowed) {
-  const std::string& part = s.dialogue.NAME_PART;
+void CheckNamePart(DialogueFields& d, bool wildcards_allowed) {
+  const std::string& part = d.NAME_PART;
   std::size_t length = part.size();
   std::size_t dot = part.find('.');
   const int part_len = static_cast<int>(std::min<std::size_t>(length, 0x7fff));
   const int dot_at = dot == std::string::npos ? 0 : static_cast<int>(std::min<std::size_t>(dot + 1, 0x7fff));
-  s.dialogue.FILE_STATUS = "OK";
+  d.FILE_STATUS = FileStatus::Ok;
   if (length == 0) {
-    s.dialogue.FILE_STATUS = "*** ZERO LENGTH PATH/FILENAME ***";
+    d.FILE_STATUS = FileStatus::ZeroLength;
   } else if (length > kMaxComponentLength) {
-    s.dialogue.FILE_STATUS = "*** TOO LONG PATH/FILENAME ***";
+    d.FILE_STATUS = FileStatus::TooLong;
   } else if (dot == std::string::npos && length > kMaxBaseLength) {
-    s.dialogue.FILE_STATUS = "*** PATH/FILENAME TOO LONG ***";
+    d.FILE_STATUS = FileStatus::PathTooLong;
   } else if (dot != std::string::npos && part.find('.', dot + 1) != std::string::npos) {
-    s.dialogue.FILE_STATUS = "*** TOO MANY PERIODS IN PATH/FILENAME ***";
+    d.FILE_STATUS = FileStatus::TooManyPeriods;
   } else if (dot_at == 1 || dot_at > kMaxDotColumn) {
-    s.dialogue.FILE_STATUS = "*** ILLEGALLY PLACED '.' IN PATH/FILENAME ***";
+    d.FILE_STATUS = FileStatus::IllegallyPlacedPeriod;
   } else if (dot_at > 0 && part_len - dot_at > kMaxExtensionLength) {
-    s.dialogue.FILE_STATUS = "*** TOO LONG EXTENSION IN PATH/FILENAME ***";
+    d.FILE_STATUS = FileStatus::TooLongExtension;
   } else {
     for (char c : kIllegalCharacters) {
       if (Contains(part, c)) {
-        s.dialogue.FILE_STATUS = IllegalCharacterMessage(c);
+        RefuseCharacter(d, c);
         return;
       }
     }
     if (!wildcards_allowed) {
       for (char c : {'*', '?'}) {
         if (Contains(part, c)) {
-          s.dialogue.FILE_STATUS = IllegalCharacterMessage(c);
+          RefuseCharacter(d, c);
           return;
         }
       }
     }
-    CapitaliseUntilControl(s);
+    CapitaliseUntilControl(d);
   }
 }
 
-void CheckFileName(ConversionState& s) {
-  DialogueFields& d = s.dialogue;
+void CheckFileName(DialogueFields& d) {
   d.NAME_LAST_CHECKED = false;
   Trim(d.NAME_WORK);
-  d.FILE_STATUS = "OK";
+  d.FILE_STATUS = FileStatus::Ok;
 
   std::size_t colon = d.NAME_WORK.find(':');
   if (colon != std::string::npos && colon != 1) {
-    d.FILE_STATUS = "*** ILLEGALLY PLACED ':' ***";
+    d.FILE_STATUS = FileStatus::IllegallyPlacedColon;
     return;
   }
   std::string drive;
@@ -109,7 +109,7 @@ void CheckFileName(ConversionState& s) {
     char letter = d.NAME_WORK[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') {
-      d.FILE_STATUS = "*** ILLEGAL DRIVE NAME ***";
+      d.FILE_STATUS = FileStatus::IllegalDriveName;
       return;
     }
     drive = std::string(1, letter) + ":";
@@ -131,8 +131,8 @@ void CheckFileName(ConversionState& s) {
     dir_part.assign(name_rest, rest, bs - rest);
     if (dir_part != "." && dir_part != "..") {
       d.NAME_PART = dir_part;
-      CheckNamePart(s, false);
-      if (d.FILE_STATUS != "OK") return;
+      CheckNamePart(d, false);
+      if (d.FILE_STATUS != FileStatus::Ok) return;
       dir_part = d.NAME_PART;
     }
     dir_path += dir_part;
@@ -142,30 +142,30 @@ void CheckFileName(ConversionState& s) {
 
   d.NAME_PART = std::move(name_rest);
   d.NAME_LAST_CHECKED = true;
-  CheckNamePart(s, true);
-  if (d.FILE_STATUS != "OK") return;
+  CheckNamePart(d, true);
+  if (d.FILE_STATUS != FileStatus::Ok) return;
   d.NAME_WORK = drive + dir_path + d.NAME_PART;
 }
 
-void MapListingEntry(ConversionState& s) {
-  // An entry refused before its last component keeps the check's message,
+void MapListingEntry(DialogueFields& d) {
+  // An entry refused before its last component keeps the check's refusal,
   // whatever NAME_PART was left holding.
-  if (!s.dialogue.NAME_LAST_CHECKED) return;
-  if (s.dialogue.NAME_PART.empty()) {
-    s.dialogue.NAME_PART = "*.*";
-    s.dialogue.NAME_WORK += "*.*";
-  } else if (s.dialogue.NAME_PART == "." || s.dialogue.NAME_PART == "..") {
-    s.dialogue.NAME_PART += "\\*.*";
-    s.dialogue.NAME_WORK += "\\*.*";
+  if (!d.NAME_LAST_CHECKED) return;
+  if (d.NAME_PART.empty()) {
+    d.NAME_PART = "*.*";
+    d.NAME_WORK += "*.*";
+  } else if (d.NAME_PART == "." || d.NAME_PART == "..") {
+    d.NAME_PART += "\\*.*";
+    d.NAME_WORK += "\\*.*";
   } else {
     return;
   }
-  s.dialogue.FILE_STATUS = "WILDCARD";
+  d.FILE_STATUS = FileStatus::Wildcard;
 }
 
 void ListDirectory(ConversionState& s) {
   if (s.dialogue.NAME_PART.find_first_of("*?") == std::string::npos) return;
-  s.dialogue.FILE_STATUS = "WILDCARD";
+  s.dialogue.FILE_STATUS = FileStatus::Wildcard;
   std::vector<std::string> rows;
   if (!ListDosDirectory(s.scratch_dir, s.dialogue.NAME_WORK, rows)) rows = {"No files " + s.dialogue.NAME_WORK};
   // Host names may hold any byte but "/"; a line end or an escape sequence
@@ -176,11 +176,36 @@ void ListDirectory(ConversionState& s) {
   }
 }
 
-void ReportOpenError(ConversionState& s, int error_number) {
+void ReportOpenError(DialogueFields& d, int error_number) {
   switch (error_number) {
-    case kDosFileNotFound: s.dialogue.FILE_STATUS = "*** FILE NOT FOUND ***"; break;
-    case kDosBadFileName: s.dialogue.FILE_STATUS = "*** BAD FILE NAME ***"; break;
-    case kDosPathNotFound: s.dialogue.FILE_STATUS = "*** PATH NOT FOUND ***"; break;
-    default: s.dialogue.FILE_STATUS = "*** ERROR NUMBER" + MessageNumber(error_number) + " ***";
+    case kDosFileNotFound: d.FILE_STATUS = FileStatus::FileNotFound; break;
+    case kDosBadFileName: d.FILE_STATUS = FileStatus::BadFileName; break;
+    case kDosPathNotFound: d.FILE_STATUS = FileStatus::PathNotFound; break;
+    default:
+      d.FILE_STATUS = FileStatus::ErrorNumber;
+      d.FILE_STATUS_NUMBER = error_number;
   }
+}
+
+std::string FileStatusText(const DialogueFields& d) {
+  switch (d.FILE_STATUS) {
+    case FileStatus::Bad: return "BAD";
+    case FileStatus::Ok: return "OK";
+    case FileStatus::Wildcard: return "WILDCARD";
+    case FileStatus::IllegalSpaceOrControl: return "*** ILLEGAL SPACE OR CONTROL CHARACTER IN PATH/FILENAME ***";
+    case FileStatus::ZeroLength: return "*** ZERO LENGTH PATH/FILENAME ***";
+    case FileStatus::TooLong: return "*** TOO LONG PATH/FILENAME ***";
+    case FileStatus::PathTooLong: return "*** PATH/FILENAME TOO LONG ***";
+    case FileStatus::TooManyPeriods: return "*** TOO MANY PERIODS IN PATH/FILENAME ***";
+    case FileStatus::IllegallyPlacedPeriod: return "*** ILLEGALLY PLACED '.' IN PATH/FILENAME ***";
+    case FileStatus::TooLongExtension: return "*** TOO LONG EXTENSION IN PATH/FILENAME ***";
+    case FileStatus::IllegalCharacter: return std::string("*** ILLEGAL '") + d.FILE_STATUS_CHAR + "' IN PATH/FILENAME ***";
+    case FileStatus::IllegallyPlacedColon: return "*** ILLEGALLY PLACED ':' ***";
+    case FileStatus::IllegalDriveName: return "*** ILLEGAL DRIVE NAME ***";
+    case FileStatus::FileNotFound: return "*** FILE NOT FOUND ***";
+    case FileStatus::BadFileName: return "*** BAD FILE NAME ***";
+    case FileStatus::PathNotFound: return "*** PATH NOT FOUND ***";
+    case FileStatus::ErrorNumber: return "*** ERROR NUMBER" + MessageNumber(d.FILE_STATUS_NUMBER) + " ***";
+  }
+  return {};
 }

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 struct NameCase {
   std::string entry;
-  std::string status;     // FILE_STATUS after CheckFileName and MapListingEntry
+  std::string status;     // FILE_STATUS as shown, after CheckFileName and MapListingEntry
   std::string name_work;  // NAME_WORK after them
 };
 
@@ -95,9 +95,9 @@ TEST(CheckFileNameTest, EntriesAndWhatTheCheckMakesOfThem) {
   for (const NameCase& c : cases) {
     ConversionState s;
     s.dialogue.NAME_WORK = c.entry;
-    CheckFileName(s);
-    MapListingEntry(s);
-    EXPECT_EQ(c.status, s.dialogue.FILE_STATUS) << "entry [" << c.entry << "]";
+    CheckFileName(s.dialogue);
+    MapListingEntry(s.dialogue);
+    EXPECT_EQ(c.status, FileStatusText(s.dialogue)) << "entry [" << c.entry << "]";
     EXPECT_EQ(c.name_work, s.dialogue.NAME_WORK) << "entry [" << c.entry << "]";
   }
 }
@@ -105,14 +105,14 @@ TEST(CheckFileNameTest, EntriesAndWhatTheCheckMakesOfThem) {
 TEST(CheckFileNameTest, LastComponentAndPartialCapitals) {
   ConversionState s;
   s.dialogue.NAME_WORK = "c:\\data\\survey.dat";
-  CheckFileName(s);
+  CheckFileName(s.dialogue);
   EXPECT_EQ("SURVEY.DAT", s.dialogue.NAME_PART);
 
   // The letters before a control character are capitalised in the part;
   // the entry itself keeps its case.
   s.dialogue.NAME_WORK = "ab\x01" "cd";
-  CheckFileName(s);
-  EXPECT_EQ(kSpaceOrControl, s.dialogue.FILE_STATUS);
+  CheckFileName(s.dialogue);
+  EXPECT_EQ(kSpaceOrControl, FileStatusText(s.dialogue));
   EXPECT_EQ("AB\x01" "cd", s.dialogue.NAME_PART);
   EXPECT_EQ("ab\x01" "cd", s.dialogue.NAME_WORK);
 }
@@ -127,9 +127,9 @@ double SecondsToCheckDots(int repeats) {
     ConversionState s;
     s.dialogue.NAME_WORK = dots + "x";
     auto start = std::chrono::steady_clock::now();
-    CheckFileName(s);
+    CheckFileName(s.dialogue);
     fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    EXPECT_EQ("OK", s.dialogue.FILE_STATUS);
+    EXPECT_EQ("OK", FileStatusText(s.dialogue));
     EXPECT_TRUE(s.dialogue.NAME_WORK == dots + "X") << "the name is kept whole";
   }
   return fastest;
@@ -146,19 +146,19 @@ TEST(CheckFileNameTest, VeryManyComponentsInLinearTime) {
   // the entry as typed.
   ConversionState s;
   s.dialogue.NAME_WORK = "a\\.\\..\\a b\\x";
-  CheckFileName(s);
-  EXPECT_EQ(kSpaceOrControl, s.dialogue.FILE_STATUS);
+  CheckFileName(s.dialogue);
+  EXPECT_EQ(kSpaceOrControl, FileStatusText(s.dialogue));
   EXPECT_EQ("a\\.\\..\\a b\\x", s.dialogue.NAME_WORK);
 }
 
 TEST(CheckNamePartTest, WildcardsOnlyWhereAllowed) {
   ConversionState s;
   s.dialogue.NAME_PART = "a*";
-  CheckNamePart(s, false);
-  EXPECT_EQ(Illegal("*"), s.dialogue.FILE_STATUS);
+  CheckNamePart(s.dialogue, false);
+  EXPECT_EQ(Illegal("*"), FileStatusText(s.dialogue));
   s.dialogue.NAME_PART = "a*";
-  CheckNamePart(s, true);
-  EXPECT_EQ("OK", s.dialogue.FILE_STATUS);
+  CheckNamePart(s.dialogue, true);
+  EXPECT_EQ("OK", FileStatusText(s.dialogue));
   EXPECT_EQ("A*", s.dialogue.NAME_PART);
 }
 
@@ -167,9 +167,9 @@ TEST(MapListingEntryTest, RefusedDriveKeepsItsMessage) {
   // message is shown, no listing is made.
   ConversionState s;
   s.dialogue.NAME_WORK = "1:";
-  CheckFileName(s);
-  MapListingEntry(s);
-  EXPECT_EQ("*** ILLEGAL DRIVE NAME ***", s.dialogue.FILE_STATUS);
+  CheckFileName(s.dialogue);
+  MapListingEntry(s.dialogue);
+  EXPECT_EQ("*** ILLEGAL DRIVE NAME ***", FileStatusText(s.dialogue));
   EXPECT_EQ("1:", s.dialogue.NAME_WORK);
 }
 
@@ -183,8 +183,8 @@ TEST(ReportOpenErrorTest, NamedAndGenericMessages) {
   };
   for (const auto& [number, message] : cases) {
     ConversionState s;
-    ReportOpenError(s, number);
-    EXPECT_EQ(message, s.dialogue.FILE_STATUS) << number;
+    ReportOpenError(s.dialogue, number);
+    EXPECT_EQ(message, FileStatusText(s.dialogue)) << number;
   }
 }
 
@@ -205,8 +205,8 @@ class ListDirectoryTest : public ::testing::Test {
   // Runs an entry through the check, the mapping and the listing.
   void Enter(const std::string& entry) {
     s_.dialogue.NAME_WORK = entry;
-    CheckFileName(s_);
-    MapListingEntry(s_);
+    CheckFileName(s_.dialogue);
+    MapListingEntry(s_.dialogue);
     ListDirectory(s_);
   }
 
@@ -217,7 +217,7 @@ class ListDirectoryTest : public ::testing::Test {
 
 TEST_F(ListDirectoryTest, MatchingEntriesAreListed) {
   Enter("*.SPS");
-  EXPECT_EQ("WILDCARD", s_.dialogue.FILE_STATUS);
+  EXPECT_EQ("WILDCARD", FileStatusText(s_.dialogue));
   const std::string& screen = console_.Transcript();
   EXPECT_NE(std::string::npos, screen.find("survey.sps")) << screen;
   EXPECT_EQ(std::string::npos, screen.find("notes")) << screen;
@@ -226,7 +226,7 @@ TEST_F(ListDirectoryTest, MatchingEntriesAreListed) {
 
 TEST_F(ListDirectoryTest, EmptyEntryListsEverythingWithDirectoriesMarked) {
   Enter("");
-  EXPECT_EQ("WILDCARD", s_.dialogue.FILE_STATUS);
+  EXPECT_EQ("WILDCARD", FileStatusText(s_.dialogue));
   const std::string& screen = console_.Transcript();
   EXPECT_NE(std::string::npos, screen.find("notes")) << screen;
   EXPECT_NE(std::string::npos, screen.find("sub <DIR>")) << screen;
@@ -235,9 +235,9 @@ TEST_F(ListDirectoryTest, EmptyEntryListsEverythingWithDirectoriesMarked) {
 
 TEST_F(ListDirectoryTest, NoMatchOrNoDirectoryShowsNoFiles) {
   Enter("*.XYZ");
-  EXPECT_EQ("WILDCARD", s_.dialogue.FILE_STATUS);
+  EXPECT_EQ("WILDCARD", FileStatusText(s_.dialogue));
   Enter("nodir\\*.*");
-  EXPECT_EQ("WILDCARD", s_.dialogue.FILE_STATUS);
+  EXPECT_EQ("WILDCARD", FileStatusText(s_.dialogue));
   EXPECT_EQ("No files *.XYZ\nNo files NODIR\\*.*\n", console_.Transcript());
 }
 
@@ -257,7 +257,7 @@ TEST_F(ListDirectoryTest, ControlCharactersInNamesAreShownAsDots) {
 
 TEST_F(ListDirectoryTest, NameWithoutWildcardIsNotListed) {
   Enter("survey.sps");
-  EXPECT_EQ("OK", s_.dialogue.FILE_STATUS);
+  EXPECT_EQ("OK", FileStatusText(s_.dialogue));
   EXPECT_EQ("", console_.Transcript());
 }
 

@@ -17,34 +17,35 @@ std::string NormaliseBlanksAnswer(std::string_view answer) {
   return std::string(answer.substr(first, last - first + 1));
 }
 
-void SetMissingMode(ConversionState& s, bool ignore) {
-  s.dialogue.MISSING_MODE = ignore ? "Ignore" : "Missing";
-  s.dialogue.WRAP_OPEN = ignore ? "value(" : "";
-  s.dialogue.WRAP_CLOSE = ignore ? ")" : "";
+void SetMissingMode(AnswerFields& answers, MissingMode mode) {
+  answers.MISSING_MODE = mode;
+  const bool ignore = mode == MissingMode::Ignore;
+  answers.WRAP_OPEN = ignore ? "value(" : "";
+  answers.WRAP_CLOSE = ignore ? ")" : "";
 }
 
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers) {
-  SetOutputStyle(s.out, answers.output_style);
-  s.dialogue.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
-  SetMissingMode(s, answers.missing_mode == "Ignore"sv);
+  s.answers.OUTPUT_STYLE = answers.output_style == "Convenient"sv ? OutputStyle::Convenient : OutputStyle::Condensed;
+  s.answers.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
+  SetMissingMode(s.answers, answers.missing_mode == "Ignore"sv ? MissingMode::Ignore : MissingMode::Missing);
 }
 
 void WriteHeaderLines(ConversionState& s) {
   WriteFixedLine(s, "edit /* remove this line if no syntax errors found by SPSSX");
   WriteFixedLine(s, "unnumbered");
   WriteFixedLine(s, "comment Program " + std::string(kProgramIdentity) + ".");
-  if (s.dialogue.BLANKS_AS == "sysmis"sv) {
-    s.dialogue.BLANK_VALUE = "$SYSMIS";
+  if (s.answers.BLANKS_AS == "sysmis"sv) {
+    s.answers.BLANK_VALUE = "$SYSMIS";
     return;
   }
-  s.dialogue.BLANK_VALUE = s.dialogue.BLANKS_AS;
-  WriteFixedLine(s, "set blanks=" + s.dialogue.BLANKS_AS);
-  WriteFixedLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.dialogue.BLANKS_AS);
-  if (s.dialogue.BLANKS_AS == "0"sv) {
+  s.answers.BLANK_VALUE = s.answers.BLANKS_AS;
+  WriteFixedLine(s, "set blanks=" + s.answers.BLANKS_AS);
+  WriteFixedLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.answers.BLANKS_AS);
+  if (s.answers.BLANKS_AS == "0"sv) {
     WriteFixedLine(s,
-                   " missing values all (" + s.dialogue.BLANKS_AS + ") would be overridden by subsequent declarations");
+                   " missing values all (" + s.answers.BLANKS_AS + ") would be overridden by subsequent declarations");
   } else {
-    WriteFixedLine(s, "missing values all (" + s.dialogue.BLANKS_AS + ") /* move this line to behind data reading commands");
+    WriteFixedLine(s, "missing values all (" + s.answers.BLANKS_AS + ") /* move this line to behind data reading commands");
   }
 }
 

@@ -12,7 +12,7 @@ class ConversionNotes;
 // The program's name, version and date, as the banner and the header show them.
 inline constexpr const char* kProgramIdentity = "KORVANEL version 0.1, 13 May 1991";
 
-// The three answers of the dialogue, as it leaves them.
+// The three answers of the dialogue, as it shows them.
 struct ConversionAnswers {
   std::string output_style = "Condensed";  // "Condensed" or "Convenient"
   std::string blanks_as = "sysmis";        // "sysmis" or the value of a blank field
@@ -23,12 +23,14 @@ struct ConversionAnswers {
 // "sysmis"; any other is trimmed of leading and trailing blanks.
 std::string NormaliseBlanksAnswer(std::string_view answer);
 
-// MISSING_MODE "Ignore" (`ignore`) or "Missing", with the wrapping of
-// operands that goes with it: WRAP_OPEN "value(" and WRAP_CLOSE ")", or both
-// empty.
-void SetMissingMode(ConversionState& s, bool ignore);
+// Sets MISSING_MODE to `mode`, with the wrapping of operands that goes with
+// it: WRAP_OPEN "value(" and WRAP_CLOSE ")" under Ignore, both empty under
+// Missing.
+void SetMissingMode(AnswerFields& answers, MissingMode mode);
 
-// Sets OUTPUT_STYLE, BLANKS_AS (normalised), MISSING_MODE, WRAP_OPEN and WRAP_CLOSE.
+// Sets the answers group from `answers`: OUTPUT_STYLE (Convenient for
+// "Convenient", else Condensed), BLANKS_AS (normalised), MISSING_MODE
+// (Ignore for "Ignore", else Missing), WRAP_OPEN and WRAP_CLOSE.
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers);
 
 // Writes the header lines at the top of file 2 and sets BLANK_VALUE.

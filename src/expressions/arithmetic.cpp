@@ -35,12 +35,12 @@ Flow ConvertExpressionToken(ConversionState& s) {
     case kEqualSign:
       return ReportSyntaxError(s, " *** equal sign illegally specified in arithmetic expression ***");
     default:
-      if (s.dialogue.WRAP_OPEN.empty() && s.dialogue.WRAP_CLOSE.empty()) {
+      if (s.answers.WRAP_OPEN.empty() && s.answers.WRAP_CLOSE.empty()) {
         FlushOperandThenAppend(s, s.scan.TOKEN);
       } else {
         FlushOperand(s);
         s.out.PIECE.clear();
-        AppendParts(s.out.PIECE, s.dialogue.WRAP_OPEN, s.scan.TOKEN, s.dialogue.WRAP_CLOSE);
+        AppendParts(s.out.PIECE, s.answers.WRAP_OPEN, s.scan.TOKEN, s.answers.WRAP_CLOSE);
         AppendPiece(s);
       }
       return Flow::Go;

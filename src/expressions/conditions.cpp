@@ -100,7 +100,7 @@ bool TakeSpecialChars(ConversionState& s) {
   return ConditionIsComplete(e);
 }
 
-[[gnu::noinline]] void PutBlankValue(ConversionState& s) { SetText(s.expr.OPERAND, s.dialogue.BLANK_VALUE); }
+[[gnu::noinline]] void PutBlankValue(ConversionState& s) { SetText(s.expr.OPERAND, s.answers.BLANK_VALUE); }
 
 void SubstituteBlank(ConversionState& s) {
   if (s.expr.OPERAND == "BLANK"sv || s.expr.OPERAND == "-0"sv) PutBlankValue(s);
@@ -254,7 +254,7 @@ Flow HandleConditionWord(ConversionState& s) {
   if (word_class == "NOT"sv) {
     HandleNot(s);
   } else if (s.scan.TOKEN == "BLANK"sv) {
-    AppendText(s.expr.OPERAND, s.dialogue.BLANK_VALUE);
+    AppendText(s.expr.OPERAND, s.answers.BLANK_VALUE);
   } else {
     // Function names, TO, THRU, LO, HI and the rest pass into the operand.
     AppendText(s.expr.OPERAND, s.scan.TOKEN);
@@ -265,8 +265,8 @@ Flow HandleConditionWord(ConversionState& s) {
 // A variable: wrapped by the missing-value treatment, and in the four
 // condition commands always read through value().
 void AppendConditionName(ConversionState& s) {
-  const DialogueFields& d = s.dialogue;
-  const bool always_value = d.MISSING_MODE == "Missing"sv && !IsIfCommand(s);
+  const AnswerFields& d = s.answers;
+  const bool always_value = d.MISSING_MODE == MissingMode::Missing && !IsIfCommand(s);
   if (d.WRAP_OPEN.empty() && d.WRAP_CLOSE.empty()) {
     if (always_value) {
       AppendParts(s.expr.OPERAND, "value("sv, s.scan.TOKEN, ")"sv);

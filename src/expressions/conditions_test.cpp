@@ -50,7 +50,7 @@ TEST(MoveOuterParenthesesTest, MovesOnlySurplusParenthesesFromTheEnds) {
   };
   for (const Case& c : cases) {
     ConversionState s;
-    s.dialogue.BLANK_VALUE = "$SYSMIS";
+    s.answers.BLANK_VALUE = "$SYSMIS";
     s.expr.OPERAND = c.operand;
     s.expr.LPARENS = c.lparens;
     s.expr.RPARENS = c.rparens;

@@ -17,7 +17,7 @@
 struct OutputHarness {
   OutputHarness() {
     s.console = &console;
-    SetOutputStyle(s.out, "Condensed");
+    s.answers.OUTPUT_STYLE = OutputStyle::Condensed;
     EXPECT_TRUE(out.Open(path));
     s.output = &out;
   }

@@ -99,10 +99,10 @@ TEST_F(OutputWriterTest, EmptyPieceChangesNothing) {
 }
 
 TEST(PlacingTest, ConvenientStylePutsEachPlacedPieceOnItsOwnLine) {
-  for (const char* style : {"Convenient", "Condensed"}) {
+  for (const OutputStyle style : {OutputStyle::Convenient, OutputStyle::Condensed}) {
     OutputHarness t;
     ConversionState& s = t.s;
-    SetOutputStyle(s.out, style);
+    s.answers.OUTPUT_STYLE = style;
     s.out.OUT_LINE = "add value labels";
     FlushIfConvenient(s);
     for (const char* piece : {"A", "B", "C"}) {
@@ -110,7 +110,7 @@ TEST(PlacingTest, ConvenientStylePutsEachPlacedPieceOnItsOwnLine) {
       PlacePiece(s);
     }
     FlushOutLine(s);
-    if (std::string(style) == "Convenient") {
+    if (style == OutputStyle::Convenient) {
       EXPECT_EQ("add value labels\n A\n B\n C\n", t.Written());
       EXPECT_EQ(4, s.out.LINES_OUT);
     } else {

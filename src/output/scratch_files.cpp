@@ -4,9 +4,18 @@
 
 namespace {
 
-constexpr std::string_view kFileNames[kScratchNameCount] = {
-    "VARLIST.`~'", "MISVALS.`~'", "KEEPVARS.`~'", "DROPVARS.`~'", "REORDER.`~'",
-};
+// Every name has its case, so that a name added without its file is
+// refused by the compiler.
+constexpr std::string_view FileNameOf(ScratchName name) {
+  switch (name) {
+    case ScratchName::VarList: return "VARLIST.`~'";
+    case ScratchName::MisVals: return "MISVALS.`~'";
+    case ScratchName::KeepVars: return "KEEPVARS.`~'";
+    case ScratchName::DropVars: return "DROPVARS.`~'";
+    case ScratchName::Reorder: return "REORDER.`~'";
+  }
+  return {};
+}
 
 std::size_t IndexOf(ScratchName name) {
   return static_cast<std::size_t>(name);
@@ -15,7 +24,7 @@ std::size_t IndexOf(ScratchName name) {
 }  // namespace
 
 std::string ScratchFileName(ScratchName name) {
-  return std::string(kFileNames[IndexOf(name)]);
+  return std::string(FileNameOf(name));
 }
 
 // A list is made, read back and deleted many thousand times in a run: its
@@ -23,8 +32,8 @@ std::string ScratchFileName(ScratchName name) {
 const std::string& ScratchPath(ConversionState& s, ScratchName name) {
   if (s.scratch_paths_dir != s.scratch_dir || s.scratch_paths[0].empty()) {
     for (std::size_t i = 0; i < kScratchNameCount; ++i) {
-      s.scratch_paths[i] = s.scratch_dir.empty() ? std::string(kFileNames[i])
-                                                 : s.scratch_dir + "/" + std::string(kFileNames[i]);
+      const std::string_view file = FileNameOf(static_cast<ScratchName>(i));
+      s.scratch_paths[i] = s.scratch_dir.empty() ? std::string(file) : s.scratch_dir + "/" + std::string(file);
     }
     s.scratch_paths_dir = s.scratch_dir;
   }

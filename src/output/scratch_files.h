@@ -1,13 +1,10 @@
-// The five scratch files: lists parked in file 3 until a later command takes them up.
+// The scratch files: lists parked in file 3 until a later command takes them up.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "core/conversion_state.h"
-
-enum class ScratchName { VarList, MisVals, KeepVars, DropVars, Reorder };
-inline constexpr std::size_t kScratchNameCount = 5;
 
 // The file's name: its base name, a full stop and the extension made of
 // backtick, tilde and apostrophe ("KEEPVARS.`~'").

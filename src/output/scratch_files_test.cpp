@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,23 @@ TEST(ScratchFileNameTest, BaseNameFullStopAndBacktickTildeApostrophe) {
   EXPECT_EQ("KEEPVARS.`~'", ScratchFileName(ScratchName::KeepVars));
   EXPECT_EQ("DROPVARS.`~'", ScratchFileName(ScratchName::DropVars));
   EXPECT_EQ("REORDER.`~'", ScratchFileName(ScratchName::Reorder));
+}
+
+// Every name has a path of its own, in the run's scratch directory, also
+// after the directory changes.
+TEST(ScratchFileNameTest, EveryNameHasItsOwnPathInTheScratchDirectory) {
+  ConversionState s;
+  for (const std::string dir : {"", "lists", "other"}) {
+    s.scratch_dir = dir;
+    std::set<std::string> paths;
+    for (std::size_t i = 0; i < kScratchNameCount; ++i) {
+      const ScratchName name = static_cast<ScratchName>(i);
+      const std::string expected = dir.empty() ? ScratchFileName(name) : dir + "/" + ScratchFileName(name);
+      EXPECT_EQ(expected, ScratchPath(s, name)) << "name " << i << " in [" << dir << "]";
+      paths.insert(ScratchPath(s, name));
+    }
+    EXPECT_EQ(kScratchNameCount, paths.size()) << "in [" << dir << "]";
+  }
 }
 
 // Every command that fills a list ends the run when its file cannot be made:

@@ -9,6 +9,13 @@
 // while a watch lives, the kernel reports every change of a name in the
 // directory by a signal, and a read-back looks up its name only when one
 // came since it last looked.
+//
+// The signal is SIGIO, the process's own: the first watch puts a handler in
+// place that only counts, and it stays; a process that has a SIGIO handler
+// of its own keeps it, and gets no watch. Each watch holds only its
+// directory; the count of changes that the handler raises is the one value
+// shared by the watches of the process. Watches may start and stop in any
+// thread.
 class DirectoryWatch {
  public:
   DirectoryWatch() = default;
@@ -18,7 +25,8 @@ class DirectoryWatch {
 
   // Watches the directory open on `dir_fd`, which stays open while the
   // watch lives; false, with nothing watched, where it cannot (a file
-  // system without notification, the signal blocked).
+  // system without notification, the signal blocked, another SIGIO
+  // handler in place).
   bool Start(int dir_fd);
   // Ends the watch; the directory stays open.
   void Stop() noexcept;

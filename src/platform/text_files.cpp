@@ -385,7 +385,7 @@ ScratchFile::~ScratchFile() {
 }
 
 void ScratchFile::DropOpen() noexcept {
-  writing_ = -1;
+  writing_ = nullptr;
   holding_ = false;
   writer_.Discard();
   reader_.Close();
@@ -403,11 +403,6 @@ ScratchFile::KeptFile* ScratchFile::Find(const std::string& path) {
 // checked, and locked against another run in the same directory; only then
 // may it be emptied. Anything else at the name is left exactly as it was.
 ScratchFile::KeptFile& ScratchFile::Keep(const std::string& path, bool create) {
-  // The reader may hold a view of a held text, which a short text keeps
-  // inside its entry: room for the five names of a run is made at once,
-  // and an entry is only added, or its text changed, once the reader is
-  // closed.
-  if (kept_.empty()) kept_.reserve(kScratchNames);
   kept_.push_back(Opened(path, create));
   return kept_.back();
 }
@@ -468,7 +463,6 @@ void ScratchFile::OpenForWriting(const std::string& path) {
   KeptFile* k = Find(path);
   if (k == nullptr && private_directory_) {
     // Made on disk only should its content outgrow memory.
-    if (kept_.empty()) kept_.reserve(kScratchNames);
     k = &kept_.emplace_back(KeptFile{path, -1, 0, 0, false, 0, false, {}});
   } else if (k == nullptr) {
     k = &Keep(path, true);
@@ -484,12 +478,12 @@ void ScratchFile::OpenForWriting(const std::string& path) {
   k->deleted = false;
   k->holds = false;
   k->held.clear();
-  writing_ = static_cast<int>(k - kept_.data());
+  writing_ = k;
   holding_ = true;
 }
 
 void ScratchFile::Spill() {
-  KeptFile& k = kept_[static_cast<std::size_t>(writing_)];
+  KeptFile& k = *writing_;
   holding_ = false;
   if (k.fd < 0) {
     KeptFile made = Opened(k.path, true);
@@ -649,14 +643,14 @@ bool ScratchFile::ReadLine(std::string& line) {
 }
 
 void ScratchFile::CloseOpen() {
-  if (writing_ >= 0 && holding_) {
-    kept_[static_cast<std::size_t>(writing_)].holds = true;
-    writing_ = -1;
+  if (writing_ != nullptr && holding_) {
+    writing_->holds = true;
+    writing_ = nullptr;
     holding_ = false;
   }
-  if (writing_ >= 0) {
-    KeptFile& k = kept_[static_cast<std::size_t>(writing_)];
-    writing_ = -1;
+  if (writing_ != nullptr) {
+    KeptFile& k = *writing_;
+    writing_ = nullptr;
     writer_.Close();
     off_t written = ::lseek(k.fd, 0, SEEK_CUR);
     if (written < 0 || (written < k.size && ::ftruncate(k.fd, written) != 0)) {

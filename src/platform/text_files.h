@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -216,8 +217,8 @@ class ScratchFile {
   // Opens `path` for reading, checked as for writing; a failure throws
   // FatalError.
   void OpenForReading(const std::string& path);
-  bool IsOpen() const { return writing_ >= 0 || reader_.IsOpen(); }
-  bool IsOpenForWriting() const { return writing_ >= 0; }
+  bool IsOpen() const { return writing_ != nullptr || reader_.IsOpen(); }
+  bool IsOpenForWriting() const { return writing_ != nullptr; }
   // Writes `text` and a line end; only while open for writing.
   void WriteLine(std::string_view text) {
     if (holding_) {
@@ -239,7 +240,7 @@ class ScratchFile {
   // Closing a file that is not open does nothing.
   void Close() {
     // Nearly every command closes file 3, which is mostly not open.
-    if (writing_ >= 0 || reader_.IsOpen() || writer_.IsOpen()) CloseOpen();
+    if (writing_ != nullptr || reader_.IsOpen() || writer_.IsOpen()) CloseOpen();
   }
   // The file counts as deleted from now on: reading it fails, creating it
   // starts it afresh; it leaves the directory when the run ends. A file this
@@ -260,7 +261,6 @@ class ScratchFile {
   // A content of up to this many bytes is held in memory, not written: most
   // lists are a few lines, filled and read back many times in a run.
   static constexpr std::size_t kHoldLimit = 1 << 16;
-  static constexpr std::size_t kScratchNames = 5;
 
   struct KeptFile {
     std::string path;
@@ -289,7 +289,7 @@ class ScratchFile {
   void CloseOpen();
   // Adds `text` and `end` to the content held for the file being written.
   void Hold(std::string_view text, std::string_view end) {
-    std::string& held = kept_[static_cast<std::size_t>(writing_)].held;
+    std::string& held = writing_->held;
     held.append(text);
     held.append(end);
     if (held.size() > kHoldLimit) Spill();
@@ -305,8 +305,10 @@ class ScratchFile {
 
   LineWriter writer_;
   LineReader reader_;
-  std::vector<KeptFile> kept_;  // one per scratch name used, at most five
-  int writing_ = -1;            // index in kept_ of the file open for writing
+  // One per scratch name used. The reader may hold a view of a held text,
+  // which a short text keeps inside its entry: adding an entry moves none.
+  std::deque<KeptFile> kept_;
+  KeptFile* writing_ = nullptr;  // the file open for writing
   bool holding_ = false;        // ... and its content is being held in memory
   std::vector<std::pair<unsigned long, unsigned long>> protected_;
   int directory_lock_ = -1;  // the scratch directory, locked for the run

@@ -128,7 +128,7 @@ Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
   if (value == "BLANK"sv || value == "-0"sv) {
     // Only SYSMIS typed in capitals as the blank-field value gives the
     // system-missing dot; the default answer is stored as "sysmis".
-    value = s.dialogue.BLANKS_AS == "SYSMIS"sv ? "."sv : std::string_view(s.dialogue.BLANKS_AS);
+    value = s.answers.BLANKS_AS == "SYSMIS"sv ? "."sv : std::string_view(s.answers.BLANKS_AS);
   }
   s.scan.SCAN_POS = s.val.RPAREN_AT + 1;
   if (value.empty()) return ReportSyntaxError(s, " *** Value specification is empty ***");

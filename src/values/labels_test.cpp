@@ -81,7 +81,7 @@ TEST(ValueLabelsTest, ALabelEndsAtTheNextParenthesisOrSlash) {
     const std::string quoted = "'" + label + "'";
     for (bool slash : {false, true}) {
       OutputHarness h;
-      h.s.dialogue.BLANKS_AS = "sysmis";
+      h.s.answers.BLANKS_AS = "sysmis";
       h.s.loop.CMD_NO = 10;
       h.SetSpecification("X (1)" + label + (slash ? "/Y (3)C/" : "(2)B/"));
       EXPECT_EQ(Flow::LineDone, StartValueLabels(h.s));

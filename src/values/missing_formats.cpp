@@ -268,7 +268,7 @@ Flow TakeValueSpec(ConversionState& s) {
         TrimValueSpec(s);
         v = s.val.VALUE_SPEC;
       }
-      if (assign_missing && (v == "BLANK"sv || v == "-0"sv)) v = s.dialogue.BLANKS_AS;
+      if (assign_missing && (v == "BLANK"sv || v == "-0"sv)) v = s.answers.BLANKS_AS;
       s.scan.SCAN_POS = s.val.RPAREN_AT + 1;
       if (v.empty()) {
         s.val.VALUE_SPEC.clear();

@@ -159,6 +159,6 @@ Flow ContinueValueList(ConversionState& s) {
     if (s.scan.TOKEN == "CONVERT"sv) {
       s.closing.DEFERRED_NOTE = "%$#@!&? KORVANEL *** recoding alpha- into numeric values must be done by hand!";
     }
-    AppendPieceOf(s, s.scan.TOKEN == "BLANK"sv ? std::string_view(s.dialogue.BLANKS_AS) : std::string_view(s.scan.TOKEN));
+    AppendPieceOf(s, s.scan.TOKEN == "BLANK"sv ? std::string_view(s.answers.BLANKS_AS) : std::string_view(s.scan.TOKEN));
   }
 }

@@ -18,7 +18,7 @@ constexpr int kCount = 18;
 // with each CR LF shown as "\n".
 struct ValueListHarness : OutputHarness {
   explicit ValueListHarness(int command) {
-    s.dialogue.BLANKS_AS = "sysmis";
+    s.answers.BLANKS_AS = "sysmis";
     s.loop.CMD_NO = command;
   }
   std::string Convert(const std::string& spec) {
