@@ -1,6 +1,5 @@
 #include "commands/file_commands.h"
 
-#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "output/scratch_files.h"
@@ -42,13 +41,13 @@ void GatherFileLabel(ConversionState& s) {
   }
   s.cmd.SLASH_AT = static_cast<int>(slash) + 1;
   s.cmd.TEXT_ACC.append(s.loop.CUR_LINE, from, slash - from);
-  s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
+  ScanFrom(s, s.cmd.SLASH_AT + 1);
   s.cmd.PHASE = kScanDone;
-  s.scan.LEN_VAR_NAME = kNoToken;
+  ReleaseToken(s);
 }
 
 Flow ScanSaveSpecification(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   for (;;) {
     if (s.cmd.PHASE == kNameRead) {
       GatherFileLabel(s);
@@ -78,11 +77,11 @@ Flow ScanSaveSpecification(ConversionState& s) {
       }
       s.cmd.SAVE_COMPRESSED = s.scan.TOKEN;
       s.cmd.PHASE = kCompressedRead;
-      s.scan.LEN_VAR_NAME = kNoToken;
+      ReleaseToken(s);
       continue;
     }
     s.cmd.SAVE_NAME = s.scan.TOKEN;
-    s.scan.LEN_VAR_NAME = kNoToken;
+    ReleaseToken(s);
     s.cmd.PHASE = kNameRead;
   }
 }
@@ -124,10 +123,10 @@ void WriteFileHandleAdvice(ConversionState& s) {
 }
 
 Flow StartGetFile(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = kNoToken;
+  ReleaseToken(s);
   s.cmd.PHASE = 0;
   s.scan.EXPECTED = "file name";
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   s.closing.PENDING = PendingTag::GetFile;
   RETURN_IF_LINE_DONE(NextToken(s));
   if (s.scan.LEN_VAR_NAME == kReservedWord) {
@@ -143,7 +142,7 @@ void FinishGetFile(ConversionState& s) {
 }
 
 Flow StartSaveFile(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = kNoToken;
+  ReleaseToken(s);
   s.cmd.PHASE = kNothingRead;
   s.cmd.TEXT_ACC.clear();
   s.cmd.SAVE_NAME.clear();

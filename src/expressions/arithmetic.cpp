@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "expressions/conditions.h"
 #include "expressions/operands.h"
@@ -58,7 +57,7 @@ Flow StartCompute(ConversionState& s) {
 }
 
 Flow ContinueCompute(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   return ConvertArithmetic(s);
 }
 
@@ -69,7 +68,7 @@ Flow StartIf(ConversionState& s) {
 }
 
 Flow ContinueIf(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   if (ConditionIsOpen(s)) RETURN_IF_LINE_DONE(ConvertCondition(s));
   return ConvertArithmetic(s);
 }
@@ -81,7 +80,7 @@ Flow ConvertArithmetic(ConversionState& s) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
       continue;
     }
-    s.scan.LEN_VAR_NAME = kNoToken;
+    ReleaseToken(s);
     RETURN_IF_LINE_DONE(NextToken(s));
     // While an assignment is read PENDING is empty or already names it.
     if (s.closing.PENDING == PendingTag::None) s.closing.PENDING = PendingTag::ArithmeticExpression;

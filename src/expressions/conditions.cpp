@@ -1,6 +1,5 @@
 #include "expressions/conditions.h"
 
-#include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "errors/syntax_errors.h"
 #include "expressions/operands.h"
@@ -88,13 +87,12 @@ bool TakeSpecialChars(ConversionState& s) {
     ++pos;
     if (ends_run || pos > end || e.LPAREN_AT == 0 || !IsSpecialChar(line[pos - 1])) break;
   }
-  s.scan.SCAN_POS = pos;
   if (pos - from == 1) {
     e.OPERAND.push_back(line[from - 1]);
+    StepOverChar(s);
   } else {
     AppendText(e.OPERAND, std::string_view(line + from - 1, static_cast<std::size_t>(pos - from)));
-    s.scan.SEP_SEEN = {};
-    ClassifyChar(s, pos - 1);
+    TakeGluedChars(s, pos);
   }
   // A quote never completes it: the condition was open before the run.
   return ConditionIsComplete(e);
@@ -297,7 +295,7 @@ Flow StartCondition(ConversionState& s) {
 }
 
 Flow ContinueCondition(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   if (ConditionIsOpen(s)) RETURN_IF_LINE_DONE(ConvertCondition(s));
   return CheckNothingAfterCondition(s);
 }
@@ -319,7 +317,7 @@ Flow ConvertCondition(ConversionState& s) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
       continue;
     }
-    s.scan.LEN_VAR_NAME = kNoToken;
+    ReleaseToken(s);
     RETURN_IF_LINE_DONE(NextToken(s));
     // While a condition is read PENDING is empty or already names it.
     if (s.closing.PENDING == PendingTag::None) s.closing.PENDING = PendingTag::LogicalExpression;

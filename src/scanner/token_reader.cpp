@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace token_reader_detail;
+using namespace character_classes_detail;
 
 constexpr unsigned char kDelimiter = static_cast<unsigned char>(CharClass::Delimiter);
 
@@ -174,12 +174,8 @@ struct Scan {
 
   // The equals sign, consumed.
   [[gnu::noinline]] static Flow EqualSign(ConversionState& s, int column) {
-    ScannerFields& scan = s.scan;
-    scan.SEP_SEEN = kSeparatorSeen[1];
-    scan.LEN_VAR_NAME = kEqualSign;
-    scan.TOKEN = "=";
-    scan.WORD_CLASS = "Relational";
-    scan.SCAN_POS = column + 1;
+    s.scan.SCAN_POS = column;
+    TakeEqualSign(s);
     if (s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
     return Flow::Go;
   }

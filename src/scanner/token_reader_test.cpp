@@ -210,3 +210,79 @@ TEST_F(TokenReaderReportTest, NameOfMoreThanEightCharacters) {
 }
 
 }  // namespace
+
+// The scan group as a test compares it.
+struct ScanGroup {
+  std::string token;
+  int kind, scan_pos;
+  CharClass char_class;
+  std::string sep_seen, word_class_of_equals;
+  bool operator==(const ScanGroup&) const = default;
+};
+ScanGroup GroupOf(const ConversionState& s) {
+  return {std::string(s.scan.TOKEN), s.scan.LEN_VAR_NAME, s.scan.SCAN_POS, s.scan.CHAR_CLASS, std::string(s.scan.SEP_SEEN),
+          s.scan.LEN_VAR_NAME == kEqualSign ? std::string(s.scan.WORD_CLASS) : std::string()};
+}
+
+// Every byte is a special character, and glues to a run, exactly where the
+// token reader makes it a token of kind kSpecialChar; quotes are special
+// but end a run.
+TEST_F(TokenReaderTest, ByteClassesAgreeWithTheTokensRead) {
+  for (int c = 0; c < 256; ++c) {
+    SetUpLine(std::string(1, static_cast<char>(c)) + "X");
+    const bool special = NextToken(s) == Flow::Go && s.scan.LEN_VAR_NAME == kSpecialChar;
+    EXPECT_EQ(special, IsSpecialChar(static_cast<char>(c))) << "byte " << c;
+    EXPECT_EQ(special && c != '\'' && c != '"', IsGluedChar(static_cast<char>(c))) << "byte " << c;
+  }
+}
+
+// A glued run taken in one move (EndOfGluedRun, TakeGluedChars) and an equals
+// sign taken by TakeEqualSign leave the scan group as NextToken and the
+// caller's step over each character leave it, one character at a time.
+TEST_F(TokenReaderTest, GluedRunsAndEqualSignsLeaveTheGroupAsTokenByToken) {
+  for (const char* spec : {"1)(2", "-0", "A ((*3", "12.5,X", "(1)='A'", "7", "++=5", "3=4=)"}) {
+    SetUpLine(spec);
+    ConversionState one_by_one;
+    one_by_one.console = &console;
+    one_by_one.loop = s.loop;
+    one_by_one.scan = s.scan;
+    one_by_one.cmd.PHASE = s.cmd.PHASE;
+    for (int column = 16; column <= s.loop.LINE_LEN;) {
+      const char c = s.loop.CUR_LINE[static_cast<std::size_t>(column - 1)];
+      ReleaseToken(one_by_one);
+      ReleaseToken(s);
+      if (NextToken(one_by_one) == Flow::LineDone) break;
+      if (one_by_one.scan.LEN_VAR_NAME == kEqualSign) {
+        ScanFrom(s, column);
+        TakeEqualSign(s);
+        column = s.scan.SCAN_POS;
+      } else if (IsGluedChar(c)) {
+        const int to = EndOfGluedRun(s, column);
+        for (int step = column; step < to; ++step) {
+          if (step > column) {
+            ReleaseToken(one_by_one);
+            ASSERT_EQ(Flow::Go, NextToken(one_by_one)) << spec;
+          }
+          StepOverChar(one_by_one);
+        }
+        ScanFrom(s, column);
+        // The caller has read the first one by NextToken.
+        ASSERT_EQ(Flow::Go, NextToken(s)) << spec;
+        if (to - column == 1) {
+          StepOverChar(s);
+        } else {
+          TakeGluedChars(s, to);
+        }
+        column = to;
+      } else {
+        ASSERT_EQ(Flow::Go, NextToken(s)) << spec;
+        if (s.scan.LEN_VAR_NAME == kSpecialChar) {
+          StepOverChar(s);
+          StepOverChar(one_by_one);
+        }
+        column = s.scan.SCAN_POS;
+      }
+      EXPECT_EQ(GroupOf(one_by_one), GroupOf(s)) << spec << " at column " << column;
+    }
+  }
+}

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "platform/text_ops.h"
@@ -121,7 +120,7 @@ void WriteValueLabelOf(ConversionState& s, std::string_view value, std::string_v
 // ReadLabelValue up to the label: the value after LPAREN_AT as `value`, a
 // view of the line or of the blank-field value, not yet in VALUE_SPEC.
 Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
-  s.scan.SCAN_POS = s.val.LPAREN_AT + 1;
+  ScanFrom(s, s.val.LPAREN_AT + 1);
   s.val.RPAREN_AT = NearColumnOf(s, ')', s.scan.SCAN_POS);
   if (s.val.RPAREN_AT == 0) return ReportSyntaxError(s, " *** no corresponding right parenthesis ***");
   value = TrimmedValueSpec(ColumnsOf(s, s.scan.SCAN_POS, s.val.RPAREN_AT - 1));
@@ -130,7 +129,7 @@ Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
     // system-missing dot; the default answer is stored as "sysmis".
     value = s.dialogue.BLANKS_AS == "SYSMIS"sv ? "."sv : std::string_view(s.dialogue.BLANKS_AS);
   }
-  s.scan.SCAN_POS = s.val.RPAREN_AT + 1;
+  ScanFrom(s, s.val.RPAREN_AT + 1);
   if (value.empty()) return ReportSyntaxError(s, " *** Value specification is empty ***");
   return Flow::Go;
 }
@@ -160,8 +159,8 @@ Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
       s.cmd.SLASH_AT = column;
       PlacePieceOf(s, "/");
       FlushIfConvenient(s);
-      s.scan.LEN_VAR_NAME = kNoToken;
-      s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
+      ReleaseToken(s);
+      ScanFrom(s, s.cmd.SLASH_AT + 1);
       RETURN_IF_LINE_DONE(ReadNamesUpToParenthesis(s, false, true));
     } else {
       s.val.LPAREN_AT = column;
@@ -176,7 +175,7 @@ Flow ReadNamesUpToParenthesis(ConversionState& s, bool aux, bool own_line) {
   for (;;) {
     RETURN_IF_LINE_DONE(NextToken(s));
     if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
-    s.scan.LEN_VAR_NAME = kNoToken;
+    ReleaseToken(s);
     ++s.cmd.PHASE;
     AppendToken(s);
     if (aux) AppendAuxToken(s);
@@ -201,7 +200,7 @@ void QuoteLabel(ConversionState& s) {
 Flow StartVarLabels(ConversionState& s) {
   SetText(s.out.OUT_LINE, "var labels");
   FlushIfConvenient(s);
-  s.scan.LEN_VAR_NAME = kNoToken;
+  ReleaseToken(s);
   s.cmd.TEXT_ACC.clear();
   s.cmd.PHASE = 0;
   s.expr.OPEN_QUOTE.clear();
@@ -210,7 +209,7 @@ Flow StartVarLabels(ConversionState& s) {
 
 // Flattened as TakeLabelsOfLine.
 [[gnu::flatten]] Flow ContinueVarLabels(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   for (;;) {
     // A name whose label was left open on the line before is still pending:
     // NextToken hands it back without scanning.
@@ -222,8 +221,8 @@ Flow StartVarLabels(ConversionState& s) {
       return Flow::LineDone;
     }
     const std::string_view label = WholeLabel(s, ColumnsOf(s, s.scan.SCAN_POS, s.cmd.SLASH_AT - 1));
-    s.scan.LEN_VAR_NAME = kNoToken;
-    s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
+    ReleaseToken(s);
+    ScanFrom(s, s.cmd.SLASH_AT + 1);
     WriteVarLabelOf(s, label);
     if (s.scan.SCAN_POS > s.loop.LINE_LEN) return Flow::LineDone;
   }
@@ -236,7 +235,7 @@ void WriteVarLabel(ConversionState& s) {
 Flow StartValueLabels(ConversionState& s) {
   SetText(s.out.OUT_LINE, "add value labels");
   FlushIfConvenient(s);
-  s.scan.LEN_VAR_NAME = kNoToken;
+  ReleaseToken(s);
   s.cmd.PHASE = 0;
   s.val.VALUE_SPEC.clear();
   s.cmd.TEXT_ACC.clear();
@@ -245,7 +244,7 @@ Flow StartValueLabels(ConversionState& s) {
 }
 
 Flow ContinueValueLabels(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   if (s.scan.LEN_VAR_NAME == kNoToken) return ReadValueLabelNames(s);
   return TakeValueLabelText(s);
 }
