@@ -43,7 +43,7 @@ Flow RefuseInputFormat(ConversionState& s, std::string_view message) {
 
 void WriteDataListHeader(ConversionState& s) {
   WriteJoinedLine(s, {"data list file=", s.cmd.HANDLE_NAME, " ", s.cmd.FORMAT_TYPE, s.cmd.RECORDS_SPEC, " /"});
-  s.cmd.PHASE = kHeaderWritten;
+  s.scan.PHASE = kHeaderWritten;
   CopyRestOfLine(s);
 }
 
@@ -72,7 +72,7 @@ Flow ExamineDataListCharacter(ConversionState& s) {
 
 Flow SeekGroupOrSlash(ConversionState& s) {
   ReleaseToken(s);
-  s.cmd.PHASE = kGroupOrSlashSought;
+  s.scan.PHASE = kGroupOrSlashSought;
   RETURN_IF_LINE_DONE(NextToken(s));
   if (s.scan.LEN_VAR_NAME != kSpecialChar) {
     return ReportSyntaxError(s, " *** illegal character, '(' or '/' expected ***");
@@ -87,7 +87,7 @@ Flow ReadDataListFormat(ConversionState& s) {
   if (s.scan.LEN_VAR_NAME == kEqualSign) ScanFrom(s, s.scan.SCAN_POS - 1);
   if (s.scan.LEN_VAR_NAME == kSpecialChar || s.scan.LEN_VAR_NAME == kEqualSign) {
     s.cmd.FORMAT_TYPE = "fixed";
-    s.cmd.PHASE = kGroupOrSlashSought;
+    s.scan.PHASE = kGroupOrSlashSought;
     return ExamineDataListCharacter(s);
   }
   if (s.scan.LEN_VAR_NAME == kReservedWord) {
@@ -130,7 +130,7 @@ Flow SaveSpecLine(ConversionState& s) {
 Flow StartInputFormat(ConversionState& s) {
   if (!s.cmd.VARLIST_SAVED) return ReportSyntaxError(s, " *** no VARIABLE LIST specified yet ***");
   ReleaseToken(s);
-  s.cmd.PHASE = kFormatSought;
+  s.scan.PHASE = kFormatSought;
   WriteAdviceLine(s, "comment KORVANEL ::: you may have to move the DATA LIST below to the place");
   WriteFixedLine(s, " of the original VARIABLE LIST to prevent SPSSX errors.........");
   WriteFileHandleAdvice(s);
@@ -165,7 +165,7 @@ Flow ContinueInputFormat(ConversionState& s) {
 
 Flow StartDataList(ConversionState& s) {
   ReleaseToken(s);
-  s.cmd.PHASE = kFormatSought;
+  s.scan.PHASE = kFormatSought;
   s.scan.EXPECTED = "format type";
   s.cmd.FORMAT_TYPE.clear();
   s.cmd.RECORDS_SPEC.clear();
@@ -176,7 +176,7 @@ Flow StartDataList(ConversionState& s) {
 Flow ContinueDataList(ConversionState& s) {
   StartSpecification(s);
   if (s.cmd.FORMAT_TYPE.empty()) return ReadDataListFormat(s);
-  if (s.cmd.PHASE == kGroupOrSlashSought) return SeekGroupOrSlash(s);
+  if (s.scan.PHASE == kGroupOrSlashSought) return SeekGroupOrSlash(s);
   CopyRestOfLine(s);
   return Flow::Go;
 }

@@ -42,25 +42,25 @@ void GatherFileLabel(ConversionState& s) {
   s.cmd.SLASH_AT = static_cast<int>(slash) + 1;
   s.cmd.TEXT_ACC.append(s.loop.CUR_LINE, from, slash - from);
   ScanFrom(s, s.cmd.SLASH_AT + 1);
-  s.cmd.PHASE = kScanDone;
+  s.scan.PHASE = kScanDone;
   ReleaseToken(s);
 }
 
 Flow ScanSaveSpecification(ConversionState& s) {
   StartSpecification(s);
   for (;;) {
-    if (s.cmd.PHASE == kNameRead) {
+    if (s.scan.PHASE == kNameRead) {
       GatherFileLabel(s);
       return Flow::Go;
     }
-    if (s.cmd.PHASE != kNothingRead && s.cmd.PHASE != kCompressedRead) return Flow::Go;
+    if (s.scan.PHASE != kNothingRead && s.scan.PHASE != kCompressedRead) return Flow::Go;
     RETURN_IF_LINE_DONE(NextToken(s));
     if (IsSlash(s)) {
-      s.cmd.PHASE = kScanDone;
+      s.scan.PHASE = kScanDone;
       return Flow::Go;
     }
     if (s.scan.LEN_VAR_NAME < 0 && s.scan.LEN_VAR_NAME != kReservedWord) {
-      if (s.cmd.PHASE == kNothingRead) {
+      if (s.scan.PHASE == kNothingRead) {
         return ReportSyntaxError(
             s, JoinedText{" *** 'COMPRESSED' or file name or '[/]FILE=' expected, '", FoundCharacter(s), "' found ***"});
       }
@@ -69,20 +69,20 @@ Flow ScanSaveSpecification(ConversionState& s) {
     if (s.scan.LEN_VAR_NAME == kReservedWord) {
       if (s.scan.TOKEN == "FILE"sv) {
         // What follows FILE (an equal sign and a name) is not used.
-        s.cmd.PHASE = kScanDone;
+        s.scan.PHASE = kScanDone;
         return Flow::Go;
       }
-      if (s.scan.TOKEN != "COMPRESSED"sv || s.cmd.PHASE != kNothingRead) {
+      if (s.scan.TOKEN != "COMPRESSED"sv || s.scan.PHASE != kNothingRead) {
         return ReportSyntaxError(s, JoinedText{" *** reserved word ", s.scan.TOKEN, " illegally specified ***"});
       }
       s.cmd.SAVE_COMPRESSED = s.scan.TOKEN;
-      s.cmd.PHASE = kCompressedRead;
+      s.scan.PHASE = kCompressedRead;
       ReleaseToken(s);
       continue;
     }
     s.cmd.SAVE_NAME = s.scan.TOKEN;
     ReleaseToken(s);
-    s.cmd.PHASE = kNameRead;
+    s.scan.PHASE = kNameRead;
   }
 }
 
@@ -124,7 +124,7 @@ void WriteFileHandleAdvice(ConversionState& s) {
 
 Flow StartGetFile(ConversionState& s) {
   ReleaseToken(s);
-  s.cmd.PHASE = 0;
+  s.scan.PHASE = 0;
   s.scan.EXPECTED = "file name";
   StartSpecification(s);
   s.closing.PENDING = PendingTag::GetFile;
@@ -143,7 +143,7 @@ void FinishGetFile(ConversionState& s) {
 
 Flow StartSaveFile(ConversionState& s) {
   ReleaseToken(s);
-  s.cmd.PHASE = kNothingRead;
+  s.scan.PHASE = kNothingRead;
   s.cmd.TEXT_ACC.clear();
   s.cmd.SAVE_NAME.clear();
   s.cmd.SAVE_COMPRESSED.clear();

@@ -24,7 +24,7 @@ bool EndsInlineData(std::string_view line) {
 Flow AdviseAndReadName(ConversionState& s, std::string_view expected, std::string_view advice,
                        std::string_view advice_continued) {
   ReleaseToken(s);
-  s.cmd.PHASE = 0;
+  s.scan.PHASE = 0;
   s.scan.EXPECTED = expected;
   WriteAdviceLine(s, advice);
   WriteFixedLine(s, advice_continued);

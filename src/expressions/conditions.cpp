@@ -195,7 +195,7 @@ Flow FinishCondition(ConversionState& s) {
   RETURN_IF_LINE_DONE(CheckRelation(s));
   WriteRelation(s);
   FlushIfConvenient(s);
-  s.cmd.PHASE = kPhaseNameRequired;
+  s.scan.PHASE = kPhaseNameRequired;
   s.expr.LEFT_OPERAND.clear();
   s.expr.REL_OP = {};
   return Flow::Go;
@@ -302,7 +302,7 @@ Flow ContinueCondition(ConversionState& s) {
 
 void ResetExpressionState(ConversionState& s) {
   FlushIfConvenient(s);
-  s.cmd.PHASE = kPhaseAnyToken;
+  s.scan.PHASE = kPhaseAnyToken;
   s.expr.LPAREN_AT = 0;
   s.expr.RPAREN_AT = 0;
   s.expr.LPARENS = 0;

@@ -51,17 +51,22 @@ inline void ClearOperands(ExpressionFields& expr) {
   expr.OPEN_QUOTE.clear();
 }
 
+// OPERAND ends with a string literal just completed (its closing quote).
+inline bool EndsWithLiteral(const ExpressionFields& expr) {
+  return !expr.OPERAND.empty() && IsQuote(expr.OPERAND.back());
+}
+
 // Takes the special character of CUR_LINE at SCAN_POS (which must lie on the
 // line, as after a token of kind kSpecialChar) into OPERAND and moves
 // SCAN_POS past it. The character joins the run gathered so far when it is
-// glued to it (SEP_SEEN empty) and OPEN_QUOTE is empty; otherwise
-// FlushOperand places the run first and the character begins a new operand.
-// Called after NoteQuote, so that an opening quote always begins an operand
-// of its own.
+// glued to it (SEP_SEEN empty, and the run does not end with a completed
+// string literal) and OPEN_QUOTE is empty; otherwise FlushOperand places
+// the run first and the character begins a new operand. Called after
+// NoteQuote, so that an opening quote always begins an operand of its own.
 void StartOperandWith(ConversionState& s, char c);
 inline void AddSpecialChar(ConversionState& s) {
   const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
-  if (s.scan.SEP_SEEN.empty() && s.expr.OPEN_QUOTE.empty()) {
+  if (s.scan.SEP_SEEN.empty() && s.expr.OPEN_QUOTE.empty() && !EndsWithLiteral(s.expr)) {
     s.expr.OPERAND += c;
   } else {
     StartOperandWith(s, c);

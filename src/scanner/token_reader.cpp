@@ -15,12 +15,8 @@ using namespace character_classes_detail;
 
 constexpr unsigned char kDelimiter = static_cast<unsigned char>(CharClass::Delimiter);
 
-// SEP_SEEN starts as a blank at the start of the specification field and
-// right after a string literal that an expression converter completed.
-bool PresetSeparator(const ConversionState& s) {
-  if (s.scan.SCAN_POS == kSpecificationColumn) return true;
-  return !s.expr.OPERAND.empty() && (s.expr.OPERAND.back() == '\'' || s.expr.OPERAND.back() == '"');
-}
+// SEP_SEEN starts as a blank at the start of the specification field.
+bool PresetSeparator(const ConversionState& s) { return s.scan.SCAN_POS == kSpecificationColumn; }
 
 constexpr std::string_view kSeparatorSeen[2] = {{}, " "};
 
@@ -176,7 +172,7 @@ struct Scan {
   [[gnu::noinline]] static Flow EqualSign(ConversionState& s, int column) {
     s.scan.SCAN_POS = column;
     TakeEqualSign(s);
-    if (s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
+    if (s.scan.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
     return Flow::Go;
   }
 
@@ -193,7 +189,7 @@ struct Scan {
     scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
     scan.LEN_VAR_NAME = kSpecialChar;
     scan.SCAN_POS = column;
-    if (s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
+    if (s.scan.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
     return Flow::Go;
   }
 };

@@ -13,6 +13,9 @@
 // caller to step over), kReservedWord (class in WORD_CLASS) or kEqualSign
 // (SCAN_POS after it); REPORT. and STOP. raise their flags in the closing
 // group. A name left in LEN_VAR_NAME is returned again without scanning.
+// SEP_SEEN is a blank when a separator came before the token or the scan
+// began the specification field, else empty. Reads no group but the scan
+// and loop groups (and EXPECTED and LINE_NO for a report).
 // Gives up the line (LineDone) when no token is left, silently, and after
 // reporting a special character or "=" where PHASE is kPhaseNameRequired,
 // or a name of more than kLongestName characters.

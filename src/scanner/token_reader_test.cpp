@@ -19,7 +19,7 @@ class TokenReaderTest : public ::testing::Test {
     s.loop.CUR_LINE = std::string(15, ' ') + spec;
     s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
     s.scan.SCAN_POS = 16;
-    s.cmd.PHASE = phase;
+    s.scan.PHASE = phase;
     s.scan.LEN_VAR_NAME = kNoToken;
   }
 
@@ -153,12 +153,13 @@ TEST_F(TokenReaderTest, SeparatorSeenBeforeAToken) {
   s.scan.LEN_VAR_NAME = kNoToken;
   ASSERT_EQ(Flow::Go, NextToken(s));
   EXPECT_EQ(" ", s.scan.SEP_SEEN);
-  // Right after a completed string literal a separator is presumed too.
+  // What the caller has gathered does not count: a completed string literal
+  // is the operand's business.
   SetUpLine("A+B");
   s.scan.SCAN_POS = 17;
   s.expr.OPERAND = "'X'";
   ASSERT_EQ(Flow::Go, NextToken(s));
-  EXPECT_EQ(" ", s.scan.SEP_SEEN);
+  EXPECT_EQ("", s.scan.SEP_SEEN);
 }
 
 }  // namespace
@@ -246,7 +247,7 @@ TEST_F(TokenReaderTest, GluedRunsAndEqualSignsLeaveTheGroupAsTokenByToken) {
     one_by_one.console = &console;
     one_by_one.loop = s.loop;
     one_by_one.scan = s.scan;
-    one_by_one.cmd.PHASE = s.cmd.PHASE;
+    one_by_one.scan.PHASE = s.scan.PHASE;
     for (int column = 16; column <= s.loop.LINE_LEN;) {
       const char c = s.loop.CUR_LINE[static_cast<std::size_t>(column - 1)];
       ReleaseToken(one_by_one);

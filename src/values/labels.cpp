@@ -176,13 +176,13 @@ Flow ReadNamesUpToParenthesis(ConversionState& s, bool aux, bool own_line) {
     RETURN_IF_LINE_DONE(NextToken(s));
     if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
     ReleaseToken(s);
-    ++s.cmd.PHASE;
+    ++s.scan.PHASE;
     AppendToken(s);
     if (aux) AppendAuxToken(s);
   }
   // The token that ended the list stays in LEN_VAR_NAME (a character or "="),
   // which tells the next line that a value has been reached.
-  s.cmd.PHASE = 0;
+  s.scan.PHASE = 0;
   if (own_line) FlushIfConvenient(s);
   const std::string_view line = s.loop.CUR_LINE;
   const std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
@@ -202,7 +202,7 @@ Flow StartVarLabels(ConversionState& s) {
   FlushIfConvenient(s);
   ReleaseToken(s);
   s.cmd.TEXT_ACC.clear();
-  s.cmd.PHASE = 0;
+  s.scan.PHASE = 0;
   s.expr.OPEN_QUOTE.clear();
   return ContinueVarLabels(s);
 }
@@ -236,7 +236,7 @@ Flow StartValueLabels(ConversionState& s) {
   SetText(s.out.OUT_LINE, "add value labels");
   FlushIfConvenient(s);
   ReleaseToken(s);
-  s.cmd.PHASE = 0;
+  s.scan.PHASE = 0;
   s.val.VALUE_SPEC.clear();
   s.cmd.TEXT_ACC.clear();
   s.expr.OPEN_QUOTE.clear();

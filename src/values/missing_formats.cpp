@@ -28,7 +28,7 @@ bool IsDigit(char c) {
 // The fields both commands start from.
 void ClearSpecList(ConversionState& s) {
   ReleaseToken(s);
-  s.cmd.PHASE = 0;
+  s.scan.PHASE = 0;
   s.val.VALUE_SPEC.clear();
   s.cmd.TEXT_ACC.clear();
   s.val.VALUE_TERM.clear();

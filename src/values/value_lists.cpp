@@ -64,7 +64,7 @@ void TakeGluedCharacters(ConversionState& s) {
 Flow StartValueList(ConversionState& s) {
   SetText(s.out.OUT_LINE, FirstOutputText(s.loop.CMD_NO));
   FlushIfConvenient(s);
-  s.cmd.PHASE = kPhaseNameRequired;
+  s.scan.PHASE = kPhaseNameRequired;
   s.expr.OPERAND.clear();
   s.expr.OPEN_QUOTE.clear();
   return ContinueValueList(s);
@@ -88,33 +88,33 @@ Flow ContinueValueList(ConversionState& s) {
     RETURN_IF_LINE_DONE(NextToken(s));
     const int kind = s.scan.LEN_VAR_NAME;
 
-    if (s.cmd.PHASE == kPhaseNameRequired) {
+    if (s.scan.PHASE == kPhaseNameRequired) {
       // NextToken has refused everything but names and reserved words.
       if (kind == kReservedWord) {
         return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
       }
       AppendPieceOf(s, s.scan.TOKEN);
-      s.cmd.PHASE = kInVariableList;
+      s.scan.PHASE = kInVariableList;
       continue;
     }
     if (kind >= 1 || (kind == kReservedWord && s.scan.TOKEN == "TO"sv)) {
       // A name after a value specification starts a new variable list.
       FlushOperand(s);
-      s.cmd.PHASE = kInVariableList;
+      s.scan.PHASE = kInVariableList;
       AppendPieceOf(s, s.scan.TOKEN);
       continue;
     }
     if (kind == kEqualSign) {
       ScanFrom(s, s.scan.SCAN_POS - 1);  // back onto the "="
-      if (s.loop.CMD_NO != kCount && s.cmd.PHASE != kInValues) return ReportIllegalCharacter(s);
+      if (s.loop.CMD_NO != kCount && s.scan.PHASE != kInValues) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
-      if (s.cmd.PHASE == kInValues && RunGoesOn(s)) TakeGluedCharacters(s);
+      if (s.scan.PHASE == kInValues && RunGoesOn(s)) TakeGluedCharacters(s);
       continue;
     }
     // A value specification must open with "("; after a reserved word the
     // character right behind the word is the one checked.
-    if (s.cmd.PHASE == kInVariableList && CharacterAt(s, s.scan.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
-    s.cmd.PHASE = kInValues;
+    if (s.scan.PHASE == kInVariableList && CharacterAt(s, s.scan.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
+    s.scan.PHASE = kInValues;
     if (kind == kSpecialChar) {
       NoteQuote(s);
       AddSpecialChar(s);

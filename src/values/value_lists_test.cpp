@@ -101,12 +101,12 @@ TEST(ValueListTest, KeepsItsStateForTheNextLine) {
   s.loop.LINE_LEN = 15;
   EXPECT_EQ(Flow::LineDone, StartValueList(s));
   EXPECT_EQ(PendingTag::RecodeCountMissingValues, s.closing.PENDING);
-  EXPECT_EQ(0, s.cmd.PHASE);
+  EXPECT_EQ(0, s.scan.PHASE);
 
   s.loop.CUR_LINE = std::string(15, ' ') + "A (1=2)('OPEN  ";
   s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
   EXPECT_EQ(Flow::LineDone, ContinueValueList(s));
-  EXPECT_EQ(2, s.cmd.PHASE);
+  EXPECT_EQ(2, s.scan.PHASE);
   EXPECT_EQ("'", s.expr.OPEN_QUOTE);
   EXPECT_EQ("'OPEN  ", s.expr.OPERAND);
   EXPECT_EQ("recode A (1 =2)(", s.out.OUT_LINE);
