@@ -15,6 +15,11 @@ class ConversionNotes;
 // Class of the character last examined by the scanner.
 enum class CharClass : std::uint8_t { None, Digit, Alpha, Delimiter, Period, EqualSign };
 
+// Class of the reserved word last read (the equals sign's is Relational);
+// None before any. A word of none of the four named classes is a class of
+// its own (ItsOwn), which TOKEN names: TO, THRU, BLANK, CONVERT ...
+enum class WordClass : std::uint8_t { None, Function, Not, Relational, Logical, ItsOwn };
+
 // Line ends (CR LF pairs) waiting to be written in front of or behind the
 // next line. Kept as a count, so that any number of blank setup lines costs
 // no memory.
@@ -120,7 +125,7 @@ struct ScannerFields {
   std::string TOKEN_KEPT;
   int LEN_VAR_NAME = kNoToken;  // 1..8 name, >8 too long, 0 none, -1 special, -2 reserved, -3 "="
   CharClass CHAR_CLASS = CharClass::None;
-  std::string_view WORD_CLASS;  // static text
+  WordClass WORD_CLASS = WordClass::None;
   std::string_view SEP_SEEN;  // " " after a separator or at the start of the specification, else empty
   std::string_view EXPECTED = "variable name";  // static text
 };

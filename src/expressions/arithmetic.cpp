@@ -26,7 +26,7 @@ Flow ConvertExpressionToken(ConversionState& s) {
       AddSpecialRun(s);
       return Flow::Go;
     case kReservedWord:
-      if (s.scan.WORD_CLASS != "Function"sv) {
+      if (s.scan.WORD_CLASS != WordClass::Function) {
         return ReportSyntaxError(s, " *** illegal reserved word specified in arithmetic expression ***");
       }
       FlushOperandThenAppend(s, s.scan.TOKEN);

@@ -15,20 +15,11 @@ using namespace std::string_view_literals;
 // never written.
 constexpr std::string_view kRelationMarker = "should be empty after print and next relational one";
 
-// The reserved words that conditions write as they stand.
-constexpr int kNotWord = 20;
-constexpr int kAndWord = 27;
-constexpr int kOrWord = 28;
-static_assert(kReservedWords[kNotWord] == "NOT" && kReservedWords[kAndWord] == "AND" &&
-              kReservedWords[kOrWord] == "OR");
-
 // The text of the table for a relational operator as read: one of the six
-// relational words, or the equals sign.
-constexpr int kFirstRelationalWord = 21;  // GE, LE, GT, LT, EQ, NE
-static_assert(kReservedWords[kFirstRelationalWord] == "GE" && kReservedWords[kFirstRelationalWord + 5] == "NE");
+// relational words (GE to NE), or the equals sign.
 std::string_view RelationalWord(std::string_view token) {
   if (token.size() == 2) {
-    for (int i = kFirstRelationalWord; i < kFirstRelationalWord + 6; ++i) {
+    for (int i = kGeWord; i <= kNeWord; ++i) {
       if (token == kReservedWords[i]) return kReservedWords[i];
     }
   }
@@ -246,12 +237,20 @@ void HandleNot(ConversionState& s) {
 
 // A reserved word or the equals sign (of class "Relational"), by its class.
 Flow HandleConditionWord(ConversionState& s) {
-  const std::string_view word_class = s.scan.WORD_CLASS;
-  if (word_class == "Relational"sv) return HandleRelationalOperator(s);
-  if (word_class == "Logical"sv) return HandleLogicalOperator(s);
-  if (word_class == "NOT"sv) {
-    HandleNot(s);
-  } else if (s.scan.TOKEN == "BLANK"sv) {
+  switch (s.scan.WORD_CLASS) {
+    case WordClass::Relational:
+      return HandleRelationalOperator(s);
+    case WordClass::Logical:
+      return HandleLogicalOperator(s);
+    case WordClass::Not:
+      HandleNot(s);
+      return Flow::Go;
+    case WordClass::None:
+    case WordClass::Function:
+    case WordClass::ItsOwn:
+      break;
+  }
+  if (s.scan.TOKEN == "BLANK"sv) {
     AppendText(s.expr.OPERAND, s.dialogue.BLANK_VALUE);
   } else {
     // Function names, TO, THRU, LO, HI and the rest pass into the operand.

@@ -116,7 +116,7 @@ struct Scan {
       return TakeNameSlowly(s, start, len);
     }
     scan.TOKEN = std::string_view(start, len);
-    const int index = ReservedWordIndex(start, len);
+    const int index = FindReservedWord(start, len);
     scan.WORD_CLASS = ReservedWordClass(index);
     const int kind = index != 0 ? kReservedWord : static_cast<int>(len);
     scan.LEN_VAR_NAME = kind;

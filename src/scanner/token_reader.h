@@ -83,7 +83,7 @@ inline void TakeEqualSign(ConversionState& s) {
   ScannerFields& scan = s.scan;
   scan.TOKEN = "=";
   scan.LEN_VAR_NAME = kEqualSign;
-  scan.WORD_CLASS = "Relational";
+  scan.WORD_CLASS = WordClass::Relational;
   scan.SEP_SEEN = " ";
   scan.CHAR_CLASS = CharClass::EqualSign;
   ++scan.SCAN_POS;

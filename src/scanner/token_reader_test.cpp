@@ -86,10 +86,11 @@ TEST_F(TokenReaderTest, CutsSpecificationsIntoTokens) {
 }
 
 TEST_F(TokenReaderTest, ReservedWordsCarryTheirClass) {
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"ABS", "Function"}, {"YRMODA", "Function"}, {"NOT", "NOT"},     {"GE", "Relational"},
-      {"NE", "Relational"}, {"AND", "Logical"},    {"OR", "Logical"},   {"TO", "TO"},
-      {"THRU", "THRU"},    {"BLANK", "BLANK"},     {"CONVERT", "CONVERT"}, {"VARIABLES", "VARIABLES"},
+  using enum WordClass;
+  const std::vector<std::pair<const char*, WordClass>> cases = {
+      {"ABS", Function}, {"YRMODA", Function}, {"NOT", Not},      {"GE", Relational},
+      {"NE", Relational}, {"AND", Logical},    {"OR", Logical},   {"TO", ItsOwn},
+      {"THRU", ItsOwn},  {"BLANK", ItsOwn},    {"CONVERT", ItsOwn}, {"VARIABLES", ItsOwn},
   };
   for (const auto& [word, word_class] : cases) {
     SetUpLine(word);
@@ -217,12 +218,13 @@ struct ScanGroup {
   std::string token;
   int kind, scan_pos;
   CharClass char_class;
-  std::string sep_seen, word_class_of_equals;
+  std::string sep_seen;
+  WordClass word_class_of_equals;
   bool operator==(const ScanGroup&) const = default;
 };
 ScanGroup GroupOf(const ConversionState& s) {
   return {std::string(s.scan.TOKEN), s.scan.LEN_VAR_NAME, s.scan.SCAN_POS, s.scan.CHAR_CLASS, std::string(s.scan.SEP_SEEN),
-          s.scan.LEN_VAR_NAME == kEqualSign ? std::string(s.scan.WORD_CLASS) : std::string()};
+          s.scan.LEN_VAR_NAME == kEqualSign ? s.scan.WORD_CLASS : WordClass::None};
 }
 
 // Every byte is a special character, and glues to a run, exactly where the

@@ -59,6 +59,22 @@ void TakeGluedCharacters(ConversionState& s) {
   }
 }
 
+// Functions and relational and logical operators have no place in a value
+// list.
+bool IsOperatorWord(WordClass c) {
+  switch (c) {
+    case WordClass::Function:
+    case WordClass::Relational:
+    case WordClass::Logical:
+      return true;
+    case WordClass::None:
+    case WordClass::Not:
+    case WordClass::ItsOwn:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 Flow StartValueList(ConversionState& s) {
@@ -121,7 +137,7 @@ Flow ContinueValueList(ConversionState& s) {
       if (s.expr.OPEN_QUOTE.empty() && RunGoesOn(s)) TakeGluedCharacters(s);
       continue;
     }
-    if (s.scan.WORD_CLASS == "Function"sv || s.scan.WORD_CLASS == "Relational"sv || s.scan.WORD_CLASS == "Logical"sv) {
+    if (IsOperatorWord(s.scan.WORD_CLASS)) {
       return ReportSyntaxError(s, " *** illegal reserved word specified in variable or value specification ***");
     }
     FlushOperand(s);

@@ -123,7 +123,7 @@ TEST(ValueListTest, TheEndOfALineEndsTheItem) {
   EXPECT_EQ("=2", s.expr.OPERAND);
   EXPECT_EQ(s.loop.LINE_LEN + 1, s.scan.SCAN_POS);
   // The classes of the last token read stay as the token reader left them.
-  EXPECT_EQ("Relational", s.scan.WORD_CLASS);
+  EXPECT_EQ(WordClass::Relational, s.scan.WORD_CLASS);
   EXPECT_EQ(CharClass::Digit, s.scan.CHAR_CLASS);
   s.loop.CUR_LINE = std::string(15, ' ') + "3)(4=5)";
   s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
