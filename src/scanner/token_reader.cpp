@@ -101,7 +101,7 @@ struct Scan {
   // 16 bytes from `start` lie inside the line's buffer, it is looked up in
   // place.
   [[gnu::always_inline]] static Flow TakeName(ConversionState& s, const char* start, const char* p, bool separated) {
-    constexpr std::size_t kBlock = 16;
+    constexpr std::size_t kBlock = kTokenReadBlock;
     ScannerFields& scan = s.scan;
     const std::string& cur = s.loop.CUR_LINE;
     const char* const line = cur.data();

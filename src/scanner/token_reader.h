@@ -21,6 +21,16 @@
 // or a name of more than kLongestName characters.
 Flow NextToken(ConversionState& s);
 
+// A name is looked up in place, as one read of kTokenReadBlock bytes from
+// where it begins, when that many bytes lie inside the room of CUR_LINE (its
+// capacity); otherwise it is copied first, which is slower. Before the first
+// line is read, ReserveLineRoom gives CUR_LINE kLineRoom bytes of room, so
+// that on every line of up to kLineRoom - kTokenReadBlock characters every
+// name takes the quick way.
+inline constexpr std::size_t kTokenReadBlock = 16;
+inline constexpr std::size_t kLineRoom = 128;
+inline void ReserveLineRoom(LineLoopFields& loop) { loop.CUR_LINE.reserve(kLineRoom); }
+
 // TOKEN is a view of the line it was read from: before CUR_LINE takes
 // another line (or is changed in place), a token left there is copied to
 // TOKEN_KEPT and TOKEN made a view of that.

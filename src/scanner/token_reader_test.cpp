@@ -289,3 +289,35 @@ TEST_F(TokenReaderTest, GluedRunsAndEqualSignsLeaveTheGroupAsTokenByToken) {
     }
   }
 }
+
+// A name is read the same whatever room CUR_LINE has behind it: none beyond
+// the line itself, or the room ReserveLineRoom gives, and wherever on the
+// line it stands, up to the last column.
+TEST_F(TokenReaderTest, NamesAreReadWhateverTheRoomBehindTheLine) {
+  for (const std::string name : {"X", "AGE", "VARIABLES", "ABCDEFGH", "LG10", "COMPRESSED"}) {
+    for (std::size_t length = 16 + name.size(); length <= kLineRoom + 4; ++length) {
+      for (const bool reserved : {false, true}) {
+        SetUpLine("");
+        std::string line;
+        if (reserved) {
+          s.loop.CUR_LINE = std::move(line);
+          ReserveLineRoom(s.loop);
+          line = std::move(s.loop.CUR_LINE);
+        } else {
+          line.reserve(length);
+        }
+        line.assign(length - name.size(), ' ');
+        line += name;
+        s.loop.CUR_LINE = std::move(line);
+        s.loop.LINE_LEN = static_cast<int>(length);
+        const std::string what = name + " at column " + std::to_string(length - name.size() + 1) +
+                                 (reserved ? " with the reserved room" : " with no room behind");
+        ASSERT_EQ(Flow::Go, NextToken(s)) << what;
+        EXPECT_EQ(name, s.scan.TOKEN) << what;
+        const bool word = name == "VARIABLES" || name == "LG10" || name == "COMPRESSED";
+        EXPECT_EQ(word ? kReservedWord : static_cast<int>(name.size()), s.scan.LEN_VAR_NAME) << what;
+        EXPECT_EQ(static_cast<int>(length) + 1, s.scan.SCAN_POS) << what;
+      }
+    }
+  }
+}
