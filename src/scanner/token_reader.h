@@ -14,8 +14,8 @@
 // (SCAN_POS after it); REPORT. and STOP. raise their flags in the closing
 // group. A name left in LEN_VAR_NAME is returned again without scanning.
 // SEP_SEEN is a blank when a separator came before the token or the scan
-// began the specification field, else empty. Reads no group but the scan
-// and loop groups (and EXPECTED and LINE_NO for a report).
+// began the specification field, else empty. Reads the scan and loop
+// groups only.
 // Gives up the line (LineDone) when no token is left, silently, and after
 // reporting a special character or "=" where PHASE is kPhaseNameRequired,
 // or a name of more than kLongestName characters.
@@ -87,7 +87,7 @@ inline void TakeGluedChars(ConversionState& s, int to) {
 }
 
 // The "=" at SCAN_POS read as NextToken reads an equals sign where any token
-// will do: TOKEN "=", kind kEqualSign, WORD_CLASS "Relational", SEP_SEEN a
+// will do: TOKEN "=", kind kEqualSign, WORD_CLASS Relational, SEP_SEEN a
 // blank, CHAR_CLASS EqualSign, SCAN_POS after it.
 inline void TakeEqualSign(ConversionState& s) {
   ScannerFields& scan = s.scan;
