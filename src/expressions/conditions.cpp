@@ -235,7 +235,7 @@ void HandleNot(ConversionState& s) {
   AppendPieceOf(s, kReservedWords[kNotWord]);
 }
 
-// A reserved word or the equals sign (of class "Relational"), by its class.
+// A reserved word or the equals sign (of class Relational), by its class.
 Flow HandleConditionWord(ConversionState& s) {
   switch (s.scan.WORD_CLASS) {
     case WordClass::Relational:
