@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "commands/file_commands.h"
-#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "output/scratch_files.h"
@@ -44,7 +43,7 @@ Flow RefuseInputFormat(ConversionState& s, std::string_view message) {
 
 void WriteDataListHeader(ConversionState& s) {
   WriteJoinedLine(s, {"data list file=", s.cmd.HANDLE_NAME, " ", s.cmd.FORMAT_TYPE, s.cmd.RECORDS_SPEC, " /"});
-  s.cmd.PHASE = kHeaderWritten;
+  s.scan.PHASE = kHeaderWritten;
   CopyRestOfLine(s);
 }
 
@@ -54,7 +53,7 @@ Flow SeekGroupOrSlash(ConversionState& s);
 Flow ExamineDataListCharacter(ConversionState& s) {
   char c = CharAtScanPos(s);
   if (c == '/') {
-    ++s.scan.SCAN_POS;
+    StepOverChar(s);
     WriteDataListHeader(s);
     return Flow::Go;
   }
@@ -67,13 +66,13 @@ Flow ExamineDataListCharacter(ConversionState& s) {
   }
   SetText(s.cmd.RECORDS_SPEC, " records=");
   AppendText(s.cmd.RECORDS_SPEC, std::string_view(s.loop.CUR_LINE).substr(open + 1, close - open - 1));
-  s.scan.SCAN_POS = static_cast<int>(close) + 2;
+  ScanFrom(s, static_cast<int>(close) + 2);
   return SeekGroupOrSlash(s);
 }
 
 Flow SeekGroupOrSlash(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = kNoToken;
-  s.cmd.PHASE = kGroupOrSlashSought;
+  ReleaseToken(s);
+  s.scan.PHASE = kGroupOrSlashSought;
   RETURN_IF_LINE_DONE(NextToken(s));
   if (s.scan.LEN_VAR_NAME != kSpecialChar) {
     return ReportSyntaxError(s, " *** illegal character, '(' or '/' expected ***");
@@ -85,10 +84,10 @@ Flow ReadDataListFormat(ConversionState& s) {
   RETURN_IF_LINE_DONE(NextToken(s));
   // The scanner leaves SCAN_POS behind an equal sign; it is examined like
   // any other special character.
-  if (s.scan.LEN_VAR_NAME == kEqualSign) --s.scan.SCAN_POS;
+  if (s.scan.LEN_VAR_NAME == kEqualSign) ScanFrom(s, s.scan.SCAN_POS - 1);
   if (s.scan.LEN_VAR_NAME == kSpecialChar || s.scan.LEN_VAR_NAME == kEqualSign) {
     s.cmd.FORMAT_TYPE = "fixed";
-    s.cmd.PHASE = kGroupOrSlashSought;
+    s.scan.PHASE = kGroupOrSlashSought;
     return ExamineDataListCharacter(s);
   }
   if (s.scan.LEN_VAR_NAME == kReservedWord) {
@@ -101,7 +100,7 @@ Flow ReadDataListFormat(ConversionState& s) {
   }
   // The specification begins with a variable: all of it follows the header.
   s.cmd.FORMAT_TYPE = "fixed";
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   WriteDataListHeader(s);
   return Flow::Go;
 }
@@ -130,8 +129,8 @@ Flow SaveSpecLine(ConversionState& s) {
 
 Flow StartInputFormat(ConversionState& s) {
   if (!s.cmd.VARLIST_SAVED) return ReportSyntaxError(s, " *** no VARIABLE LIST specified yet ***");
-  s.scan.LEN_VAR_NAME = kNoToken;
-  s.cmd.PHASE = kFormatSought;
+  ReleaseToken(s);
+  s.scan.PHASE = kFormatSought;
   WriteAdviceLine(s, "comment KORVANEL ::: you may have to move the DATA LIST below to the place");
   WriteFixedLine(s, " of the original VARIABLE LIST to prevent SPSSX errors.........");
   WriteFileHandleAdvice(s);
@@ -143,7 +142,7 @@ Flow StartInputFormat(ConversionState& s) {
 }
 
 Flow ContinueInputFormat(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   if (!s.cmd.FORMAT_TYPE.empty()) {
     CopyRestOfLine(s);
     return Flow::Go;
@@ -165,8 +164,8 @@ Flow ContinueInputFormat(ConversionState& s) {
 }
 
 Flow StartDataList(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = kNoToken;
-  s.cmd.PHASE = kFormatSought;
+  ReleaseToken(s);
+  s.scan.PHASE = kFormatSought;
   s.scan.EXPECTED = "format type";
   s.cmd.FORMAT_TYPE.clear();
   s.cmd.RECORDS_SPEC.clear();
@@ -175,9 +174,9 @@ Flow StartDataList(ConversionState& s) {
 }
 
 Flow ContinueDataList(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   if (s.cmd.FORMAT_TYPE.empty()) return ReadDataListFormat(s);
-  if (s.cmd.PHASE == kGroupOrSlashSought) return SeekGroupOrSlash(s);
+  if (s.scan.PHASE == kGroupOrSlashSought) return SeekGroupOrSlash(s);
   CopyRestOfLine(s);
   return Flow::Go;
 }

@@ -1,6 +1,5 @@
 #include "commands/file_commands.h"
 
-#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "output/scratch_files.h"
@@ -42,26 +41,26 @@ void GatherFileLabel(ConversionState& s) {
   }
   s.cmd.SLASH_AT = static_cast<int>(slash) + 1;
   s.cmd.TEXT_ACC.append(s.loop.CUR_LINE, from, slash - from);
-  s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
-  s.cmd.PHASE = kScanDone;
-  s.scan.LEN_VAR_NAME = kNoToken;
+  ScanFrom(s, s.cmd.SLASH_AT + 1);
+  s.scan.PHASE = kScanDone;
+  ReleaseToken(s);
 }
 
 Flow ScanSaveSpecification(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   for (;;) {
-    if (s.cmd.PHASE == kNameRead) {
+    if (s.scan.PHASE == kNameRead) {
       GatherFileLabel(s);
       return Flow::Go;
     }
-    if (s.cmd.PHASE != kNothingRead && s.cmd.PHASE != kCompressedRead) return Flow::Go;
+    if (s.scan.PHASE != kNothingRead && s.scan.PHASE != kCompressedRead) return Flow::Go;
     RETURN_IF_LINE_DONE(NextToken(s));
     if (IsSlash(s)) {
-      s.cmd.PHASE = kScanDone;
+      s.scan.PHASE = kScanDone;
       return Flow::Go;
     }
     if (s.scan.LEN_VAR_NAME < 0 && s.scan.LEN_VAR_NAME != kReservedWord) {
-      if (s.cmd.PHASE == kNothingRead) {
+      if (s.scan.PHASE == kNothingRead) {
         return ReportSyntaxError(
             s, JoinedText{" *** 'COMPRESSED' or file name or '[/]FILE=' expected, '", FoundCharacter(s), "' found ***"});
       }
@@ -70,20 +69,20 @@ Flow ScanSaveSpecification(ConversionState& s) {
     if (s.scan.LEN_VAR_NAME == kReservedWord) {
       if (s.scan.TOKEN == "FILE"sv) {
         // What follows FILE (an equal sign and a name) is not used.
-        s.cmd.PHASE = kScanDone;
+        s.scan.PHASE = kScanDone;
         return Flow::Go;
       }
-      if (s.scan.TOKEN != "COMPRESSED"sv || s.cmd.PHASE != kNothingRead) {
+      if (s.scan.TOKEN != "COMPRESSED"sv || s.scan.PHASE != kNothingRead) {
         return ReportSyntaxError(s, JoinedText{" *** reserved word ", s.scan.TOKEN, " illegally specified ***"});
       }
       s.cmd.SAVE_COMPRESSED = s.scan.TOKEN;
-      s.cmd.PHASE = kCompressedRead;
-      s.scan.LEN_VAR_NAME = kNoToken;
+      s.scan.PHASE = kCompressedRead;
+      ReleaseToken(s);
       continue;
     }
     s.cmd.SAVE_NAME = s.scan.TOKEN;
-    s.scan.LEN_VAR_NAME = kNoToken;
-    s.cmd.PHASE = kNameRead;
+    ReleaseToken(s);
+    s.scan.PHASE = kNameRead;
   }
 }
 
@@ -124,10 +123,10 @@ void WriteFileHandleAdvice(ConversionState& s) {
 }
 
 Flow StartGetFile(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = kNoToken;
-  s.cmd.PHASE = 0;
+  ReleaseToken(s);
+  s.scan.PHASE = 0;
   s.scan.EXPECTED = "file name";
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   s.closing.PENDING = PendingTag::GetFile;
   RETURN_IF_LINE_DONE(NextToken(s));
   if (s.scan.LEN_VAR_NAME == kReservedWord) {
@@ -143,8 +142,8 @@ void FinishGetFile(ConversionState& s) {
 }
 
 Flow StartSaveFile(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = kNoToken;
-  s.cmd.PHASE = kNothingRead;
+  ReleaseToken(s);
+  s.scan.PHASE = kNothingRead;
   s.cmd.TEXT_ACC.clear();
   s.cmd.SAVE_NAME.clear();
   s.cmd.SAVE_COMPRESSED.clear();

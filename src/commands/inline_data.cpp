@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "output/output_writer.h"
 #include "scanner/line_text.h"
@@ -24,12 +23,12 @@ bool EndsInlineData(std::string_view line) {
 // is reported by the scanner).
 Flow AdviseAndReadName(ConversionState& s, std::string_view expected, std::string_view advice,
                        std::string_view advice_continued) {
-  s.scan.LEN_VAR_NAME = kNoToken;
-  s.cmd.PHASE = 0;
+  ReleaseToken(s);
+  s.scan.PHASE = 0;
   s.scan.EXPECTED = expected;
   WriteAdviceLine(s, advice);
   WriteFixedLine(s, advice_continued);
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   return NextToken(s);
 }
 

@@ -15,6 +15,11 @@ class ConversionNotes;
 // Class of the character last examined by the scanner.
 enum class CharClass : std::uint8_t { None, Digit, Alpha, Delimiter, Period, EqualSign };
 
+// Class of the reserved word last read (the equals sign's is Relational);
+// None before any. A word of none of the four named classes is a class of
+// its own (ItsOwn), which TOKEN names: TO, THRU, BLANK, CONVERT ...
+enum class WordClass : std::uint8_t { None, Function, Not, Relational, Logical, ItsOwn };
+
 // Line ends (CR LF pairs) waiting to be written in front of or behind the
 // next line. Kept as a count, so that any number of blank setup lines costs
 // no memory.
@@ -101,9 +106,13 @@ inline constexpr int kPhaseAnyToken = -1;
 constexpr bool IsName(int kind) { return kind >= 1 && kind <= kLongestName; }
 constexpr bool IsNameOrReservedWord(int kind) { return IsName(kind) || kind == kReservedWord; }
 
-// The scanner: the position in the line and the current token.
+// The scanner: the position in the line and the current token, and the
+// phase of the converter that reads them.
 struct ScannerFields {
   int SCAN_POS = 0;
+  // Each converter counts its own phases here; NextToken reads it on every
+  // token, for kPhaseNameRequired. Written by the converters only.
+  int PHASE = 0;
   // A view of the current line, of a static text, or of TOKEN_KEPT: the
   // token is not copied as it is read; a token that outlives its line is
   // kept in TOKEN_KEPT before the next line is read.
@@ -111,15 +120,14 @@ struct ScannerFields {
   std::string TOKEN_KEPT;
   int LEN_VAR_NAME = kNoToken;  // 1..8 name, >8 too long, 0 none, -1 special, -2 reserved, -3 "="
   CharClass CHAR_CLASS = CharClass::None;
-  std::string_view WORD_CLASS;  // static text
-  std::string_view SEP_SEEN;  // " " or empty
+  WordClass WORD_CLASS = WordClass::None;
+  std::string_view SEP_SEEN;  // " " after a separator or at the start of the specification, else empty
   std::string_view EXPECTED = "variable name";  // static text
 };
 
 // The text, file and data-definition converters.
 struct CommandFields {
   std::string HANDLE_NAME = "unknown";
-  int PHASE = 0;
   bool VARLIST_SAVED = false;
   bool KEEPVARS_SAVED = false;
   bool DROPVARS_SAVED = false;

@@ -55,3 +55,21 @@ inline constexpr std::string_view kReservedWords[kReservedWordCount + 1] = {
     "CONVERT", "LO",   "LOWEST",    "HI",         "HIGHEST", "ELSE",    "BLANK",  "SEQNUM",
     "CASWGT", "SUBFIL", "FIXED",    "BINARY",     "FREEFIELD", "COMPRESSED", "FILE", "VARIABLES",
 };
+
+// Entries of the reserved-word table, one per word; a converter that tests
+// for a word by its index uses these names.
+enum ReservedWordIndex : int {
+  kAbsWord = 1, kAccumWord, kArcsinWord, kAtanWord, kCosWord, kExpWord, kJulianWord, kLagWord,
+  kLg10Word, kLnWord, kMod10Word, kNormalWord, kPoissonWord, kRndWord, kSinWord, kSqrtWord,
+  kTruncWord, kUniformWord, kYrmodaWord, kNotWord, kGeWord, kLeWord, kGtWord, kLtWord,
+  kEqWord, kNeWord, kAndWord, kOrWord, kToWord, kThruWord, kWithWord, kByWord,
+  kConvertWord, kLoWord, kLowestWord, kHiWord, kHighestWord, kElseWord, kBlankWord, kSeqnumWord,
+  kCaswgtWord, kSubfilWord, kFixedWord, kBinaryWord, kFreefieldWord, kCompressedWord, kFileWord, kVariablesWord,
+};
+static_assert(kVariablesWord == kReservedWordCount);
+// The indices that the scanner and the converters test for, against their
+// words.
+static_assert(kReservedWords[kYrmodaWord] == "YRMODA" && kReservedWords[kNotWord] == "NOT" &&
+              kReservedWords[kGeWord] == "GE" && kReservedWords[kNeWord] == "NE" &&
+              kReservedWords[kAndWord] == "AND" && kReservedWords[kOrWord] == "OR" &&
+              kReservedWords[kToWord] == "TO" && kReservedWords[kVariablesWord] == "VARIABLES");

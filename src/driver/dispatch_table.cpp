@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "commands/data_definition.h"
+#include "core/perfect_hash.h"
 #include "commands/file_commands.h"
 #include "commands/inline_data.h"
 #include "commands/text_commands.h"
@@ -30,19 +31,10 @@ struct PackedName {
   std::size_t size = 0;
 };
 
-constexpr std::size_t ByteShift(std::size_t i) {
-  return std::endian::native == std::endian::little ? 8 * (i % 8) : 8 * (7 - i % 8);
-}
-
 constexpr PackedName PackName(std::string_view name) {
-  PackedName p;
-  p.size = name.size();
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const std::uint64_t byte = static_cast<unsigned char>(name[i]);
-    (i < 8 ? p.head : p.tail) |= byte << ByteShift(i);
-    (i < 8 ? p.head_mask : p.tail_mask) |= std::uint64_t{0xff} << ByteShift(i);
-  }
-  return p;
+  const PackedText bytes = PackText(name);
+  const PackedText mask = KeepMask(name.size());
+  return {bytes.head, bytes.tail, mask.head, mask.tail, name.size()};
 }
 
 // Every name but IF has four characters or more, and their first four tell
@@ -61,9 +53,7 @@ constexpr std::uint32_t FirstFour(std::string_view name) {
   return key;
 }
 
-constexpr unsigned SlotOf(std::uint32_t key, std::uint32_t multiplier) {
-  return (key * multiplier) >> (32 - kSlotBits);
-}
+constexpr unsigned SlotOf(std::uint32_t key, std::uint32_t multiplier) { return HashSlot<kSlotBits>(key, multiplier); }
 
 struct FirstFourIndex {
   std::uint32_t multiplier = 0;
@@ -83,26 +73,12 @@ struct FirstFourIndex {
       }
     }
     for (std::size_t n = 0; n < 16; ++n) keep[n] = PackName(std::string_view("               ", n));
-    // The first multiplier of a fixed sequence (odd numbers of a SplitMix64
-    // stream) under which names that differ in their first four bytes
-    // never share a slot.
-    std::uint64_t state = 0;
-    for (bool perfect = false; !perfect;) {
-      state += 0x9e3779b97f4a7c15ULL;
-      std::uint64_t z = state;
-      z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-      z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-      multiplier = static_cast<std::uint32_t>(z ^ (z >> 31)) | 1;
-      std::uint32_t key_in[1 << kSlotBits] = {};
-      perfect = true;
-      for (int i = 1; i <= kCommandCount && perfect; ++i) {
-        if (kCommandNames[i].size() < kShortestHashedName) continue;
-        const std::uint32_t key = FirstFour(kCommandNames[i]);
-        const unsigned at = SlotOf(key, multiplier);
-        perfect = key_in[at] == 0 || key_in[at] == key;
-        key_in[at] = key;
-      }
+    // Names that differ in their first four bytes never share a slot.
+    std::uint32_t keys[kCommandCount - 1] = {};
+    for (int i = 1, k = 0; i <= kCommandCount; ++i) {
+      if (kCommandNames[i].size() >= kShortestHashedName) keys[k++] = FirstFour(kCommandNames[i]);
     }
+    multiplier = PerfectMultiplier<kSlotBits>(keys);
     for (int i = 1; i <= kCommandCount; ++i) {
       if (kCommandNames[i].size() < kShortestHashedName) continue;
       unsigned char* slot = entries[SlotOf(FirstFour(kCommandNames[i]), multiplier)];

@@ -190,9 +190,8 @@ void HandleLine(ConversionState& s) {
 }
 
 void RunLineLoop(ConversionState& s) {
-  // Room for any line kept, and for the token reader to look up a name as
-  // one block of 16 bytes read from the line.
-  s.loop.CUR_LINE.reserve(128);
+  // Room for any line kept, and for the token reader's quick lookup.
+  ReserveLineRoom(s.loop);
   for (;;) {
     KeepTokenOverLine(s);
     if (!s.input->ReadLine(s.loop.CUR_LINE, static_cast<std::size_t>(s.loop.LINE_WIDTH))) break;

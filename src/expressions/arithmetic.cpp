@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "expressions/conditions.h"
 #include "expressions/operands.h"
@@ -27,7 +26,7 @@ Flow ConvertExpressionToken(ConversionState& s) {
       AddSpecialRun(s);
       return Flow::Go;
     case kReservedWord:
-      if (s.scan.WORD_CLASS != "Function"sv) {
+      if (s.scan.WORD_CLASS != WordClass::Function) {
         return ReportSyntaxError(s, " *** illegal reserved word specified in arithmetic expression ***");
       }
       FlushOperandThenAppend(s, s.scan.TOKEN);
@@ -52,13 +51,13 @@ Flow ConvertExpressionToken(ConversionState& s) {
 Flow StartCompute(ConversionState& s) {
   SetText(s.out.OUT_LINE, "compute");
   FlushIfConvenient(s);
-  s.cmd.PHASE = kPhaseNameRequired;
+  s.scan.PHASE = kPhaseNameRequired;
   ClearOperands(s.expr);
   return ContinueCompute(s);
 }
 
 Flow ContinueCompute(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   return ConvertArithmetic(s);
 }
 
@@ -69,7 +68,7 @@ Flow StartIf(ConversionState& s) {
 }
 
 Flow ContinueIf(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   if (ConditionIsOpen(s)) RETURN_IF_LINE_DONE(ConvertCondition(s));
   return ConvertArithmetic(s);
 }
@@ -81,18 +80,18 @@ Flow ConvertArithmetic(ConversionState& s) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
       continue;
     }
-    s.scan.LEN_VAR_NAME = kNoToken;
+    ReleaseToken(s);
     RETURN_IF_LINE_DONE(NextToken(s));
     // While an assignment is read PENDING is empty or already names it.
     if (s.closing.PENDING == PendingTag::None) s.closing.PENDING = PendingTag::ArithmeticExpression;
-    if (s.cmd.PHASE < kExpressionPhase) ++s.cmd.PHASE;
-    if (s.cmd.PHASE == kTargetPhase) {
+    if (s.scan.PHASE < kExpressionPhase) ++s.scan.PHASE;
+    if (s.scan.PHASE == kTargetPhase) {
       // NextToken has refused anything but a name or a reserved word.
       if (s.scan.LEN_VAR_NAME == kReservedWord) {
         return ReportSyntaxError(s, " *** reserved word used for variable name in arithmetic expression ***");
       }
       AppendPieceOf(s, s.scan.TOKEN);
-    } else if (s.cmd.PHASE == kEqualsPhase) {
+    } else if (s.scan.PHASE == kEqualsPhase) {
       // The last character examined: a name that ends at "=" counts as it.
       if (s.scan.CHAR_CLASS != CharClass::EqualSign) {
         return ReportSyntaxError(s, " *** no equals sign after variable name specified in arithmetic expression ***");
@@ -105,7 +104,7 @@ Flow ConvertArithmetic(ConversionState& s) {
 }
 
 void CloseArithmetic(ConversionState& s) {
-  if (s.cmd.PHASE < kExpressionPhase) {
+  if (s.scan.PHASE < kExpressionPhase) {
     ReportInsideHalfBuiltLine(s, " *** no complete arithmetic expression specified ***");
     WriteRightOperand(s);
   } else if (!s.expr.OPEN_QUOTE.empty()) {

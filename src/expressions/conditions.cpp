@@ -1,6 +1,5 @@
 #include "expressions/conditions.h"
 
-#include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "errors/syntax_errors.h"
 #include "expressions/operands.h"
@@ -16,20 +15,11 @@ using namespace std::string_view_literals;
 // never written.
 constexpr std::string_view kRelationMarker = "should be empty after print and next relational one";
 
-// The reserved words that conditions write as they stand.
-constexpr int kNotWord = 20;
-constexpr int kAndWord = 27;
-constexpr int kOrWord = 28;
-static_assert(kReservedWords[kNotWord] == "NOT" && kReservedWords[kAndWord] == "AND" &&
-              kReservedWords[kOrWord] == "OR");
-
 // The text of the table for a relational operator as read: one of the six
-// relational words, or the equals sign.
-constexpr int kFirstRelationalWord = 21;  // GE, LE, GT, LT, EQ, NE
-static_assert(kReservedWords[kFirstRelationalWord] == "GE" && kReservedWords[kFirstRelationalWord + 5] == "NE");
+// relational words (GE to NE), or the equals sign.
 std::string_view RelationalWord(std::string_view token) {
   if (token.size() == 2) {
-    for (int i = kFirstRelationalWord; i < kFirstRelationalWord + 6; ++i) {
+    for (int i = kGeWord; i <= kNeWord; ++i) {
       if (token == kReservedWords[i]) return kReservedWords[i];
     }
   }
@@ -88,13 +78,12 @@ bool TakeSpecialChars(ConversionState& s) {
     ++pos;
     if (ends_run || pos > end || e.LPAREN_AT == 0 || !IsSpecialChar(line[pos - 1])) break;
   }
-  s.scan.SCAN_POS = pos;
   if (pos - from == 1) {
     e.OPERAND.push_back(line[from - 1]);
+    StepOverChar(s);
   } else {
     AppendText(e.OPERAND, std::string_view(line + from - 1, static_cast<std::size_t>(pos - from)));
-    s.scan.SEP_SEEN = {};
-    ClassifyChar(s, pos - 1);
+    TakeGluedChars(s, pos);
   }
   // A quote never completes it: the condition was open before the run.
   return ConditionIsComplete(e);
@@ -197,7 +186,7 @@ Flow FinishCondition(ConversionState& s) {
   RETURN_IF_LINE_DONE(CheckRelation(s));
   WriteRelation(s);
   FlushIfConvenient(s);
-  s.cmd.PHASE = kPhaseNameRequired;
+  s.scan.PHASE = kPhaseNameRequired;
   s.expr.LEFT_OPERAND.clear();
   s.expr.REL_OP = {};
   return Flow::Go;
@@ -246,14 +235,22 @@ void HandleNot(ConversionState& s) {
   AppendPieceOf(s, kReservedWords[kNotWord]);
 }
 
-// A reserved word or the equals sign (of class "Relational"), by its class.
+// A reserved word or the equals sign (of class Relational), by its class.
 Flow HandleConditionWord(ConversionState& s) {
-  const std::string_view word_class = s.scan.WORD_CLASS;
-  if (word_class == "Relational"sv) return HandleRelationalOperator(s);
-  if (word_class == "Logical"sv) return HandleLogicalOperator(s);
-  if (word_class == "NOT"sv) {
-    HandleNot(s);
-  } else if (s.scan.TOKEN == "BLANK"sv) {
+  switch (s.scan.WORD_CLASS) {
+    case WordClass::Relational:
+      return HandleRelationalOperator(s);
+    case WordClass::Logical:
+      return HandleLogicalOperator(s);
+    case WordClass::Not:
+      HandleNot(s);
+      return Flow::Go;
+    case WordClass::None:
+    case WordClass::Function:
+    case WordClass::ItsOwn:
+      break;
+  }
+  if (s.scan.TOKEN == "BLANK"sv) {
     AppendText(s.expr.OPERAND, s.answers.BLANK_VALUE);
   } else {
     // Function names, TO, THRU, LO, HI and the rest pass into the operand.
@@ -297,14 +294,14 @@ Flow StartCondition(ConversionState& s) {
 }
 
 Flow ContinueCondition(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   if (ConditionIsOpen(s)) RETURN_IF_LINE_DONE(ConvertCondition(s));
   return CheckNothingAfterCondition(s);
 }
 
 void ResetExpressionState(ConversionState& s) {
   FlushIfConvenient(s);
-  s.cmd.PHASE = kPhaseAnyToken;
+  s.scan.PHASE = kPhaseAnyToken;
   s.expr.LPAREN_AT = 0;
   s.expr.RPAREN_AT = 0;
   s.expr.LPARENS = 0;
@@ -319,7 +316,7 @@ Flow ConvertCondition(ConversionState& s) {
       RETURN_IF_LINE_DONE(CopyQuotedText(s));
       continue;
     }
-    s.scan.LEN_VAR_NAME = kNoToken;
+    ReleaseToken(s);
     RETURN_IF_LINE_DONE(NextToken(s));
     // While a condition is read PENDING is empty or already names it.
     if (s.closing.PENDING == PendingTag::None) s.closing.PENDING = PendingTag::LogicalExpression;

@@ -11,15 +11,11 @@ void StartOperandWith(ConversionState& s, char c) {
 }
 
 void AddGluedSpecialChars(ConversionState& s) {
-  const char* line = s.loop.CUR_LINE.data();
   const int from = s.scan.SCAN_POS;
-  int pos = from;
-  while (pos <= s.loop.LINE_LEN && IsGluedChar(line[pos - 1])) ++pos;
-  if (pos == from) return;
-  AppendText(s.expr.OPERAND, std::string_view(line + from - 1, static_cast<std::size_t>(pos - from)));
-  s.scan.SCAN_POS = pos;
-  s.scan.SEP_SEEN = {};
-  ClassifyChar(s, pos - 1);
+  const int to = EndOfGluedRun(s, from);
+  if (to == from) return;
+  AppendText(s.expr.OPERAND, std::string_view(s.loop.CUR_LINE.data() + from - 1, static_cast<std::size_t>(to - from)));
+  TakeGluedChars(s, to);
 }
 
 void PlaceOperand(ConversionState& s) {
@@ -54,7 +50,7 @@ Flow CopyQuotedText(ConversionState& s) {
     const std::size_t q = line.find(quote, from);  // 0-based: column q + 1
     if (q == std::string_view::npos) {
       AppendText(s.expr.OPERAND, line.substr(start));
-      s.scan.SCAN_POS = s.loop.LINE_LEN + 1;
+      ScanFrom(s, s.loop.LINE_LEN + 1);
       return Flow::LineDone;
     }
     if (q + 1 < line.size() && line[q + 1] == quote) {
@@ -64,7 +60,7 @@ Flow CopyQuotedText(ConversionState& s) {
       continue;
     }
     AppendText(s.expr.OPERAND, line.substr(start, q + 1 - start));
-    s.scan.SCAN_POS = static_cast<int>(q) + 2;
+    ScanFrom(s, static_cast<int>(q) + 2);
     s.expr.OPEN_QUOTE.clear();
     return Flow::Go;
   }

@@ -11,6 +11,7 @@
 #include "core/flow.h"
 #include "output/output_writer.h"
 #include "platform/text_ops.h"
+#include "scanner/token_reader.h"
 
 // `parts` added at the end of `to` in one move: the length is known before
 // a byte is copied, so `to` grows at most once. No part may lie in `to`.
@@ -28,27 +29,6 @@ inline void AppendParts(std::string& to, const Parts&... parts) {
     return old + n;
   });
 }
-
-// The characters that NextToken reads as a token of kind kSpecialChar:
-// anything but a letter, a separator (blank or comma) and "=". Operators,
-// digits, periods, parentheses and quotes are; kGluedChar marks those of
-// them that a run of glued characters takes, all but the quotes.
-enum : unsigned char { kSpecial = 1, kGluedChar = 2 };
-struct SpecialCharTable {
-  unsigned char of[256];
-  constexpr SpecialCharTable() : of() {
-    for (int c = 0; c < 256; ++c) {
-      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-      if (letter || c == ' ' || c == ',' || c == '=') continue;
-      of[c] = (c == '\'' || c == '"') ? kSpecial : kSpecial | kGluedChar;
-    }
-  }
-};
-inline constexpr SpecialCharTable kSpecialChars;
-
-inline bool IsSpecialChar(char c) { return kSpecialChars.of[static_cast<unsigned char>(c)] & kSpecial; }
-inline bool IsGluedChar(char c) { return kSpecialChars.of[static_cast<unsigned char>(c)] & kGluedChar; }
-inline bool IsQuote(char c) { return c == '\'' || c == '"'; }
 
 // Notes a quote at SCAN_POS: when the character of CUR_LINE there is an
 // apostrophe or a double quote, OPEN_QUOTE becomes that character; any
@@ -71,22 +51,27 @@ inline void ClearOperands(ExpressionFields& expr) {
   expr.OPEN_QUOTE.clear();
 }
 
+// OPERAND ends with a string literal just completed (its closing quote).
+inline bool EndsWithLiteral(const ExpressionFields& expr) {
+  return !expr.OPERAND.empty() && IsQuote(expr.OPERAND.back());
+}
+
 // Takes the special character of CUR_LINE at SCAN_POS (which must lie on the
 // line, as after a token of kind kSpecialChar) into OPERAND and moves
 // SCAN_POS past it. The character joins the run gathered so far when it is
-// glued to it (SEP_SEEN empty) and OPEN_QUOTE is empty; otherwise
-// FlushOperand places the run first and the character begins a new operand.
-// Called after NoteQuote, so that an opening quote always begins an operand
-// of its own.
+// glued to it (SEP_SEEN empty, and the run does not end with a completed
+// string literal) and OPEN_QUOTE is empty; otherwise FlushOperand places
+// the run first and the character begins a new operand. Called after
+// NoteQuote, so that an opening quote always begins an operand of its own.
 void StartOperandWith(ConversionState& s, char c);
 inline void AddSpecialChar(ConversionState& s) {
   const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
-  if (s.scan.SEP_SEEN.empty() && s.expr.OPEN_QUOTE.empty()) {
+  if (s.scan.SEP_SEEN.empty() && s.expr.OPEN_QUOTE.empty() && !EndsWithLiteral(s.expr)) {
     s.expr.OPERAND += c;
   } else {
     StartOperandWith(s, c);
   }
-  ++s.scan.SCAN_POS;
+  StepOverChar(s);
 }
 
 // AddSpecialChar for the special character at SCAN_POS, and then for each

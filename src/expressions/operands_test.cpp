@@ -50,6 +50,8 @@ TEST(AddSpecialCharTest, GluedCharactersJoinTheRunOthersBeginANewOne) {
       {"'", "", "", "compute X =", "'"},
       {"(", "", " ", "compute X =", "("},                // nothing gathered: no piece
       {")", "   ", " ", "compute X =", ")"},             // blanks only: dropped
+      {"+", "'a'", "", "compute X = 'a'", "+"},          // after a completed literal: a new one
+      {"1", "\"b\"", "", "compute X = \"b\"", "1"},
   };
   for (const Case& c : cases) {
     OperandHarness t(c.spec);

@@ -13,7 +13,7 @@ void LookupReservedWord(ConversionState& s) {
     std::copy(token.begin(), token.end(), block);
     text = block;
   }
-  int index = token.size() <= sizeof block ? ReservedWordIndex(text, token.size()) : 0;
+  int index = token.size() <= sizeof block ? FindReservedWord(text, token.size()) : 0;
   // A token may hold a NUL, which a word's packing cannot tell from its end.
   if (kReservedWords[index].size() != token.size()) index = 0;
   if (index != 0) s.scan.LEN_VAR_NAME = kReservedWord;

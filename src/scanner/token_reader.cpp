@@ -11,16 +11,12 @@
 
 namespace {
 
-using namespace token_reader_detail;
+using namespace character_classes_detail;
 
 constexpr unsigned char kDelimiter = static_cast<unsigned char>(CharClass::Delimiter);
 
-// SEP_SEEN starts as a blank at the start of the specification field and
-// right after a string literal that an expression converter completed.
-bool PresetSeparator(const ConversionState& s) {
-  if (s.scan.SCAN_POS == kSpecificationColumn) return true;
-  return !s.expr.OPERAND.empty() && (s.expr.OPERAND.back() == '\'' || s.expr.OPERAND.back() == '"');
-}
+// SEP_SEEN starts as a blank at the start of the specification field.
+bool PresetSeparator(const ConversionState& s) { return s.scan.SCAN_POS == kSpecificationColumn; }
 
 constexpr std::string_view kSeparatorSeen[2] = {{}, " "};
 
@@ -105,7 +101,7 @@ struct Scan {
   // 16 bytes from `start` lie inside the line's buffer, it is looked up in
   // place.
   [[gnu::always_inline]] static Flow TakeName(ConversionState& s, const char* start, const char* p, bool separated) {
-    constexpr std::size_t kBlock = 16;
+    constexpr std::size_t kBlock = kTokenReadBlock;
     ScannerFields& scan = s.scan;
     const std::string& cur = s.loop.CUR_LINE;
     const char* const line = cur.data();
@@ -120,7 +116,7 @@ struct Scan {
       return TakeNameSlowly(s, start, len);
     }
     scan.TOKEN = std::string_view(start, len);
-    const int index = ReservedWordIndex(start, len);
+    const int index = FindReservedWord(start, len);
     scan.WORD_CLASS = ReservedWordClass(index);
     const int kind = index != 0 ? kReservedWord : static_cast<int>(len);
     scan.LEN_VAR_NAME = kind;
@@ -174,13 +170,9 @@ struct Scan {
 
   // The equals sign, consumed.
   [[gnu::noinline]] static Flow EqualSign(ConversionState& s, int column) {
-    ScannerFields& scan = s.scan;
-    scan.SEP_SEEN = kSeparatorSeen[1];
-    scan.LEN_VAR_NAME = kEqualSign;
-    scan.TOKEN = "=";
-    scan.WORD_CLASS = "Relational";
-    scan.SCAN_POS = column + 1;
-    if (s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
+    s.scan.SCAN_POS = column;
+    TakeEqualSign(s);
+    if (s.scan.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
     return Flow::Go;
   }
 
@@ -197,7 +189,7 @@ struct Scan {
     scan.SEP_SEEN = kSeparatorSeen[separated || PresetSeparator(s)];
     scan.LEN_VAR_NAME = kSpecialChar;
     scan.SCAN_POS = column;
-    if (s.cmd.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
+    if (s.scan.PHASE == kPhaseNameRequired) return ReportIllegalOrNo(s);
     return Flow::Go;
   }
 };

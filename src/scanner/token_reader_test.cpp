@@ -19,7 +19,7 @@ class TokenReaderTest : public ::testing::Test {
     s.loop.CUR_LINE = std::string(15, ' ') + spec;
     s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
     s.scan.SCAN_POS = 16;
-    s.cmd.PHASE = phase;
+    s.scan.PHASE = phase;
     s.scan.LEN_VAR_NAME = kNoToken;
   }
 
@@ -86,10 +86,11 @@ TEST_F(TokenReaderTest, CutsSpecificationsIntoTokens) {
 }
 
 TEST_F(TokenReaderTest, ReservedWordsCarryTheirClass) {
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"ABS", "Function"}, {"YRMODA", "Function"}, {"NOT", "NOT"},     {"GE", "Relational"},
-      {"NE", "Relational"}, {"AND", "Logical"},    {"OR", "Logical"},   {"TO", "TO"},
-      {"THRU", "THRU"},    {"BLANK", "BLANK"},     {"CONVERT", "CONVERT"}, {"VARIABLES", "VARIABLES"},
+  using enum WordClass;
+  const std::vector<std::pair<const char*, WordClass>> cases = {
+      {"ABS", Function}, {"YRMODA", Function}, {"NOT", Not},      {"GE", Relational},
+      {"NE", Relational}, {"AND", Logical},    {"OR", Logical},   {"TO", ItsOwn},
+      {"THRU", ItsOwn},  {"BLANK", ItsOwn},    {"CONVERT", ItsOwn}, {"VARIABLES", ItsOwn},
   };
   for (const auto& [word, word_class] : cases) {
     SetUpLine(word);
@@ -153,12 +154,13 @@ TEST_F(TokenReaderTest, SeparatorSeenBeforeAToken) {
   s.scan.LEN_VAR_NAME = kNoToken;
   ASSERT_EQ(Flow::Go, NextToken(s));
   EXPECT_EQ(" ", s.scan.SEP_SEEN);
-  // Right after a completed string literal a separator is presumed too.
+  // What the caller has gathered does not count: a completed string literal
+  // is the operand's business.
   SetUpLine("A+B");
   s.scan.SCAN_POS = 17;
   s.expr.OPERAND = "'X'";
   ASSERT_EQ(Flow::Go, NextToken(s));
-  EXPECT_EQ(" ", s.scan.SEP_SEEN);
+  EXPECT_EQ("", s.scan.SEP_SEEN);
 }
 
 }  // namespace
@@ -210,3 +212,112 @@ TEST_F(TokenReaderReportTest, NameOfMoreThanEightCharacters) {
 }
 
 }  // namespace
+
+// The scan group as a test compares it.
+struct ScanGroup {
+  std::string token;
+  int kind, scan_pos;
+  CharClass char_class;
+  std::string sep_seen;
+  WordClass word_class_of_equals;
+  bool operator==(const ScanGroup&) const = default;
+};
+ScanGroup GroupOf(const ConversionState& s) {
+  return {std::string(s.scan.TOKEN), s.scan.LEN_VAR_NAME, s.scan.SCAN_POS, s.scan.CHAR_CLASS, std::string(s.scan.SEP_SEEN),
+          s.scan.LEN_VAR_NAME == kEqualSign ? s.scan.WORD_CLASS : WordClass::None};
+}
+
+// Every byte is a special character, and glues to a run, exactly where the
+// token reader makes it a token of kind kSpecialChar; quotes are special
+// but end a run.
+TEST_F(TokenReaderTest, ByteClassesAgreeWithTheTokensRead) {
+  for (int c = 0; c < 256; ++c) {
+    SetUpLine(std::string(1, static_cast<char>(c)) + "X");
+    const bool special = NextToken(s) == Flow::Go && s.scan.LEN_VAR_NAME == kSpecialChar;
+    EXPECT_EQ(special, IsSpecialChar(static_cast<char>(c))) << "byte " << c;
+    EXPECT_EQ(special && c != '\'' && c != '"', IsGluedChar(static_cast<char>(c))) << "byte " << c;
+  }
+}
+
+// A glued run taken in one move (EndOfGluedRun, TakeGluedChars) and an equals
+// sign taken by TakeEqualSign leave the scan group as NextToken and the
+// caller's step over each character leave it, one character at a time.
+TEST_F(TokenReaderTest, GluedRunsAndEqualSignsLeaveTheGroupAsTokenByToken) {
+  for (const char* spec : {"1)(2", "-0", "A ((*3", "12.5,X", "(1)='A'", "7", "++=5", "3=4=)"}) {
+    SetUpLine(spec);
+    ConversionState one_by_one;
+    one_by_one.console = &console;
+    one_by_one.loop = s.loop;
+    one_by_one.scan = s.scan;
+    one_by_one.scan.PHASE = s.scan.PHASE;
+    for (int column = 16; column <= s.loop.LINE_LEN;) {
+      const char c = s.loop.CUR_LINE[static_cast<std::size_t>(column - 1)];
+      ReleaseToken(one_by_one);
+      ReleaseToken(s);
+      if (NextToken(one_by_one) == Flow::LineDone) break;
+      if (one_by_one.scan.LEN_VAR_NAME == kEqualSign) {
+        ScanFrom(s, column);
+        TakeEqualSign(s);
+        column = s.scan.SCAN_POS;
+      } else if (IsGluedChar(c)) {
+        const int to = EndOfGluedRun(s, column);
+        for (int step = column; step < to; ++step) {
+          if (step > column) {
+            ReleaseToken(one_by_one);
+            ASSERT_EQ(Flow::Go, NextToken(one_by_one)) << spec;
+          }
+          StepOverChar(one_by_one);
+        }
+        ScanFrom(s, column);
+        // The caller has read the first one by NextToken.
+        ASSERT_EQ(Flow::Go, NextToken(s)) << spec;
+        if (to - column == 1) {
+          StepOverChar(s);
+        } else {
+          TakeGluedChars(s, to);
+        }
+        column = to;
+      } else {
+        ASSERT_EQ(Flow::Go, NextToken(s)) << spec;
+        if (s.scan.LEN_VAR_NAME == kSpecialChar) {
+          StepOverChar(s);
+          StepOverChar(one_by_one);
+        }
+        column = s.scan.SCAN_POS;
+      }
+      EXPECT_EQ(GroupOf(one_by_one), GroupOf(s)) << spec << " at column " << column;
+    }
+  }
+}
+
+// A name is read the same whatever room CUR_LINE has behind it: none beyond
+// the line itself, or the room ReserveLineRoom gives, and wherever on the
+// line it stands, up to the last column.
+TEST_F(TokenReaderTest, NamesAreReadWhateverTheRoomBehindTheLine) {
+  for (const std::string name : {"X", "AGE", "VARIABLES", "ABCDEFGH", "LG10", "COMPRESSED"}) {
+    for (std::size_t length = 16 + name.size(); length <= kLineRoom + 4; ++length) {
+      for (const bool reserved : {false, true}) {
+        SetUpLine("");
+        std::string line;
+        if (reserved) {
+          s.loop.CUR_LINE = std::move(line);
+          ReserveLineRoom(s.loop);
+          line = std::move(s.loop.CUR_LINE);
+        } else {
+          line.reserve(length);
+        }
+        line.assign(length - name.size(), ' ');
+        line += name;
+        s.loop.CUR_LINE = std::move(line);
+        s.loop.LINE_LEN = static_cast<int>(length);
+        const std::string what = name + " at column " + std::to_string(length - name.size() + 1) +
+                                 (reserved ? " with the reserved room" : " with no room behind");
+        ASSERT_EQ(Flow::Go, NextToken(s)) << what;
+        EXPECT_EQ(name, s.scan.TOKEN) << what;
+        const bool word = name == "VARIABLES" || name == "LG10" || name == "COMPRESSED";
+        EXPECT_EQ(word ? kReservedWord : static_cast<int>(name.size()), s.scan.LEN_VAR_NAME) << what;
+        EXPECT_EQ(static_cast<int>(length) + 1, s.scan.SCAN_POS) << what;
+      }
+    }
+  }
+}

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/card_layout.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "platform/text_ops.h"
@@ -121,7 +120,7 @@ void WriteValueLabelOf(ConversionState& s, std::string_view value, std::string_v
 // ReadLabelValue up to the label: the value after LPAREN_AT as `value`, a
 // view of the line or of the blank-field value, not yet in VALUE_SPEC.
 Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
-  s.scan.SCAN_POS = s.val.LPAREN_AT + 1;
+  ScanFrom(s, s.val.LPAREN_AT + 1);
   s.val.RPAREN_AT = NearColumnOf(s, ')', s.scan.SCAN_POS);
   if (s.val.RPAREN_AT == 0) return ReportSyntaxError(s, " *** no corresponding right parenthesis ***");
   value = TrimmedValueSpec(ColumnsOf(s, s.scan.SCAN_POS, s.val.RPAREN_AT - 1));
@@ -130,7 +129,7 @@ Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
     // system-missing dot; the default answer is stored as "sysmis".
     value = s.answers.BLANKS_AS == "SYSMIS"sv ? "."sv : std::string_view(s.answers.BLANKS_AS);
   }
-  s.scan.SCAN_POS = s.val.RPAREN_AT + 1;
+  ScanFrom(s, s.val.RPAREN_AT + 1);
   if (value.empty()) return ReportSyntaxError(s, " *** Value specification is empty ***");
   return Flow::Go;
 }
@@ -160,8 +159,8 @@ Flow ReadValueAfterParenthesis(ConversionState& s, std::string_view& value) {
       s.cmd.SLASH_AT = column;
       PlacePieceOf(s, "/");
       FlushIfConvenient(s);
-      s.scan.LEN_VAR_NAME = kNoToken;
-      s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
+      ReleaseToken(s);
+      ScanFrom(s, s.cmd.SLASH_AT + 1);
       RETURN_IF_LINE_DONE(ReadNamesUpToParenthesis(s, false, true));
     } else {
       s.val.LPAREN_AT = column;
@@ -176,14 +175,14 @@ Flow ReadNamesUpToParenthesis(ConversionState& s, bool aux, bool own_line) {
   for (;;) {
     RETURN_IF_LINE_DONE(NextToken(s));
     if (!IsNameOrReservedWord(s.scan.LEN_VAR_NAME)) break;
-    s.scan.LEN_VAR_NAME = kNoToken;
-    ++s.cmd.PHASE;
+    ReleaseToken(s);
+    ++s.scan.PHASE;
     AppendToken(s);
     if (aux) AppendAuxToken(s);
   }
   // The token that ended the list stays in LEN_VAR_NAME (a character or "="),
   // which tells the next line that a value has been reached.
-  s.cmd.PHASE = 0;
+  s.scan.PHASE = 0;
   if (own_line) FlushIfConvenient(s);
   const std::string_view line = s.loop.CUR_LINE;
   const std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);
@@ -201,16 +200,16 @@ void QuoteLabel(ConversionState& s) {
 Flow StartVarLabels(ConversionState& s) {
   SetText(s.out.OUT_LINE, "var labels");
   FlushIfConvenient(s);
-  s.scan.LEN_VAR_NAME = kNoToken;
+  ReleaseToken(s);
   s.cmd.TEXT_ACC.clear();
-  s.cmd.PHASE = 0;
+  s.scan.PHASE = 0;
   s.expr.OPEN_QUOTE.clear();
   return ContinueVarLabels(s);
 }
 
 // Flattened as TakeLabelsOfLine.
 [[gnu::flatten]] Flow ContinueVarLabels(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   for (;;) {
     // A name whose label was left open on the line before is still pending:
     // NextToken hands it back without scanning.
@@ -222,8 +221,8 @@ Flow StartVarLabels(ConversionState& s) {
       return Flow::LineDone;
     }
     const std::string_view label = WholeLabel(s, ColumnsOf(s, s.scan.SCAN_POS, s.cmd.SLASH_AT - 1));
-    s.scan.LEN_VAR_NAME = kNoToken;
-    s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
+    ReleaseToken(s);
+    ScanFrom(s, s.cmd.SLASH_AT + 1);
     WriteVarLabelOf(s, label);
     if (s.scan.SCAN_POS > s.loop.LINE_LEN) return Flow::LineDone;
   }
@@ -236,8 +235,8 @@ void WriteVarLabel(ConversionState& s) {
 Flow StartValueLabels(ConversionState& s) {
   SetText(s.out.OUT_LINE, "add value labels");
   FlushIfConvenient(s);
-  s.scan.LEN_VAR_NAME = kNoToken;
-  s.cmd.PHASE = 0;
+  ReleaseToken(s);
+  s.scan.PHASE = 0;
   s.val.VALUE_SPEC.clear();
   s.cmd.TEXT_ACC.clear();
   s.expr.OPEN_QUOTE.clear();
@@ -245,7 +244,7 @@ Flow StartValueLabels(ConversionState& s) {
 }
 
 Flow ContinueValueLabels(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   if (s.scan.LEN_VAR_NAME == kNoToken) return ReadValueLabelNames(s);
   return TakeValueLabelText(s);
 }

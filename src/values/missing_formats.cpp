@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
@@ -28,8 +27,8 @@ bool IsDigit(char c) {
 
 // The fields both commands start from.
 void ClearSpecList(ConversionState& s) {
-  s.scan.LEN_VAR_NAME = kNoToken;
-  s.cmd.PHASE = 0;
+  ReleaseToken(s);
+  s.scan.PHASE = 0;
   s.val.VALUE_SPEC.clear();
   s.cmd.TEXT_ACC.clear();
   s.val.VALUE_TERM.clear();
@@ -201,7 +200,7 @@ Flow CheckSlashGapOf(ConversionState& s, std::string_view gap) {
 // "(".
 [[gnu::always_inline]] inline Flow ReadNamesUpToValue(ConversionState& s) {
   RETURN_IF_LINE_DONE(ReadNamesUpToParenthesis(s, IsAssignMissing(s), false));
-  s.scan.SCAN_POS = s.val.LPAREN_AT + 1;
+  ScanFrom(s, s.val.LPAREN_AT + 1);
   return Flow::Go;
 }
 
@@ -235,7 +234,7 @@ Flow StartPrintFormats(ConversionState& s) {
 }
 
 Flow ContinueSpecList(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   if (s.scan.LEN_VAR_NAME == kNoToken) return ReadSpecListNames(s);
   if (s.closing.PENDING == PendingTag::NoRightParenthesis && !s.val.VALUE_SPEC.empty()) s.val.VALUE_SPEC += ' ';
   return TakeValueSpec(s);
@@ -269,7 +268,7 @@ Flow TakeValueSpec(ConversionState& s) {
         v = s.val.VALUE_SPEC;
       }
       if (assign_missing && (v == "BLANK"sv || v == "-0"sv)) v = s.answers.BLANKS_AS;
-      s.scan.SCAN_POS = s.val.RPAREN_AT + 1;
+      ScanFrom(s, s.val.RPAREN_AT + 1);
       if (v.empty()) {
         s.val.VALUE_SPEC.clear();
         return ReportSyntaxError(s, " *** Value specification is empty ***");
@@ -288,8 +287,8 @@ Flow TakeValueSpec(ConversionState& s) {
     }
     PlacePieceOf(s, "/");
     FlushIfConvenient(s);
-    s.scan.LEN_VAR_NAME = kNoToken;
-    s.scan.SCAN_POS = s.cmd.SLASH_AT + 1;
+    ReleaseToken(s);
+    ScanFrom(s, s.cmd.SLASH_AT + 1);
     RETURN_IF_LINE_DONE(ReadNamesUpToValue(s));
   }
 }

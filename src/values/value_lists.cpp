@@ -1,8 +1,5 @@
 #include "values/value_lists.h"
 
-#include <cstdint>
-
-#include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "errors/syntax_errors.h"
 #include "expressions/operands.h"
@@ -32,29 +29,12 @@ Flow ReportIllegalCharacter(ConversionState& s) {
 constexpr int kInVariableList = 1;
 constexpr int kInValues = 2;
 
-// What a character is to a run of a value specification (below): glued to
-// the one before, an equals sign, or the end of the run. Glued are the
-// characters that NextToken delivers as special characters and that
-// AddSpecialChar joins to the one before when no separator stands between
-// them: all but letters, separators, equals signs and quotes.
-enum class RunChar : std::uint8_t { Ends, Glued, EqualSign };
-
-struct RunTable {
-  RunChar of[256];
-  constexpr RunTable() : of() {
-    for (int c = 0; c < 256; ++c) of[c] = RunChar::Glued;
-    for (int c = 'A'; c <= 'Z'; ++c) of[c] = RunChar::Ends;
-    for (int c = 'a'; c <= 'z'; ++c) of[c] = RunChar::Ends;
-    for (unsigned char c : {' ', ',', '\'', '"'}) of[c] = RunChar::Ends;
-    of[static_cast<unsigned char>('=')] = RunChar::EqualSign;
-  }
-};
-constexpr RunTable kRun;
-
-// The character at SCAN_POS, to a run.
-RunChar NextRunChar(const ConversionState& s) {
-  if (s.scan.SCAN_POS > s.loop.LINE_LEN) return RunChar::Ends;
-  return kRun.of[static_cast<unsigned char>(s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)])];
+// The run of a value specification (below) goes on at SCAN_POS: with a
+// glued character or an equals sign.
+bool RunGoesOn(const ConversionState& s) {
+  if (s.scan.SCAN_POS > s.loop.LINE_LEN) return false;
+  const char c = s.loop.CUR_LINE[static_cast<std::size_t>(s.scan.SCAN_POS - 1)];
+  return IsGluedChar(c) || c == '=';
 }
 
 // Inside a value specification, after AddSpecialChar: the characters glued
@@ -66,28 +46,33 @@ RunChar NextRunChar(const ConversionState& s) {
 // mostly such runs ("20=1)(21").
 void TakeGluedCharacters(ConversionState& s) {
   const std::string_view line = s.loop.CUR_LINE;
-  const std::size_t end = static_cast<std::size_t>(s.loop.LINE_LEN);
-  std::size_t at = static_cast<std::size_t>(s.scan.SCAN_POS - 1);  // SCAN_POS as an index
-  for (;;) {
-    const std::size_t from = at;
-    while (at < end && kRun.of[static_cast<unsigned char>(line[at])] == RunChar::Glued) ++at;
-    if (at > from) {
-      AppendText(s.expr.OPERAND, line.substr(from, at - from));
-      s.scan.TOKEN = {};
-      s.scan.LEN_VAR_NAME = kSpecialChar;
-      s.scan.SEP_SEEN = {};
-      s.scan.SCAN_POS = static_cast<int>(at) + 1;
-      ClassifyChar(s, static_cast<int>(at));  // the last one taken
+  for (int at = s.scan.SCAN_POS;;) {
+    const int to = EndOfGluedRun(s, at);
+    if (to > at) {
+      AppendText(s.expr.OPERAND, line.substr(static_cast<std::size_t>(at - 1), static_cast<std::size_t>(to - at)));
+      TakeGluedChars(s, to);
     }
-    if (at >= end || line[at] != '=') return;
-    s.scan.TOKEN = "=";
-    s.scan.LEN_VAR_NAME = kEqualSign;
-    s.scan.WORD_CLASS = "Relational";
-    s.scan.SEP_SEEN = " ";
-    s.scan.CHAR_CLASS = CharClass::EqualSign;
+    if (to > s.loop.LINE_LEN || line[static_cast<std::size_t>(to - 1)] != '=') return;
     StartOperandWith(s, '=');
-    s.scan.SCAN_POS = static_cast<int>(++at) + 1;
+    TakeEqualSign(s);
+    at = to + 1;
   }
+}
+
+// Functions and relational and logical operators have no place in a value
+// list.
+bool IsOperatorWord(WordClass c) {
+  switch (c) {
+    case WordClass::Function:
+    case WordClass::Relational:
+    case WordClass::Logical:
+      return true;
+    case WordClass::None:
+    case WordClass::Not:
+    case WordClass::ItsOwn:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -95,14 +80,14 @@ void TakeGluedCharacters(ConversionState& s) {
 Flow StartValueList(ConversionState& s) {
   SetText(s.out.OUT_LINE, FirstOutputText(s.loop.CMD_NO));
   FlushIfConvenient(s);
-  s.cmd.PHASE = kPhaseNameRequired;
+  s.scan.PHASE = kPhaseNameRequired;
   s.expr.OPERAND.clear();
   s.expr.OPEN_QUOTE.clear();
   return ContinueValueList(s);
 }
 
 Flow ContinueValueList(ConversionState& s) {
-  s.scan.SCAN_POS = kSpecificationColumn;
+  StartSpecification(s);
   return ConvertValueList(s);
 }
 
@@ -115,44 +100,44 @@ Flow ContinueValueList(ConversionState& s) {
       continue;
     }
     s.closing.PENDING = PendingTag::RecodeCountMissingValues;
-    s.scan.LEN_VAR_NAME = kNoToken;
+    ReleaseToken(s);
     RETURN_IF_LINE_DONE(NextToken(s));
     const int kind = s.scan.LEN_VAR_NAME;
 
-    if (s.cmd.PHASE == kPhaseNameRequired) {
+    if (s.scan.PHASE == kPhaseNameRequired) {
       // NextToken has refused everything but names and reserved words.
       if (kind == kReservedWord) {
         return ReportSyntaxError(s, " *** reserved word used for variable name in assignment ***");
       }
       AppendPieceOf(s, s.scan.TOKEN);
-      s.cmd.PHASE = kInVariableList;
+      s.scan.PHASE = kInVariableList;
       continue;
     }
     if (kind >= 1 || (kind == kReservedWord && s.scan.TOKEN == "TO"sv)) {
       // A name after a value specification starts a new variable list.
       FlushOperand(s);
-      s.cmd.PHASE = kInVariableList;
+      s.scan.PHASE = kInVariableList;
       AppendPieceOf(s, s.scan.TOKEN);
       continue;
     }
     if (kind == kEqualSign) {
-      --s.scan.SCAN_POS;  // back onto the "="
-      if (s.loop.CMD_NO != kCount && s.cmd.PHASE != kInValues) return ReportIllegalCharacter(s);
+      ScanFrom(s, s.scan.SCAN_POS - 1);  // back onto the "="
+      if (s.loop.CMD_NO != kCount && s.scan.PHASE != kInValues) return ReportIllegalCharacter(s);
       AddSpecialChar(s);
-      if (s.cmd.PHASE == kInValues && NextRunChar(s) != RunChar::Ends) TakeGluedCharacters(s);
+      if (s.scan.PHASE == kInValues && RunGoesOn(s)) TakeGluedCharacters(s);
       continue;
     }
     // A value specification must open with "("; after a reserved word the
     // character right behind the word is the one checked.
-    if (s.cmd.PHASE == kInVariableList && CharacterAt(s, s.scan.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
-    s.cmd.PHASE = kInValues;
+    if (s.scan.PHASE == kInVariableList && CharacterAt(s, s.scan.SCAN_POS) != "("sv) return ReportIllegalCharacter(s);
+    s.scan.PHASE = kInValues;
     if (kind == kSpecialChar) {
       NoteQuote(s);
       AddSpecialChar(s);
-      if (s.expr.OPEN_QUOTE.empty() && NextRunChar(s) != RunChar::Ends) TakeGluedCharacters(s);
+      if (s.expr.OPEN_QUOTE.empty() && RunGoesOn(s)) TakeGluedCharacters(s);
       continue;
     }
-    if (s.scan.WORD_CLASS == "Function"sv || s.scan.WORD_CLASS == "Relational"sv || s.scan.WORD_CLASS == "Logical"sv) {
+    if (IsOperatorWord(s.scan.WORD_CLASS)) {
       return ReportSyntaxError(s, " *** illegal reserved word specified in variable or value specification ***");
     }
     FlushOperand(s);

@@ -101,12 +101,12 @@ TEST(ValueListTest, KeepsItsStateForTheNextLine) {
   s.loop.LINE_LEN = 15;
   EXPECT_EQ(Flow::LineDone, StartValueList(s));
   EXPECT_EQ(PendingTag::RecodeCountMissingValues, s.closing.PENDING);
-  EXPECT_EQ(0, s.cmd.PHASE);
+  EXPECT_EQ(0, s.scan.PHASE);
 
   s.loop.CUR_LINE = std::string(15, ' ') + "A (1=2)('OPEN  ";
   s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
   EXPECT_EQ(Flow::LineDone, ContinueValueList(s));
-  EXPECT_EQ(2, s.cmd.PHASE);
+  EXPECT_EQ(2, s.scan.PHASE);
   EXPECT_EQ("'", s.expr.OPEN_QUOTE);
   EXPECT_EQ("'OPEN  ", s.expr.OPERAND);
   EXPECT_EQ("recode A (1 =2)(", s.out.OUT_LINE);
@@ -123,7 +123,7 @@ TEST(ValueListTest, TheEndOfALineEndsTheItem) {
   EXPECT_EQ("=2", s.expr.OPERAND);
   EXPECT_EQ(s.loop.LINE_LEN + 1, s.scan.SCAN_POS);
   // The classes of the last token read stay as the token reader left them.
-  EXPECT_EQ("Relational", s.scan.WORD_CLASS);
+  EXPECT_EQ(WordClass::Relational, s.scan.WORD_CLASS);
   EXPECT_EQ(CharClass::Digit, s.scan.CHAR_CLASS);
   s.loop.CUR_LINE = std::string(15, ' ') + "3)(4=5)";
   s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
