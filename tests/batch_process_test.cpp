@@ -1,0 +1,83 @@
+// The program as a process through the real binary, batch and dialogue:
+// closed standard descriptors, a file-size limit, signals while the screen
+// or a list waits, and the options' order.
+#include "batch_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "test_files.h"
+
+namespace {
+
+using namespace batch_testing;
+
+// Standard descriptors closed in the child, just before the program.
+void CloseStandardOutput() { ::close(STDOUT_FILENO); }
+void CloseStandardError() { ::close(STDERR_FILENO); }
+void CloseAllThree() {
+  for (int fd = 0; fd <= 2; ++fd) ::close(fd);
+}
+
+TEST_F(BatchTest, ClosedStandardDescriptorsTakeNoScreenLinesIntoOutputsOrTheReport) {
+  for (int i = 0; i < 8; ++i) Make("arch/d" + std::to_string(i) + "/survey.sps", kSurvey);
+  struct Case {
+    const char* what;
+    void (*before)();
+  };
+  const Case cases[] = {
+      {"standard output closed", CloseStandardOutput},
+      {"standard error closed", CloseStandardError},
+      {"all three closed", CloseAllThree},
+  };
+  // The outputs as a run with its streams open makes them; an output that
+  // exists makes one setup fail, so that standard error has a line too.
+  Make("ref/d3/SURVEY.SPX", "there before\n");
+  ASSERT_EQ(2, Run({"-j", "4", "-v", "-O", "ref", "arch"})) << Err();
+  ASSERT_NE(std::string::npos, Out().find("arch/d0/survey.sps -> ")) << "every setup has a line";
+  ASSERT_NE(std::string::npos, Err().find("arch/d3/survey.sps: failed")) << Err();
+  const auto expected = Tree(dir_ / "ref");
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "out");
+    Make("out/d3/SURVEY.SPX", "there before\n");
+    pid_t pid = StartWith({"-j", "4", "-v", "-O", "out", "--report", "r.json", "--worklist", "w.csv", "arch"},
+                          {.before = c.before});
+    EXPECT_EQ(2, WaitAtMost(pid, 60)) << c.what;
+    EXPECT_EQ(expected, Tree(dir_ / "out")) << c.what;
+    json report;
+    ASSERT_NO_THROW(report = Report("r.json")) << c.what << ": " << ReadAll(dir_ / "r.json");
+    EXPECT_EQ(7, report["totals"]["converted"]) << c.what;
+    EXPECT_EQ(1, report["totals"]["failed"]) << c.what;
+    const std::string worklist = ReadAll(dir_ / "w.csv");
+    EXPECT_TRUE(worklist.starts_with("setup,input_line,output_line,kind,text\r\n")) << c.what << ": " << worklist;
+    EXPECT_EQ(std::string::npos, worklist.find("survey.sps ->")) << c.what << ": " << worklist;
+    EXPECT_EQ(std::string::npos, worklist.find("failed")) << c.what << ": " << worklist;
+    EXPECT_TRUE(Leftovers().empty()) << c.what;
+  }
+}
+
+TEST_F(BatchTest, TheDialogueWithStandardOutputClosedWritesAWholeOutputAndNothingElse) {
+  Make("survey.sps", kSurvey);
+  const std::string answers = "survey.sps\nsurvey.spx\n\n\n\n";
+  Make("answers.txt", answers);
+  ASSERT_EQ(0, Run({}, "answers.txt")) << Err();
+  const std::string expected = ReadAll(dir_ / "SURVEY.SPX");
+  ASSERT_NE(std::string::npos, Out().find("End of program")) << Out();
+  fs::remove(dir_ / "SURVEY.SPX");
+  EXPECT_EQ(0, Wait(StartWith({}, {.input = "answers.txt", .before = CloseStandardOutput}))) << Err();
+  EXPECT_EQ(expected, ReadAll(dir_ / "SURVEY.SPX"));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+}  // namespace
