@@ -80,4 +80,57 @@ TEST_F(BatchTest, TheDialogueWithStandardOutputClosedWritesAWholeOutputAndNothin
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// Files may not grow past 64 KiB, as under `ulimit -f 64`; SIGXFSZ is left
+// as the shell leaves it, to end the process at the limit unless the program
+// sees to it.
+void FilesOf64KiB() {
+  const rlimit limit = {1 << 16, 1 << 16};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+std::string LongSetup(const std::string& first, const std::string& continued, int lines) {
+  std::string text = first;
+  for (int i = 0; i < lines; ++i) text += continued;
+  return text;
+}
+
+TEST_F(BatchTest, AFileSizeLimitFailsTheSetupsThatReachItAsAFullDiskWould) {
+  // One output past the limit, one list past it in the private scratch
+  // directory, and a setup that fits.
+  Make("arch/big.sps", LongSetup("", "COMPUTE        X = A + B\n               + C\n", 20000));
+  Make("arch/lists.sps", LongSetup("KEEP VARS      A\n", "               V1 V2 V3 V4 V5 V6 V7 V8 V9 V10 V11 V12\n", 2500));
+  Make("arch/survey.sps", kSurvey);
+  pid_t pid = StartWith({"-j", "3", "-O", "out", "--report", "r.json", "--worklist", "w.csv", "arch"},
+                        {.before = FilesOf64KiB});
+  EXPECT_EQ(2, WaitAtMost(pid, 60)) << Err();
+  EXPECT_NE(std::string::npos, Err().find("arch/big.sps: failed: cannot write out/BIG.SPX: File too large")) << Err();
+  EXPECT_NE(std::string::npos, Err().find("arch/lists.sps: failed: ")) << Err();
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_FALSE(fs::exists(dir_ / "out/BIG.SPX"));
+  EXPECT_FALSE(fs::exists(dir_ / "out/LISTS.SPX"));
+  EXPECT_TRUE(fs::exists(dir_ / "out/SURVEY.SPX"));
+  json report;
+  ASSERT_NO_THROW(report = Report("r.json")) << ReadAll(dir_ / "r.json");
+  ASSERT_EQ(3u, report["setups"].size());
+  EXPECT_EQ("failed", report["setups"][0]["status"]);
+  EXPECT_EQ("failed", report["setups"][1]["status"]);
+  EXPECT_EQ("converted", report["setups"][2]["status"]);
+  const auto rows = CsvRows(ReadAll(dir_ / "w.csv"));
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ("arch/survey.sps", rows.back()[0]);
+  EXPECT_TRUE(ReadAll(dir_ / "w.csv").ends_with("\r\n"));
+}
+
+TEST_F(BatchTest, AFileSizeLimitEndsTheDialogueWithTheErrorNamedAndNoOutputLeft) {
+  Make("big.sps", LongSetup("", "COMPUTE        X = A + B\n               + C\n", 20000));
+  Make("answers.txt", "big.sps\nbig.spx\n\n\n\n");
+  EXPECT_EQ(2, Wait(StartWith({}, {.input = "answers.txt", .before = FilesOf64KiB}))) << Err();
+  EXPECT_NE(std::string::npos, Err().find("cannot write BIG.SPX: File too large")) << Err();
+  EXPECT_FALSE(fs::exists(dir_ / "BIG.SPX"));
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "big.sps" || name == "answers.txt" || name.starts_with("screen.") || name == "tmp") << name;
+  }
+}
+
 }  // namespace

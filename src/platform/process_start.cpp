@@ -19,5 +19,6 @@ bool PrepareProcess() {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   return true;
 }
