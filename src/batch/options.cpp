@@ -144,7 +144,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
         break;
       case 'b':
         // The dialogue's own check and message.
-        if (value.find_first_of("'\"") != std::string::npos) return fail("*** no string values allowed.....re-enter:");
+        if (std::string refusal = BlanksAnswerRefusal(value); !refusal.empty()) return fail(refusal);
         o.answers.blanks_as = NormaliseBlanksAnswer(value);
         break;
       case 'm':

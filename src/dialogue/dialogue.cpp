@@ -140,8 +140,8 @@ void AskBlanks(ConversionState& s) {
       s.dialogue.BLANKS_AS = "sysmis";
       s.console->WriteAt(prompt_row, kSysmisColumn, s.dialogue.BLANKS_AS);
     }
-    if (s.dialogue.BLANKS_AS.find_first_of("'\"") != std::string::npos) {
-      ShowRefusal(s, "*** no string values allowed.....re-enter:");
+    if (const std::string refusal = BlanksAnswerRefusal(s.dialogue.BLANKS_AS); !refusal.empty()) {
+      ShowRefusal(s, refusal);
       continue;
     }
     s.dialogue.BLANKS_AS = NormaliseBlanksAnswer(s.dialogue.BLANKS_AS);
