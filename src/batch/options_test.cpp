@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,43 @@ TEST(BatchOptions, EveryOtherOption) {
   EXPECT_EQ("-", Parse({"-o", "-", "a.sps"}).options.output);
   EXPECT_TRUE(Parse({"--help"}).options.help);
   EXPECT_TRUE(Parse({"--version"}).options.version);
+}
+
+// POSIXLY_CORRECT set for the life of one, and put back as it was.
+class PosixlyCorrect {
+ public:
+  PosixlyCorrect() {
+    if (const char* was = std::getenv("POSIXLY_CORRECT")) was_ = was;
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+  }
+  ~PosixlyCorrect() {
+    if (was_) {
+      ::setenv("POSIXLY_CORRECT", was_->c_str(), 1);
+    } else {
+      ::unsetenv("POSIXLY_CORRECT");
+    }
+  }
+
+ private:
+  std::optional<std::string> was_;
+};
+
+TEST(BatchOptions, OptionsAfterOperandsAreOptionsWhetherOrNotPosixlyCorrectIsSet) {
+  for (const bool posixly_correct : {false, true}) {
+    std::optional<PosixlyCorrect> set;
+    if (posixly_correct) set.emplace();
+    SCOPED_TRACE(posixly_correct ? "POSIXLY_CORRECT set" : "POSIXLY_CORRECT unset");
+    ParsedCommandLine p = Parse({"a.sps", "-v", "d1", "-O", "out", "--report=r.json", "b.sps", "--", "-q", "--x"});
+    ASSERT_EQ("", p.error);
+    EXPECT_EQ((std::vector<std::string>{"a.sps", "d1", "b.sps", "-q", "--x"}), p.options.operands);
+    EXPECT_EQ(Verbosity::Verbose, p.options.verbosity);
+    EXPECT_EQ("out", p.options.output_dir);
+    EXPECT_EQ("r.json", p.options.report);
+    EXPECT_TRUE(Parse({"-", "-s", "2"}).options.filter);
+    EXPECT_EQ("Convenient", Parse({"-", "-s", "2"}).options.answers.output_style);
+    EXPECT_EQ("option -j needs a value", Parse({"x", "-j"}).error);
+    EXPECT_EQ("unknown option --bogus", Parse({"x", "--bogus"}).error);
+  }
 }
 
 TEST(BatchOptions, UsageErrors) {
