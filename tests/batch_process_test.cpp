@@ -13,8 +13,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "test_files.h"
@@ -140,6 +142,80 @@ TEST_F(BatchTest, ABlanksValueWithAControlCharacterIsAUsageErrorAndNothingIsWrit
     EXPECT_EQ("korvanel: *** no control characters allowed.....re-enter:\nTry 'korvanel --help'.\n", Err()) << blanks;
     EXPECT_FALSE(fs::exists(dir_ / "SURVEY.SPX")) << blanks;
     EXPECT_FALSE(fs::exists(dir_ / "r.json")) << blanks;
+  }
+}
+
+// What the program's first thread waits in, as /proc tells it ("" where it
+// cannot be read).
+std::string WaitingIn(pid_t pid) {
+  return ReadAll("/proc/" + std::to_string(pid) + "/wchan");
+}
+
+TEST_F(BatchTest, ASignalEndsTheRunWhateverScreenOrListItWaitsFor) {
+  constexpr int kSetups = 400;  // a report of more than 64 KiB, the writer's buffer
+  for (int i = 0; i < kSetups; ++i) Make("arch/d" + std::to_string(1000 + i) + "/survey.sps", kSurvey);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool screen_unread;   // standard output a pipe whose reader does not read
+    bool fifo_unread;     // the FIFO "list" has a reader that does not read (else none)
+    int signal_number;
+  };
+  const Case cases[] = {
+      {"-v into a pipe nobody reads", {"-v", "-O", "out", "--report=r.json", "arch"}, true, false,
+       SIGTERM},
+      {"--report a FIFO without a reader", {"-O", "out", "--report=list", "arch"}, false, false, SIGINT},
+      {"--worklist a FIFO without a reader", {"-O", "out", "--worklist=list", "arch"}, false, false,
+       SIGHUP},
+      {"--report a FIFO whose reader does not read", {"-O", "out", "--report=list", "arch"}, false, true,
+       SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "out");
+    fs::remove(dir_ / "list");
+    fs::remove(dir_ / "r.json");
+    ASSERT_EQ(0, ::mkfifo((dir_ / "list").c_str(), 0644));
+    int screen[2];
+    ASSERT_EQ(0, ::pipe2(screen, O_CLOEXEC));
+    ::fcntl(screen[1], F_SETPIPE_SZ, 4096);
+    int reader = -1;
+    if (c.fifo_unread) {
+      reader = ::open((dir_ / "list").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+      ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    }
+    pid_t pid = StartWith(c.args, {.output_fd = c.screen_unread ? screen[1] : -1});
+    // Something written and nothing more for half a second (the program
+    // waits in a write), or the program seen waiting for the FIFO's reader,
+    // or given a while; then one signal.
+    const int unread = c.screen_unread ? screen[0] : reader;
+    int held = 0, stable = 0;
+    for (int i = 0; i < 3000 && stable < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      int now = 0;
+      if (unread >= 0) {
+        ::ioctl(unread, FIONREAD, &now);
+        stable = now > 0 && now == held ? stable + 1 : 0;
+        held = now;
+      } else {
+        stable = WaitingIn(pid) == "wait_for_partner" ? 50 : 0;
+      }
+    }
+    ::kill(pid, c.signal_number);
+    EXPECT_EQ(128 + c.signal_number, WaitAtMost(pid, 30)) << Err();
+    for (int fd : {screen[0], screen[1], reader}) {
+      if (fd >= 0) ::close(fd);
+    }
+    EXPECT_TRUE(Leftovers().empty());
+    if (c.screen_unread) {
+      const json report = json::parse(ReadAll(dir_ / "r.json"), nullptr, false);
+      EXPECT_TRUE(report.is_object()) << "the report is written as the run ends";
+      if (report.is_object()) {
+        EXPECT_EQ(kSetups, report["totals"]["setups"]);
+        EXPECT_EQ(kSetups, report["totals"]["converted"].get<int>() + report["totals"]["not_run"].get<int>());
+      }
+    }
   }
 }
 
