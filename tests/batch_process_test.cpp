@@ -1,6 +1,6 @@
 // The program as a process through the real binary, batch and dialogue:
-// closed standard descriptors, a file-size limit, signals while the screen
-// or a list waits, and the options' order.
+// closed standard descriptors, a file-size limit, a blanks value with a
+// control character, and signals while the screen or a list waits.
 #include "batch_fixture.h"
 
 #include <gtest/gtest.h>
