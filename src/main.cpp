@@ -1,5 +1,4 @@
 // KORVANEL: converts an SPSS-9 command setup into SPSS-X syntax.
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/fatal_error.h"
 #include "platform/interruption.h"
+#include "platform/process_start.h"
 #include "platform/terminal_console.h"
 
 namespace {
@@ -40,8 +40,9 @@ int EndWithFailure(Console& console, bool on_terminal, const std::string& messag
 
 int main(int argc, char** argv) {
   // A closed pipe on standard output is a console failure like any other:
-  // reported with exit status 2, not a silent death by signal.
-  std::signal(SIGPIPE, SIG_IGN);
+  // reported with exit status 2, not a silent death by signal. A closed
+  // standard descriptor would be taken by the next file opened.
+  if (!PrepareProcess()) return 2;
   if (argc > 1) return RunBatch(argc, argv);
   const bool on_terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
   std::unique_ptr<Console> console = on_terminal ? MakeTerminalConsole() : MakePlainConsole();

@@ -192,9 +192,13 @@ int RunBatch(int argc, char** argv) {
   RunReportWriter report;
   WorklistWriter worklist;
   try {
+    // Opening a FIFO waits for its reader; a signal ends the wait, and the
+    // run with it, before anything was begun.
+    ThrowIfInterrupted();
     if (!options.report.empty()) report.Open(options.report, options);
     if (!options.worklist.empty()) worklist.Open(options.worklist);
   } catch (const FatalError& e) {
+    if (const int signal_number = PendingInterruption()) EndBySignal(signal_number);
     ScreenLines::ForStream(stderr).Line(std::string("korvanel: ") + e.what());
     return 2;
   }

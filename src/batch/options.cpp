@@ -35,9 +35,11 @@ constexpr option kLongOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
-// Options and operands may come in any order; ":" first: a
-// missing argument is told apart from an unknown option.
-constexpr const char* kShortOptions = ":s:b:m:e:O:o:j:qvhVLT:0";
+// Options and operands may come in any order, also with POSIXLY_CORRECT
+// set: "-" first hands each operand over in its place (code 1), and only
+// "--" ends the options. ":" next: a missing argument is told apart from an
+// unknown option.
+constexpr const char* kShortOptions = "-:s:b:m:e:O:o:j:qvhVLT:0";
 
 
 // A value of a choice: its long name or its short one, in any case.
@@ -152,12 +154,15 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
     if (code == -1) break;
     const std::string value = optarg ? optarg : "";
     switch (code) {
+      case 1:
+        o.operands.push_back(value);
+        break;
       case 's':
         if (!ParseChoice(value, kStyles, o.answers.output_style)) return fail("invalid style '" + value + "' (condensed, convenient, 1 or 2)");
         break;
       case 'b':
         // The dialogue's own check and message.
-        if (value.find_first_of("'\"") != std::string::npos) return fail("*** no string values allowed.....re-enter:");
+        if (std::string refusal = BlanksAnswerRefusal(value); !refusal.empty()) return fail(refusal);
         o.answers.blanks_as = NormaliseBlanksAnswer(value);
         break;
       case 'm':

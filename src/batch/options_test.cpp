@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,43 @@ TEST(BatchOptions, ListsExclusionsAndLinks) {
   EXPECT_TRUE(Parse({"--follow", "x"}).options.follow);
 }
 
+// POSIXLY_CORRECT set for the life of one, and put back as it was.
+class PosixlyCorrect {
+ public:
+  PosixlyCorrect() {
+    if (const char* was = std::getenv("POSIXLY_CORRECT")) was_ = was;
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+  }
+  ~PosixlyCorrect() {
+    if (was_) {
+      ::setenv("POSIXLY_CORRECT", was_->c_str(), 1);
+    } else {
+      ::unsetenv("POSIXLY_CORRECT");
+    }
+  }
+
+ private:
+  std::optional<std::string> was_;
+};
+
+TEST(BatchOptions, OptionsAfterOperandsAreOptionsWhetherOrNotPosixlyCorrectIsSet) {
+  for (const bool posixly_correct : {false, true}) {
+    std::optional<PosixlyCorrect> set;
+    if (posixly_correct) set.emplace();
+    SCOPED_TRACE(posixly_correct ? "POSIXLY_CORRECT set" : "POSIXLY_CORRECT unset");
+    ParsedCommandLine p = Parse({"a.sps", "-v", "d1", "-O", "out", "--report=r.json", "b.sps", "--", "-q", "--x"});
+    ASSERT_EQ("", p.error);
+    EXPECT_EQ((std::vector<std::string>{"a.sps", "d1", "b.sps", "-q", "--x"}), p.options.operands);
+    EXPECT_EQ(Verbosity::Verbose, p.options.verbosity);
+    EXPECT_EQ("out", p.options.output_dir);
+    EXPECT_EQ("r.json", p.options.report);
+    EXPECT_TRUE(Parse({"-", "-s", "2"}).options.filter);
+    EXPECT_EQ("Convenient", Parse({"-", "-s", "2"}).options.answers.output_style);
+    EXPECT_EQ("option -j needs a value", Parse({"x", "-j"}).error);
+    EXPECT_EQ("unknown option --bogus", Parse({"x", "--bogus"}).error);
+  }
+}
+
 TEST(BatchOptions, UsageErrors) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--bogus", "x"}, "unknown option --bogus"},
@@ -121,6 +160,11 @@ TEST(BatchOptions, UsageErrors) {
       {{"-m", "x", "y"}, "invalid missing 'x' (missing, ignore, M or I)"},
       {{"-b", "'0'", "x"}, "*** no string values allowed.....re-enter:"},
       {{"-b", "a\"b", "x"}, "*** no string values allowed.....re-enter:"},
+      {{"-b", "0\nFILE HANDLE X", "x"}, "*** no control characters allowed.....re-enter:"},
+      {{"--blanks=0\r", "x"}, "*** no control characters allowed.....re-enter:"},
+      {{"-b", "\t9", "x"}, "*** no control characters allowed.....re-enter:"},
+      {{"-b", "\x1f", "x"}, "*** no control characters allowed.....re-enter:"},
+      {{"-b", "9\x7f", "x"}, "*** no control characters allowed.....re-enter:"},
       {{"-j", "0", "x"}, "invalid number of jobs '0'"},
       {{"-j", "2x", "x"}, "invalid number of jobs '2x'"},
       {{"--existing=keep", "x"}, "invalid --existing 'keep' (refuse, skip or overwrite)"},

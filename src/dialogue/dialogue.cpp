@@ -157,8 +157,8 @@ void AskBlanks(ConversionState& s) {
       s.answers.BLANKS_AS = "sysmis";
       s.console->WriteAt(prompt_row, kSysmisColumn, s.answers.BLANKS_AS);
     }
-    if (s.answers.BLANKS_AS.find_first_of("'\"") != std::string::npos) {
-      ShowRefusal(s, "*** no string values allowed.....re-enter:");
+    if (const std::string refusal = BlanksAnswerRefusal(s.answers.BLANKS_AS); !refusal.empty()) {
+      ShowRefusal(s, refusal);
       continue;
     }
     s.answers.BLANKS_AS = NormaliseBlanksAnswer(s.answers.BLANKS_AS);

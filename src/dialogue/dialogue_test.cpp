@@ -312,6 +312,15 @@ TEST_F(DialogueTest, BlanksAnswers) {
     std::size_t from = screen.find(kBlanksQuestion);
     EXPECT_EQ(c.shown, screen.substr(from, screen.find("--- Do you want to interprete missing") - from));
   }
+  // A control character in the answer is refused and the question asked
+  // again, whatever the screen shows for it.
+  for (const std::string typed : {"0\x01", "\t9", "9\x7f", "\x1b[2J"}) {
+    std::string screen = Run("survey.sps\nout.spx\n\n" + typed + "\n5\n\n");
+    SCOPED_TRACE("answer [" + typed + "]");
+    EXPECT_EQ("", failure_);
+    EXPECT_EQ("5", State().answers.BLANKS_AS);
+    EXPECT_NE(std::string::npos, screen.find("\a*** no control characters allowed.....re-enter:\n")) << screen;
+  }
   // The value reaches the header of the output.
   Run("survey.sps\nout.spx\n\n  -9 \n\n");
   EXPECT_NE(std::string::npos, FileText("OUT.SPX").find("\r\nset blanks=-9\r\n"));

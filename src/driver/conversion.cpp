@@ -17,6 +17,14 @@ std::string NormaliseBlanksAnswer(std::string_view answer) {
   return std::string(answer.substr(first, last - first + 1));
 }
 
+std::string BlanksAnswerRefusal(std::string_view answer) {
+  if (answer.find_first_of("'\"") != std::string_view::npos) return "*** no string values allowed.....re-enter:";
+  for (unsigned char c : answer) {
+    if (c < 0x20 || c == 0x7F) return "*** no control characters allowed.....re-enter:";
+  }
+  return {};
+}
+
 void SetMissingMode(AnswerFields& answers, MissingMode mode) {
   answers.MISSING_MODE = mode;
   const bool ignore = mode == MissingMode::Ignore;

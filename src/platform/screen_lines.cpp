@@ -1,11 +1,14 @@
 #include "platform/screen_lines.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/interruption.h"
 
 ScreenLines ScreenLines::ForStream(std::FILE* file) {
   const bool terminal = ::isatty(::fileno(file)) != 0;
@@ -19,19 +22,35 @@ void ScreenLines::Line(std::string_view text, const char* colour) const {
   line += terminal_ ? ScreenSafeText(text) : std::string(text);
   if (colour_ && colour) line += "\x1b[0m";
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fflush(file_);
+  Put(line);
 }
 
 void ScreenLines::Row(std::string_view text) const {
   if (!terminal_) return;
-  const std::string row = "\r" + ScreenSafeText(text) + "\x1b[K";
-  std::fwrite(row.data(), 1, row.size(), file_);
-  std::fflush(file_);
+  Put("\r" + ScreenSafeText(text) + "\x1b[K");
 }
 
 void ScreenLines::ClearRow() const {
   if (!terminal_) return;
-  std::fputs("\r\x1b[K", file_);
+  Put("\r\x1b[K");
+}
+
+void ScreenLines::Put(std::string_view bytes) const {
+  const int fd = ::fileno(file_);
+  if (fd < 0) {  // a stream in memory
+    std::fwrite(bytes.data(), 1, bytes.size(), file_);
+    std::fflush(file_);
+    return;
+  }
   std::fflush(file_);
+  // Written in pieces that a pipe with room takes without waiting, each
+  // once the screen has room: stdio would wait in the write however many
+  // signals came.
+  while (!bytes.empty()) {
+    if (!WaitUntilWritable(fd)) return;
+    const ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), kAtomicWrite));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }

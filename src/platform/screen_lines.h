@@ -9,6 +9,9 @@
 // shows them (ScreenSafeText), and colour is used unless NO_COLOR is set;
 // elsewhere lines go out byte for byte and without escape sequences. Every
 // write is flushed; a failed write is not reported (the lines only inform).
+// Once a signal is pending (see InterruptionWatch) nothing waits for the
+// screen: what it cannot take at once is left out, so that a reader that
+// does not read never holds the run past the signal.
 class ScreenLines {
  public:
   ScreenLines(std::FILE* file, bool terminal, bool colour) : file_(file), terminal_(terminal), colour_(colour) {}
@@ -26,6 +29,9 @@ class ScreenLines {
   void ClearRow() const;
 
  private:
+  // `bytes` out, and flushed.
+  void Put(std::string_view bytes) const;
+
   std::FILE* file_;
   bool terminal_;
   bool colour_;

@@ -73,7 +73,12 @@ LineReader::~LineReader() {
 
 void WriteWhole(int fd, std::string_view bytes, const std::string& what, const std::string& name) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    // After a signal a write may go on only where it need not wait (a report
+    // on a disk is still written whole, a FIFO nobody reads ends the run),
+    // and then in pieces that a pipe with room takes at once.
+    const bool signalled = PendingInterruption() != 0;
+    if (signalled && WriteWouldWaitPastSignal(fd)) ThrowIfInterrupted();
+    const ssize_t n = ::write(fd, bytes.data(), signalled ? std::min(bytes.size(), kAtomicWrite) : bytes.size());
     if (n < 0 && errno == EINTR) {
       // A write that waits (a slow device, a full pipe) still ends at a signal.
       ThrowIfInterrupted();
