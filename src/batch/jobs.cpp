@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "batch/worklist.h"
 #include "driver/conversion.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
@@ -204,7 +205,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
              std::atomic<std::int64_t>* lines_read) {
   PrivateDirectory scratch(settings.scratch_base);
   QuietConsole console(lines_read);
-  NoteTally tally(keep_items, settings.scratch_base);
+  NoteTally tally(keep_items, input, settings.spill);
   const bool to_standard_output = output == "-";
   const std::string dir = to_standard_output ? scratch.path() : DirectoryOf(output);
   MadeDirectories made;
