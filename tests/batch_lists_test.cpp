@@ -161,7 +161,7 @@ TEST_F(BatchTest, ListsAreWrittenUnderATemporaryNameAndAFailedStartOrWriteKeepsT
   EXPECT_TRUE(Leftovers().empty());
 }
 
-TEST_F(BatchTest, AReportThatIsAFifoIsWrittenThrough) {
+TEST_F(BatchTest, AReportThatIsAFifoOrTheStandardOutputIsWrittenThrough) {
   Make("a.sps", kSurvey);
   ASSERT_EQ(0, ::mkfifo((dir_ / "r.fifo").c_str(), 0644));
   std::string got;
@@ -173,6 +173,20 @@ TEST_F(BatchTest, AReportThatIsAFifoIsWrittenThrough) {
   struct stat st;
   ASSERT_EQ(0, ::lstat((dir_ / "r.fifo").c_str(), &st));
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(Leftovers().empty());
+
+  // Standard output in a regular file: the report lands in it, after what
+  // was written there before.
+  Make("b.sps", kSurvey);
+  ASSERT_EQ(0, Run({"-v", "--existing=overwrite", "--report=/dev/stdout", "a.sps", "b.sps"})) << Err();
+  const std::string out = Out();
+  EXPECT_TRUE(out.starts_with("a.sps -> A.SPX: ")) << out;
+  const std::size_t start = out.find("{\"program\"");
+  ASSERT_NE(std::string::npos, start) << out;
+  const std::size_t end = out.find("\n}\n", start);
+  ASSERT_NE(std::string::npos, end) << out;
+  EXPECT_EQ(2u, json::parse(out.substr(start, end + 3 - start))["setups"].size());
+  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
   EXPECT_TRUE(Leftovers().empty());
 }
 

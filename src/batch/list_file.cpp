@@ -50,7 +50,19 @@ void ListFile::Open(const std::string& path, const std::string& what, mode_t mod
     return FatalError("cannot create " + what_ + " " + path_ + ": " + std::strerror(err));
   };
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  // The standard output or error by another name (/dev/stdout): written
+  // where the stream stands, as the lines written to it.
+  for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat open_st;
+    if (exists && ::fstat(stream, &open_st) == 0 && open_st.st_dev == st.st_dev && open_st.st_ino == st.st_ino) {
+      fd_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 0);
+      if (fd_ < 0) throw failure(errno);
+      writer_.Attach(fd_, path);
+      return;
+    }
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
     // Opening a FIFO waits for its reader: a signal still ends the wait.
     while ((fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) ThrowIfInterrupted();
     if (fd_ < 0) throw failure(errno);

@@ -12,7 +12,8 @@
 // it leads to, made there exclusively with the mode given, and renamed onto
 // that file only by Commit: until then whatever was at the name stays as
 // it was. Any other file (a FIFO, a device, a terminal, a link to one) is
-// written through. A list neither committed nor discarded is discarded
+// written through, and so is the file of the standard output or error
+// (/dev/stdout), where that stream stands. A list neither committed nor discarded is discarded
 // when this ends.
 class ListFile {
  public:
