@@ -101,16 +101,18 @@ void SpilledText::Spill() {
 }
 
 void SpilledText::Finish() {
-  if (spill_ != nullptr && !text_.empty() && held_ == 0) {
-    if (spill_->Hold(text_.size())) {
-      held_ = text_.size();
-    } else {
-      Spill();
-    }
+  if (spill_ == nullptr || text_.empty() || held_ > 0) return;
+  // Counted by the room it takes, which is never twice what it holds.
+  if (spill_->Hold(text_.capacity())) {
+    held_ = text_.capacity();
+    return;
   }
-  // A finished text may wait long: it keeps no room it does not use.
-  text_.shrink_to_fit();
-  spans_.shrink_to_fit();
+  Spill();
+  if (text_.empty()) {
+    // A finished text may wait long: it keeps no room it does not use.
+    std::string().swap(text_);
+    spans_.shrink_to_fit();
+  }
 }
 
 void SpilledText::WriteTo(LineWriter& to) const {

@@ -59,7 +59,7 @@ class ListSpill {
 class SpilledText {
  public:
   // Text past this, while it is being rendered, goes to the spill.
-  static constexpr std::size_t kChunk = 1 << 16;
+  static constexpr std::size_t kChunk = 1 << 18;
 
   SpilledText() = default;
   explicit SpilledText(ListSpill* spill) : spill_(spill) {}
@@ -83,5 +83,5 @@ class SpilledText {
   ListSpill* spill_ = nullptr;
   std::vector<ListSpill::Span> spans_;  // the text's first parts, in order
   std::string text_;                    // the rest
-  std::size_t held_ = 0;                // of text_, counted in the spill's budget
+  std::size_t held_ = 0;                // the room of text_ counted in the spill's budget
 };

@@ -1,7 +1,10 @@
 #include "batch/worklist.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/name_text.h"
 
@@ -21,6 +24,32 @@ constexpr std::array<bool, 256> kQuoted = [] {
   for (unsigned char c : {',', '"', '\r', '\n'}) quoted[c] = true;
   return quoted;
 }();
+
+// The word with each byte of `c`.
+constexpr std::uint64_t Repeated(unsigned char c) {
+  return 0x0101010101010101ULL * c;
+}
+
+// Not zero when a byte of `word` is zero.
+constexpr std::uint64_t HasZeroByte(std::uint64_t word) {
+  return (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+}
+
+// The position of the first byte that makes `field` quoted, or its size:
+// eight bytes a step, then the rest one at a time.
+std::size_t FirstQuoted(std::string_view field) {
+  std::size_t at = 0;
+  for (; at + 8 <= field.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, field.data() + at, 8);
+    if (HasZeroByte(word ^ Repeated(',')) | HasZeroByte(word ^ Repeated('"')) | HasZeroByte(word ^ Repeated('\r')) |
+        HasZeroByte(word ^ Repeated('\n'))) {
+      break;
+    }
+  }
+  while (at < field.size() && !kQuoted[static_cast<unsigned char>(field[at])]) ++at;
+  return at;
+}
 
 // A field a spreadsheet would take for a formula, or one that reads as a
 // field so marked: after any apostrophes, "=", "+", "-", "@", a tab or a
@@ -42,18 +71,11 @@ bool LooksLikeFormula(std::string_view field) {
   }
 }
 
-void AppendNumber(std::string& out, std::int64_t n) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  out.append(digits, end);
-}
-
 }  // namespace
 
 void AppendCsvField(std::string& out, std::string_view field) {
   const bool formula = LooksLikeFormula(field);
-  std::size_t first = 0;
-  while (first < field.size() && !kQuoted[static_cast<unsigned char>(field[first])]) ++first;
+  const std::size_t first = FirstQuoted(field);
   if (first == field.size()) {
     if (formula) out += '\'';
     out.append(field);
@@ -86,14 +108,23 @@ void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output
   ++counts_[static_cast<int>(kind)];
   if (!keep_items_) return;
   const bool error = kind == NoteKind::SyntaxError;
+  // The row's fields but the last, made in one piece.
+  char numbers[48];
+  char* end = std::to_chars(numbers, numbers + 24, error ? input_line : command_line_).ptr;
+  *end++ = ',';
+  end = std::to_chars(end, numbers + sizeof numbers - 1, output_line).ptr;
+  *end++ = ',';
+  const std::string_view kind_name = WorkItemKindName(kind);
   std::string& rows = rows_.Text();
-  rows += setup_field_;
-  AppendNumber(rows, error ? input_line : command_line_);
-  rows += ',';
-  AppendNumber(rows, output_line);
-  rows += ',';
-  rows += WorkItemKindName(kind);
-  rows += ',';
+  const std::size_t at = rows.size();
+  const std::size_t n = setup_field_.size() + static_cast<std::size_t>(end - numbers) + kind_name.size() + 1;
+  rows.resize_and_overwrite(at + n, [&](char* p, std::size_t) {
+    p = std::copy(setup_field_.begin(), setup_field_.end(), p + at);
+    p = std::copy(numbers, end, p);
+    p = std::copy(kind_name.begin(), kind_name.end(), p);
+    *p = ',';
+    return at + n;
+  });
   AppendCsvField(rows, error ? WithoutFrame(text) : text);
   rows += "\r\n";
   rows_.Grown();
