@@ -43,6 +43,8 @@ class ListSpill {
   // Counts `n` bytes as held in memory, unless that would pass the budget.
   bool Hold(std::size_t n);
   void Release(std::size_t n) { held_.fetch_sub(n, std::memory_order_relaxed); }
+  // The bytes counted as held now.
+  std::size_t Held() const { return held_.load(std::memory_order_relaxed); }
 
  private:
   std::size_t budget_;
