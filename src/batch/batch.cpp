@@ -228,7 +228,7 @@ int RunBatch(int argc, char** argv) {
   std::size_t done_count = 0;
   std::string write_failure;
   // A list whose write failed is given up, its failure told once.
-  auto write = [&](auto& list, auto&& add) {
+  auto write_list = [&](auto& list, auto&& add) {
     if (!list.IsOpen()) return;
     try {
       add();
@@ -294,8 +294,8 @@ int RunBatch(int argc, char** argv) {
         if (verbose) show(info, input + ": not run");
         break;
     }
-    write(worklist, [&] { worklist.Add(r.items); });
-    write(report, [&] { report.Add(r.entry); });
+    write_list(worklist, [&] { worklist.Add(r.items); });
+    write_list(report, [&] { report.Add(r.entry); });
     // What is written is let go: a batch of any size holds only its names.
     results[i].reset();
   };
@@ -306,8 +306,8 @@ int RunBatch(int argc, char** argv) {
 
   // An interrupted run writes its lists too, the setups not reached
   // "not-run".
-  write(worklist, [&] { worklist.Close(); });
-  write(report, [&] { report.Close(totals); });
+  write_list(worklist, [&] { worklist.Close(); });
+  write_list(report, [&] { report.Close(totals); });
   if (!write_failure.empty()) err.Line("korvanel: " + write_failure, kRed);
   if (options.verbosity != Verbosity::Quiet) info.Line(SummaryLine(totals));
 
