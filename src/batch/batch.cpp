@@ -76,9 +76,13 @@ class ProgressBar {
   bool ever_drawn_ = false;  // last_ holds the time of the latest drawing
 };
 
+// What waiting setups' rendered lists may hold in memory together; the
+// rest waits in the run's spill file.
+constexpr std::size_t kListBudget = std::size_t{4} << 20;
+
 int UsageError(const std::string& message) {
   const ScreenLines err = ScreenLines::ForStream(stderr);
-  err.Line("korvanel: " + message);
+  err.Line("korvanel: " + UnframedMessage(message));
   err.Line("Try 'korvanel --help'.");
   return 2;
 }
@@ -179,7 +183,7 @@ int RunBatch(int argc, char** argv) {
   }
 
   // A scratch base that cannot serve fails the run once, not every setup.
-  const JobSettings job_settings = PrepareJobs(options.scratch_dir);
+  JobSettings job_settings = PrepareJobs(options.scratch_dir);
   struct stat st;
   const int error = ::stat(job_settings.scratch_base.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   if (error != 0) {
@@ -189,18 +193,35 @@ int RunBatch(int argc, char** argv) {
     return 2;
   }
 
+  // The lists are written under temporary names until they are whole: a
+  // run that cannot start leaves the last ones as they were.
   RunReportWriter report;
   WorklistWriter worklist;
   try {
     // Opening a FIFO waits for its reader; a signal ends the wait, and the
     // run with it, before anything was begun.
     ThrowIfInterrupted();
-    if (!options.report.empty()) report.Open(options.report, options);
-    if (!options.worklist.empty()) worklist.Open(options.worklist);
+    if (!options.report.empty()) report.Open(options.report, options, job_settings.output_mode);
+    if (!options.worklist.empty()) worklist.Open(options.worklist, job_settings.output_mode);
   } catch (const FatalError& e) {
+    report.Discard();
+    worklist.Discard();
     if (const int signal_number = PendingInterruption()) EndBySignal(signal_number);
-    ScreenLines::ForStream(stderr).Line(std::string("korvanel: ") + e.what());
+    err.Line("korvanel: " + UnframedMessage(e.what()), kRed);
     return 2;
+  }
+  const bool with_report = report.IsOpen();
+  const bool with_worklist = worklist.IsOpen();
+  // Each job renders its setup's lists; what waits past the budget goes to
+  // one file for the run, made where scratch files go or else beside the
+  // worklist (it stays in memory if neither can hold it).
+  ListSpill spill(kListBudget);
+  if (with_report || with_worklist) {
+    const std::string& beside = with_worklist ? options.worklist : options.report;
+    const std::size_t slash = beside.rfind('/');
+    spill.Open({job_settings.scratch_base,
+                slash == std::string::npos ? "." : slash == 0 ? "/" : beside.substr(0, slash)});
+    job_settings.spill = &spill;
   }
 
   // A result lives from the end of its conversion until it is handed over.
@@ -212,6 +233,16 @@ int RunBatch(int argc, char** argv) {
   BatchTotals totals;
   std::size_t done_count = 0;
   std::string write_failure;
+  // A list whose write failed is given up, its failure told once.
+  auto write_list = [&](auto& list, auto&& add) {
+    if (!list.IsOpen()) return;
+    try {
+      add();
+    } catch (const FatalError& e) {
+      list.Discard();
+      if (write_failure.empty()) write_failure = UnframedMessage(e.what());
+    }
+  };
 
   auto work = [&](std::size_t i) {
     results[i] = std::make_unique<SetupResult>();
@@ -226,15 +257,23 @@ int RunBatch(int argc, char** argv) {
         r.message = plans[i].failure;
         break;
       case PlanAction::Convert:
-        r = ConvertSetup(setups[i].input, plans[i].output, options, job_settings, worklist.IsOpen(),
-                         progress_lines);
+        r = ConvertSetup(setups[i].input, plans[i].output, options, job_settings, with_worklist, progress_lines);
         break;
     }
     if (r.status == SetupStatus::Failed) failed = true;
+    r.items.Finish();
+    if (with_report) {
+      r.entry = SpilledText(&spill);
+      r.entry.Text() = SetupEntry(setups[i].input, plans[i].output, r);
+      r.entry.Finish();
+    }
   };
   auto stop = [&] { return PendingInterruption() != 0 || (options.fail_fast && failed); };
   auto done = [&](std::size_t i, bool started) {
-    if (!started) results[i] = std::make_unique<SetupResult>();
+    if (!started) {
+      results[i] = std::make_unique<SetupResult>();
+      if (with_report) results[i]->entry.Text() = SetupEntry(setups[i].input, plans[i].output, *results[i]);
+    }
     SetupResult& r = *results[i];
     const std::string& input = setups[i].input;
     const std::string& output = plans[i].output;
@@ -265,12 +304,8 @@ int RunBatch(int argc, char** argv) {
         if (verbose) show(info, input + ": not run");
         break;
     }
-    try {
-      if (worklist.IsOpen()) worklist.Add(input, r.items);
-      if (report.IsOpen()) report.Add(input, output, r);
-    } catch (const FatalError& e) {
-      if (write_failure.empty()) write_failure = e.what();
-    }
+    write_list(worklist, [&] { worklist.Add(r.items); });
+    write_list(report, [&] { report.Add(r.entry); });
     // What is written is let go: a batch of any size holds only its names.
     results[i].reset();
   };
@@ -279,12 +314,10 @@ int RunBatch(int argc, char** argv) {
   RunJobs(setups.size(), options.jobs, work, stop, done, tick);
   bar.Clear();
 
-  try {
-    if (worklist.IsOpen()) worklist.Close();
-    if (report.IsOpen()) report.Close(totals);
-  } catch (const FatalError& e) {
-    if (write_failure.empty()) write_failure = e.what();
-  }
+  // An interrupted run writes its lists too, the setups not reached
+  // "not-run".
+  write_list(worklist, [&] { worklist.Close(); });
+  write_list(report, [&] { report.Close(totals); });
   if (!write_failure.empty()) err.Line("korvanel: " + write_failure, kRed);
   if (options.verbosity != Verbosity::Quiet) info.Line(SummaryLine(totals));
 

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "batch/setup_walk.h"
+#include "batch/worklist.h"
 #include "driver/conversion.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
@@ -205,7 +206,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
              std::atomic<std::int64_t>* lines_read) {
   PrivateDirectory scratch(settings.scratch_base);
   QuietConsole console(lines_read);
-  NoteTally tally(keep_items, settings.scratch_base);
+  NoteTally tally(keep_items, input, settings.spill);
   const bool to_standard_output = output == "-";
   const std::string dir = to_standard_output ? scratch.path() : DirectoryOf(output);
   MadeDirectories made;

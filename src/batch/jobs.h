@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "batch/list_spill.h"
 #include "batch/options.h"
 #include "batch/setup_result.h"
 
@@ -16,6 +17,7 @@
 struct JobSettings {
   std::string scratch_base;  // where private scratch directories are made
   mode_t output_mode;        // the mode of a new output: 0666 less the umask
+  ListSpill* spill = nullptr;  // where the worklist's rows go past what memory holds
 };
 
 // Converts `input` into `output` on its own: the output is written under a

@@ -6,13 +6,6 @@
 
 namespace {
 
-TEST(RunReport, NamesThatAreNotUtf8AreReadAsLatin1) {
-  EXPECT_EQ("dept/survey.sps", ReportText("dept/survey.sps"));
-  EXPECT_EQ("\xc3\xa9t\xc3\xa9.sps", ReportText("\xc3\xa9t\xc3\xa9.sps")) << "valid UTF-8 is kept";
-  EXPECT_EQ("\xc3\xa9t\xc3\xa9.sps", ReportText("\xe9t\xe9.sps"));
-  EXPECT_EQ("\xc3\xbf\xc2\x80", ReportText("\xff\x80"));
-}
-
 TEST(RunReport, AnEntryReadsBackWithEveryField) {
   SetupResult r;
   r.status = SetupStatus::Converted;
@@ -31,14 +24,17 @@ TEST(RunReport, AnEntryReadsBackWithEveryField) {
   EXPECT_EQ(3, entry["action_needed"]);
   EXPECT_EQ(4, entry["information"]);
   EXPECT_FALSE(entry.contains("message")) << "only a failure has a message";
+}
 
+TEST(RunReport, NamesAndMessagesFollowTheNameRule) {
   SetupResult failed;
   failed.status = SetupStatus::Failed;
-  failed.message = "cannot open input file \xe9.sps: Permission denied";
-  auto failure = nlohmann::json::parse(SetupEntry("\xe9.sps", "\xc9.SPX", failed));
+  failed.message = "cannot open input file \xe9\\.sps: Permission denied";
+  auto failure = nlohmann::json::parse(SetupEntry("\xe9\\.sps", "\xc3\xbf\xff.SPX", failed));
   EXPECT_EQ("failed", failure["status"]);
-  EXPECT_EQ("cannot open input file \xc3\xa9.sps: Permission denied", failure["message"]);
-  EXPECT_EQ("\xc3\x89.SPX", failure["output"]);
+  EXPECT_EQ("\\xE9\\\\.sps", failure["input"]);
+  EXPECT_EQ("\xc3\xbf\\xFF.SPX", failure["output"]) << "valid UTF-8 kept, the byte 0xFF escaped";
+  EXPECT_EQ("cannot open input file \\xE9\\\\.sps: Permission denied", failure["message"]);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/worklist.h"
+#include "batch/list_spill.h"
 #include "driver/conversion.h"
 
 enum class SetupStatus { NotRun, Converted, Failed, Skipped };
@@ -18,7 +18,8 @@ struct SetupResult {
   std::int64_t action_needed = 0;
   std::int64_t information = 0;
   std::string message;          // for a failure: the file and the error; for a skip: why ("" the output exists)
-  SetupItems items;             // kept for the worklist until it has them
+  SpilledText items;            // the worklist's rows, rendered, until they are written
+  SpilledText entry;            // the report's entry, rendered, until it is written
 };
 
 // The status as the report names it.

@@ -1,12 +1,12 @@
 #include "batch/worklist.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "platform/fatal_error.h"
-#include "platform/text_files.h"
+#include "platform/name_text.h"
 
 namespace {
 
@@ -18,61 +18,116 @@ std::string_view WithoutFrame(std::string_view message) {
   return message.substr(first, last - first + 1);
 }
 
-// A row without its first field, and its line end.
-void AppendRowTail(std::string& rows, const WorkItem& item) {
-  rows += std::to_string(item.input_line);
-  rows += ',';
-  rows += std::to_string(item.output_line);
-  rows += ',';
-  rows += WorkItemKindName(item.kind);
-  rows += ',';
-  rows += CsvField(item.text);
-  rows += "\r\n";
+// The bytes that make a field quoted.
+constexpr std::array<bool, 256> kQuoted = [] {
+  std::array<bool, 256> quoted{};
+  for (unsigned char c : {',', '"', '\r', '\n'}) quoted[c] = true;
+  return quoted;
+}();
+
+// The word with each byte of `c`.
+constexpr std::uint64_t Repeated(unsigned char c) {
+  return 0x0101010101010101ULL * c;
+}
+
+// Not zero when a byte of `word` is zero.
+constexpr std::uint64_t HasZeroByte(std::uint64_t word) {
+  return (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+}
+
+// The position of the first byte that makes `field` quoted, or its size:
+// eight bytes a step, then the rest one at a time.
+std::size_t FirstQuoted(std::string_view field) {
+  std::size_t at = 0;
+  for (; at + 8 <= field.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, field.data() + at, 8);
+    if (HasZeroByte(word ^ Repeated(',')) | HasZeroByte(word ^ Repeated('"')) | HasZeroByte(word ^ Repeated('\r')) |
+        HasZeroByte(word ^ Repeated('\n'))) {
+      break;
+    }
+  }
+  while (at < field.size() && !kQuoted[static_cast<unsigned char>(field[at])]) ++at;
+  return at;
+}
+
+// A field a spreadsheet would take for a formula, or one that reads as a
+// field so marked: after any apostrophes, "=", "+", "-", "@", a tab or a
+// CR; "-" alone names standard input or output and is no formula.
+bool LooksLikeFormula(std::string_view field) {
+  if (field == "-") return false;
+  const std::size_t first = field.find_first_not_of('\'');
+  if (first == std::string_view::npos) return false;
+  switch (field[first]) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
 
-SpooledRows& SpooledRows::operator=(SpooledRows&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    fd_ = std::exchange(other.fd_, -1);
+void AppendCsvField(std::string& out, std::string_view field) {
+  const bool formula = LooksLikeFormula(field);
+  const std::size_t first = FirstQuoted(field);
+  if (first == field.size()) {
+    if (formula) out += '\'';
+    out.append(field);
+    return;
   }
-  return *this;
+  out += '"';
+  if (formula) out += '\'';
+  out.append(field.data(), first);
+  for (std::size_t i = first; i < field.size(); ++i) {
+    if (field[i] == '"') out += '"';
+    out += field[i];
+  }
+  out += '"';
 }
 
-void SpooledRows::Reset() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+std::string CsvField(std::string_view field) {
+  std::string out;
+  AppendCsvField(out, field);
+  return out;
 }
 
-void SpooledRows::Append(const std::string& dir, std::string_view rows) {
-  if (fd_ < 0) {
-    fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-      // A file system without unnamed files: a named one, removed at once.
-      std::string pattern = dir + "/.korvanel-rows-XXXXXX";
-      fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-      if (fd_ >= 0) ::unlink(pattern.c_str());
-    }
-    if (fd_ < 0) throw FatalError(FileFailureMessage("cannot make a file for the worklist in", dir, errno));
-  }
-  WriteWhole(fd_, rows, "cannot write the worklist's rows in", dir);
+NoteTally::NoteTally(bool keep_items, std::string_view setup, ListSpill* spill)
+    : keep_items_(keep_items), rows_(spill) {
+  if (!keep_items_) return;
+  AppendCsvField(setup_field_, NameText(setup));
+  setup_field_ += ',';
 }
 
 void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line, std::string_view text) {
   ++counts_[static_cast<int>(kind)];
   if (!keep_items_) return;
-  std::vector<WorkItem>& held = items_.held;
-  if (kind == NoteKind::SyntaxError) {
-    held.push_back({kind, input_line, output_line, std::string(WithoutFrame(text))});
-  } else {
-    held.push_back({kind, command_line_, output_line, std::string(text)});
-  }
-  if (held.size() < kHeldItems || spool_dir_.empty()) return;
-  std::string rows;
-  for (const WorkItem& item : held) AppendRowTail(rows, item);
-  items_.spooled.Append(spool_dir_, rows);
-  held.clear();
+  const bool error = kind == NoteKind::SyntaxError;
+  // The row's fields but the last, made in one piece.
+  char numbers[48];
+  char* end = std::to_chars(numbers, numbers + 24, error ? input_line : command_line_).ptr;
+  *end++ = ',';
+  end = std::to_chars(end, numbers + sizeof numbers - 1, output_line).ptr;
+  *end++ = ',';
+  const std::string_view kind_name = WorkItemKindName(kind);
+  std::string& rows = rows_.Text();
+  const std::size_t at = rows.size();
+  const std::size_t n = setup_field_.size() + static_cast<std::size_t>(end - numbers) + kind_name.size() + 1;
+  rows.resize_and_overwrite(at + n, [&](char* p, std::size_t) {
+    p = std::copy(setup_field_.begin(), setup_field_.end(), p + at);
+    p = std::copy(numbers, end, p);
+    p = std::copy(kind_name.begin(), kind_name.end(), p);
+    *p = ',';
+    return at + n;
+  });
+  AppendCsvField(rows, error ? WithoutFrame(text) : text);
+  rows += "\r\n";
+  rows_.Grown();
 }
 
 std::string_view WorkItemKindName(NoteKind kind) {
@@ -89,50 +144,7 @@ std::string_view WorkItemKindName(NoteKind kind) {
   return "";
 }
 
-std::string CsvField(std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
-  std::string quoted = "\"";
-  for (char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
-}
-
-void WorklistWriter::Open(const std::string& path) {
-  if (!file_.Open(path)) throw FatalError(FileFailureMessage("cannot create worklist", path, errno));
-  file_.WriteLine("setup,input_line,output_line,kind,text");
-}
-
-void WorklistWriter::Add(std::string_view setup, const SetupItems& items) {
-  const std::string name = CsvField(setup) + ",";
-  if (items.spooled.IsOpen()) {
-    // Rows end with CR LF, which no field holds: a line end inside a
-    // field would have ended its line of the setup.
-    char buffer[1 << 16];
-    bool row_begins = true;
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(items.spooled.Descriptor(), buffer, sizeof buffer, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw FatalError(FileFailureMessage("cannot read the rows of", std::string(setup), errno));
-      if (n == 0) break;
-      at += n;
-      std::string_view block(buffer, static_cast<std::size_t>(n));
-      while (!block.empty()) {
-        if (row_begins) file_.Write(name);
-        const std::size_t end = block.find('\n');
-        row_begins = end != std::string_view::npos;
-        const std::size_t take = row_begins ? end + 1 : block.size();
-        file_.Write(block.substr(0, take));
-        block.remove_prefix(take);
-      }
-    }
-  }
-  std::string rows;
-  for (const WorkItem& item : items.held) {
-    rows = name;
-    AppendRowTail(rows, item);
-    file_.Write(rows);
-  }
+void WorklistWriter::Open(const std::string& path, mode_t mode) {
+  file_.Open(path, "worklist", mode);
+  file_.Writer().WriteLine("setup,input_line,output_line,kind,text");
 }

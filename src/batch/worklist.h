@@ -1,93 +1,68 @@
 // The worklist: every syntax error and item of advice of a batch, as CSV rows a person works through.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
+#include "batch/list_file.h"
+#include "batch/list_spill.h"
 #include "core/conversion_notes.h"
-#include "platform/text_files.h"
 
-// One item of a conversion.
-struct WorkItem {
-  NoteKind kind;
-  std::int64_t input_line;   // the offending line; for advice the first line of its command
-  std::int64_t output_line;  // the banner of an error, the first line of an item of advice
-  std::string text;          // an error's message without blanks and asterisks around it; an item's first line
-};
-
-// The worklist rows of one setup that did not stay in memory, without
-// their first field (the setup), each ended by CR LF, in a file without a
-// name that lives as long as this.
-class SpooledRows {
- public:
-  SpooledRows() = default;
-  SpooledRows(SpooledRows&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  SpooledRows& operator=(SpooledRows&& other) noexcept;
-  ~SpooledRows() { Reset(); }
-  bool IsOpen() const { return fd_ >= 0; }
-  int Descriptor() const { return fd_; }
-  // Adds rows, making the file in `dir` first; a failure throws FatalError.
-  void Append(const std::string& dir, std::string_view rows);
-
- private:
-  void Reset() noexcept;
-  int fd_ = -1;
-};
-
-// The items of one setup, for the worklist: the first ones spooled, the
-// rest in memory.
-struct SetupItems {
-  SpooledRows spooled;
-  std::vector<WorkItem> held;
-};
-
-// Counts the items of one conversion by kind and, when asked to, keeps
-// them: a bounded number in memory, the others spooled to a file in
-// `spool_dir`, so that a setup of any number of items is kept in bounded
-// memory.
+// Counts the items of one conversion by kind and, when asked to, renders
+// them as the worklist's rows of `setup`, in a text that spills to
+// `spill` as it grows, so that a setup of any number of items is kept in
+// bounded memory (without a spill, the rows stay in memory).
 class NoteTally : public ConversionNotes {
  public:
-  explicit NoteTally(bool keep_items, std::string spool_dir = {})
-      : keep_items_(keep_items), spool_dir_(std::move(spool_dir)) {}
+  explicit NoteTally(bool keep_items, std::string_view setup = {}, ListSpill* spill = nullptr);
 
   void CommandBegins(std::int64_t line_no) override { command_line_ = line_no; }
   void Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line, std::string_view text) override;
 
   std::int64_t Count(NoteKind kind) const { return counts_[static_cast<int>(kind)]; }
-  SetupItems& Items() { return items_; }
+  // The rows rendered so far, each ended by CR LF.
+  SpilledText& Items() { return rows_; }
 
  private:
-  static constexpr std::size_t kHeldItems = 1024;
-
   bool keep_items_;
-  std::string spool_dir_;
+  std::string setup_field_;  // the first field of every row, and its comma
   std::int64_t command_line_ = 0;
   std::int64_t counts_[4] = {};
-  SetupItems items_;
+  SpilledText rows_;
 };
 
 // The kind's name in the worklist: "syntax-error", "warning", "action" or
 // "information".
 std::string_view WorkItemKindName(NoteKind kind);
 
-// A field as RFC 4180 has it: quoted when it holds a comma, a quote, a CR or
-// a LF, with each quote doubled.
+// Adds `field` to `out` as CSV: quoted as RFC 4180 has it when it holds a
+// comma, a quote, a CR or a LF, each quote doubled; and, lest a spreadsheet
+// take it for a formula, with an apostrophe before it (inside the quotes)
+// when it begins with "=", "+", "-", "@", a tab or a CR, after any
+// apostrophes it begins with; the field "-" alone is kept. A reader
+// removes one apostrophe from a field that begins with apostrophes and then
+// one of those characters: no two fields are written alike.
+void AppendCsvField(std::string& out, std::string_view field);
 std::string CsvField(std::string_view field);
 
-// Writes the worklist file: the header line first, then rows as they come,
-// each line ended by CR LF. Failures throw FatalError naming the file.
+// Writes the worklist file: the header line first, then each setup's rows
+// as they come, under a temporary name until Close (ListFile). Failures
+// throw FatalError naming the file.
 class WorklistWriter {
  public:
-  // Creates `path` and writes the header line.
-  void Open(const std::string& path);
+  // Creates the file for `path`, of `mode`, and writes the header line.
+  void Open(const std::string& path, mode_t mode);
   bool IsOpen() const { return file_.IsOpen(); }
-  // The rows of one setup's items.
-  void Add(std::string_view setup, const SetupItems& items);
-  void Close() { file_.Close(); }
+  // The rows of one setup, as NoteTally rendered them.
+  void Add(const SpilledText& rows) { rows.WriteTo(file_.Writer()); }
+  // The worklist is whole: it is put at its name.
+  void Close() { file_.Commit(); }
+  // The worklist is given up: its name keeps what it held.
+  void Discard() noexcept { file_.Discard(); }
 
  private:
-  LineWriter file_;
+  ListFile file_;
 };

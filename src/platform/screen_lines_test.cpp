@@ -13,9 +13,9 @@ namespace {
 
 // What `write` puts on a stream of the given kind.
 template <typename Write>
-std::string Written(bool terminal, bool colour, Write write) {
+std::string Written(ScreenKind kind, Write write) {
   std::FILE* f = std::tmpfile();
-  write(ScreenLines(f, terminal, colour));
+  write(ScreenLines(f, kind));
   std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
   std::rewind(f);
   text.resize(std::fread(text.data(), 1, text.size(), f));
@@ -23,12 +23,37 @@ std::string Written(bool terminal, bool colour, Write write) {
   return text;
 }
 
-TEST(ScreenLines, ATerminalGetsColourAndSafeBytesAPipeTheBytesAsTheyAre) {
-  auto line = [](const ScreenLines& s) { s.Line("a\x1b[2Jb.sps: failed", kRed); };
-  EXPECT_EQ("\x1b[31ma.[2Jb.sps: failed\x1b[0m\n", Written(true, true, line));
-  EXPECT_EQ("a.[2Jb.sps: failed\n", Written(true, false, line)) << "NO_COLOR";
-  EXPECT_EQ("a\x1b[2Jb.sps: failed\n", Written(false, false, line));
-  EXPECT_EQ("plain\n", Written(true, true, [](const ScreenLines& s) { s.Line("plain"); }));
+constexpr ScreenKind kPipe = {};
+constexpr ScreenKind kColourUtf8 = {.terminal = true, .colour = true, .utf8 = true};
+constexpr ScreenKind kUtf8 = {.terminal = true, .colour = false, .utf8 = true};
+constexpr ScreenKind kAscii = {.terminal = true, .colour = false, .utf8 = false};
+
+TEST(ScreenLines, NamesAreShownAsTheListsWriteThemAndAsTheTerminalCanShowThem) {
+  struct Case {
+    std::string text;
+    std::string pipe, utf8_terminal, other_terminal;
+  };
+  const Case cases[] = {
+      {"plain.sps: failed", "plain.sps: failed", "plain.sps: failed", "plain.sps: failed"},
+      {"\xe2\x82\xac" "uro-\xe6\x97\xa5\xe6\x9c\xac.sps", "\xe2\x82\xac" "uro-\xe6\x97\xa5\xe6\x9c\xac.sps",
+       "\xe2\x82\xac" "uro-\xe6\x97\xa5\xe6\x9c\xac.sps", "\\xE2\\x82\\xACuro-\\xE6\\x97\\xA5\\xE6\\x9C\\xAC.sps"},
+      {"a\x1b[2Jb\nc.sps", "a\\x1B[2Jb\\x0Ac.sps", "a\\x1B[2Jb\\x0Ac.sps", "a\\x1B[2Jb\\x0Ac.sps"},
+      {"\xc2\x9b" "2J \xff \\", "\\xC2\\x9B2J \\xFF \\\\", "\\xC2\\x9B2J \\xFF \\\\", "\\xC2\\x9B2J \\xFF \\\\"},
+  };
+  for (const Case& c : cases) {
+    auto line = [&](const ScreenLines& s) { s.Line(c.text); };
+    EXPECT_EQ(c.pipe + "\n", Written(kPipe, line)) << c.text;
+    EXPECT_EQ(c.utf8_terminal + "\n", Written(kUtf8, line)) << c.text;
+    EXPECT_EQ(c.other_terminal + "\n", Written(kAscii, line)) << c.text;
+  }
+  EXPECT_EQ("\x1b[31ma.sps: failed\x1b[0m\n", Written(kColourUtf8, [](const ScreenLines& s) { s.Line("a.sps: failed", kRed); }));
+  EXPECT_EQ("a.sps: failed\n", Written(kUtf8, [](const ScreenLines& s) { s.Line("a.sps: failed", kRed); })) << "NO_COLOR";
+  EXPECT_EQ("plain\n", Written(kColourUtf8, [](const ScreenLines& s) { s.Line("plain"); }));
+}
+
+TEST(ScreenLines, TheLocaleNamesUtf8InAnyCase) {
+  for (const char* value : {"en_US.UTF-8", "C.utf8", "de_DE.utf-8@euro", "UTF-8"}) EXPECT_TRUE(NamesUtf8(value)) << value;
+  for (const char* value : {"C", "POSIX", "en_US.ISO-8859-1", "en_US", "utf"}) EXPECT_FALSE(NamesUtf8(value)) << value;
 }
 
 TEST(ScreenLines, TheRowIsDrawnOnATerminalOnly) {
@@ -36,8 +61,8 @@ TEST(ScreenLines, TheRowIsDrawnOnATerminalOnly) {
     s.Row("[##..] 2/4 setups");
     s.ClearRow();
   };
-  EXPECT_EQ("\r[##..] 2/4 setups\x1b[K\r\x1b[K", Written(true, true, rows));
-  EXPECT_EQ("", Written(false, false, rows));
+  EXPECT_EQ("\r[##..] 2/4 setups\x1b[K\r\x1b[K", Written(kColourUtf8, rows));
+  EXPECT_EQ("", Written(kPipe, rows));
 }
 
 // What ForStream's lines in red show on a terminal with NO_COLOR as given
