@@ -47,18 +47,15 @@ int main(int argc, char** argv) {
   const bool on_terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
   std::unique_ptr<Console> console = on_terminal ? MakeTerminalConsole() : MakePlainConsole();
   LineReader input;
-  LineWriter output;
   ConversionState s;
   s.console = console.get();
   s.input = &input;
-  s.output = &output;
   try {
     RunDialogue(s);
     InterruptionWatch watch;
     StartConversion(s);
   } catch (const Interrupted& e) {
-    // The run did not come to its end: nothing of it is left behind.
-    s.scratch.RemoveAll();
+    // The conversion has removed what it began.
     console->Restore();
     EndBySignal(e.signal_number());
   } catch (const FatalError& e) {

@@ -195,9 +195,17 @@ void RunDialogue(ConversionState& s) {
 }
 
 void StartConversion(ConversionState& s) {
-  s.scratch.LockDirectory(s.scratch_dir);
-  if (CreateDosFile(s.scratch_dir, s.dialogue.OUT_FILE, *s.output) != 0) {
-    throw FatalError(FileFailureMessage("cannot create output file", s.dialogue.OUT_FILE, errno));
-  }
-  RunConversion(s);
+  ConversionFiles files;
+  files.input = s.input;
+  files.input_name = s.dialogue.IN_FILE;
+  files.output_name = s.dialogue.OUT_FILE;
+  files.make_output = [&s](LineWriter& output) {
+    if (CreateDosFile(s.scratch_dir, s.dialogue.OUT_FILE, output) != 0) {
+      throw FatalError(FileFailureMessage("cannot create output file", s.dialogue.OUT_FILE, errno));
+    }
+  };
+  files.scratch_dir = s.scratch_dir;
+  const ConversionAnswers answers{std::string(OutputStyleText(s.answers.OUTPUT_STYLE)), s.answers.BLANKS_AS,
+                                  std::string(MissingModeText(s.answers.MISSING_MODE))};
+  ConvertFile(files, *s.console, answers);
 }

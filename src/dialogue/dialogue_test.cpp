@@ -75,12 +75,10 @@ class DialogueTest : public ::testing::Test {
     {
       std::unique_ptr<Console> console = MakePlainConsole(in, out);
       LineReader input;
-      LineWriter output;
       state_ = std::make_unique<ConversionState>();
       ConversionState& s = *state_;
       s.console = console.get();
       s.input = &input;
-      s.output = &output;
       s.scratch_dir = dir_.string();
       failure_.clear();
       try {

@@ -101,11 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ScriptedConsole console(std::move(answers));
   LineReader input;
-  LineWriter output;
   ConversionState s;
   s.console = &console;
   s.input = &input;
-  s.output = &output;
   s.scratch_dir = dir;
   bool converted = false;
   try {
