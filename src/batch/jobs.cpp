@@ -59,13 +59,6 @@ class QuietConsole : public ProgressDisplay {
   std::int64_t added_ = 0;
 };
 
-// "*** text ***" -> "text": the batch's lines carry no frame.
-std::string Unframed(std::string message) {
-  if (message.starts_with("*** ")) message.erase(0, 4);
-  if (message.ends_with(" ***")) message.erase(message.size() - 4);
-  return message;
-}
-
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -258,7 +251,7 @@ SetupResult ConvertSetup(const std::string& input, const std::string& output, co
   } catch (const FatalError& e) {
     result = SetupResult{};
     result.status = SetupStatus::Failed;
-    result.message = Unframed(e.what());
+    result.message = e.what();
   } catch (const std::bad_alloc&) {
     result = SetupResult{};
     result.status = SetupStatus::Failed;

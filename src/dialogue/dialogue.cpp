@@ -31,7 +31,7 @@ constexpr std::string_view kEqualNames = "*** Output file name equal to input fi
 constexpr std::string_view kBlanksPrompt = "    a specific, UNIQUE value, e.g. 0? Enter value or nothing for SYSMIS: ";
 static_assert(kBlanksPrompt.size() == 73, "\"sysmis\" goes into column 74, directly behind the prompt");
 constexpr int kSysmisColumn = 74;
-constexpr const char* kInputEnded = "*** Input ended before the dialogue was answered: run ended ***";
+constexpr const char* kInputEnded = "Input ended before the dialogue was answered: run ended";
 
 void ShowLine(ConversionState& s, std::string_view text) {
   s.console->Write(text);

@@ -19,7 +19,7 @@ inline ConversionCounts ConvertPaths(const std::string& input_path, const std::s
   if (!input.Open(input_path)) throw FatalError(FileFailureMessage("cannot open input file", input_path, errno));
   // Creating the output empties it: never when it is the setup itself.
   if (IsSameFile(input_path, output_path)) {
-    throw FatalError("*** output file " + output_path + " is the input file " + input_path + " ***");
+    throw FatalError("output file " + output_path + " is the input file " + input_path);
   }
   ConversionFiles files;
   files.input = &input;

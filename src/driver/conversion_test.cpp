@@ -55,9 +55,8 @@ std::string FailureOf(const std::string& in, const std::string& out, const std::
 
 TEST(ConversionFailureTest, FullDiskEndsTheRunNamingTheError) {
   fs::path in = WriteSetup("conversion_full.sps", std::string(20000, 'C') + "\nRUN NAME       X\n");
-  std::string message = FailureOf(in.string(), "/dev/full");
-  EXPECT_NE(std::string::npos, message.find("No space left on device")) << message;
-  EXPECT_NE(std::string::npos, message.find("/dev/full")) << message;
+  // Made without the frame the dialogue shows it in.
+  EXPECT_EQ("cannot write /dev/full: No space left on device", FailureOf(in.string(), "/dev/full"));
 }
 
 // A run that a failure ends leaves no output that could pass for a whole
@@ -419,7 +418,7 @@ TEST_F(PlantedNameTest, ScratchNameThatIsNotTheRunsOwnFileEndsTheRun) {
     }
     const auto type = fs::symlink_status(scratch).type();
     const std::string message = FailureOf((dir_ / "setup.sps").string(), (dir_ / "out.spx").string(), dir_.string());
-    EXPECT_EQ("*** scratch file " + scratch.string() + " " + c.why + " ***", message) << name;
+    EXPECT_EQ("scratch file " + scratch.string() + " " + c.why, message) << name;
     EXPECT_EQ(type, fs::symlink_status(scratch).type()) << name << ": the planted name was changed";
     EXPECT_EQ(kVictim, Contents(victim_)) << name;
     EXPECT_FALSE(fs::exists(elsewhere)) << name << ": a file was made through the link";

@@ -38,7 +38,7 @@ namespace {
 
 constexpr std::size_t kMostAnswers = 64;
 constexpr std::size_t kAnswerKeep = 4096;
-constexpr std::string_view kInputEnded = "*** Input ended before the dialogue was answered: run ended ***";
+constexpr std::string_view kInputEnded = "Input ended before the dialogue was answered: run ended";
 
 const fs::path& Dir() {
   static const PrivateDirectory dir("korvanel-dialogue-fuzz");
