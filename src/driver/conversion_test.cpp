@@ -162,8 +162,9 @@ TEST(ConversionEntryTest, ConversionShowsItsRunOnADisplayAlone) {
   EXPECT_EQ(2, counts.syntax_errors);
   EXPECT_EQ(counts.lines_read, display.row.line_no);
   EXPECT_EQ(counts.lines_written, display.row.count);
-  EXPECT_EQ("=== Processing input file " + in.string() + "......please wait and see......\n<row " + display.row.Render() +
-                ">\n*** Number of syntax errors encountered: 2 ; correct them, see output.\n=== End of program ===\n",
+  EXPECT_EQ("=== Processing input file " + in.string() + "......please wait and see......\n" +
+                "<row " + display.row.Render() + ">\n" +
+                "*** Number of syntax errors encountered: 2 ; correct them, see output.\n=== End of program ===\n",
             display.screen);
 }
 
@@ -195,7 +196,8 @@ TEST(ConversionEntryTest, OutputOnADescriptorIsTheCallers) {
     } else {
       EXPECT_EQ(3, ConvertFile(files, display, ConversionAnswers{}).lines_read);
       EXPECT_NE(std::string::npos, Contents(out).find("\r\ntitle X\r\n")) << Contents(out);
-      EXPECT_NE(std::string::npos, quiet.Transcript().find("=== Processing input file SETUP......")) << quiet.Transcript();
+      const std::string& screen = quiet.Transcript();
+      EXPECT_NE(std::string::npos, screen.find("=== Processing input file SETUP......")) << screen;
     }
     EXPECT_NE(-1, ::fcntl(out_fd, F_GETFD)) << "the output's descriptor was closed";
     ::close(in_fd);
