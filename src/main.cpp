@@ -17,10 +17,12 @@
 
 namespace {
 
-// Ends a run that a failure stopped: the message on the screen, unless the
-// screen is where standard error goes anyway, then the terminal given back,
-// then the message on standard error.
-int EndWithFailure(Console& console, bool on_terminal, const std::string& message) {
+// Ends a run that a failure stopped: the message, framed as the dialogue
+// shows its messages, on the screen, unless the screen is where standard
+// error goes anyway, then the terminal given back, then the message on
+// standard error.
+int EndWithFailure(Console& console, bool on_terminal, const std::string& what) {
+  const std::string message = "*** " + what + " ***";
   if (!on_terminal || !::isatty(STDERR_FILENO)) {
     try {
       // On a row of its own, below the question or the progress row.
@@ -47,28 +49,24 @@ int main(int argc, char** argv) {
   const bool on_terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
   std::unique_ptr<Console> console = on_terminal ? MakeTerminalConsole() : MakePlainConsole();
   LineReader input;
-  LineWriter output;
   ConversionState s;
   s.console = console.get();
   s.input = &input;
-  s.output = &output;
   try {
     RunDialogue(s);
     InterruptionWatch watch;
     StartConversion(s);
   } catch (const Interrupted& e) {
-    // The run did not come to its end: nothing of it is left behind.
-    s.scratch.RemoveAll();
+    // The conversion has removed what it began.
     console->Restore();
     EndBySignal(e.signal_number());
-  } catch (const FatalError& e) {
-    return EndWithFailure(*console, on_terminal, e.what());
   } catch (const std::exception& e) {
-    return EndWithFailure(*console, on_terminal, std::string("*** ") + e.what() + " ***");
+    // A console or file failure (FatalError), or any other the library throws.
+    return EndWithFailure(*console, on_terminal, e.what());
   } catch (...) {
     // Nothing in the program throws anything else; should it ever, the
     // terminal is still given back.
-    return EndWithFailure(*console, on_terminal, "*** unexpected failure: run ended ***");
+    return EndWithFailure(*console, on_terminal, "unexpected failure: run ended");
   }
   console->Restore();
   return 0;

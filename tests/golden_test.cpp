@@ -21,7 +21,7 @@
 
 #include <unistd.h>
 
-#include "driver/conversion.h"
+#include "driver/conversion_harness.h"
 #include "platform/scripted_console.h"
 #include "test_files.h"
 
@@ -81,7 +81,7 @@ TEST_P(GoldenCase, ConvertsByteForByte) {
   ScriptedConsole console;
   ConversionAnswers answers;
   if (fs::exists(dir / "answers")) answers = ReadAnswers(dir / "answers");
-  ConvertFile((work / "setup.sps").string(), (work / "output.spx").string(), work.string(), console, answers);
+  ConvertPaths((work / "setup.sps").string(), (work / "output.spx").string(), work.string(), console, answers);
 
   std::string got = ReadAll(work / "output.spx");
   std::string want = WithCrLf(ReadAll(dir / "expected.spx"));

@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A batch conversion shows nothing; it only follows the count of lines read.
-class QuietConsole : public Console {
+class QuietConsole : public ProgressDisplay {
  public:
   explicit QuietConsole(std::atomic<std::int64_t>* lines_read) : lines_read_(lines_read) {}
   ~QuietConsole() override {
@@ -42,15 +42,6 @@ class QuietConsole : public Console {
   }
   void Write(std::string_view) override {}
   void NewLine() override {}
-  void WriteAtColumn(int, std::string_view) override {}
-  int CurrentRow() const override { return 1; }
-  int CurrentColumn() const override { return 1; }
-  void WriteAt(int, int, std::string_view) override {}
-  bool ReadLine(std::string&) override { return false; }
-  bool ReadKey(std::string&) override { return false; }
-  void Beep() override {}
-  void Clear() override {}
-  void SetColours(int, int) override {}
   // Added to the shared count in steps, so that the jobs seldom meet there.
   void ShowLineNumber(std::int64_t line_no) override {
     line_no_ = line_no;
@@ -68,13 +59,6 @@ class QuietConsole : public Console {
   std::int64_t line_no_ = 0;
   std::int64_t added_ = 0;
 };
-
-// "*** text ***" -> "text": the batch's lines carry no frame.
-std::string Unframed(std::string message) {
-  if (message.starts_with("*** ")) message.erase(0, 4);
-  if (message.ends_with(" ***")) message.erase(message.size() - 4);
-  return message;
-}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -223,8 +207,16 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
     }
   }
   TemporaryOutput& temporary = *made_output;
-  result.counts =
-      ConvertFile(source.fd(), input, temporary.fd(), output, scratch.path(), console, options.answers, &tally);
+  LineReader setup;
+  setup.Attach(source.fd(), input);
+  ConversionFiles files;
+  files.input = &setup;
+  files.input_name = input;
+  files.output_name = output;
+  files.make_output = [&](LineWriter& writer) { writer.Attach(temporary.fd(), output); };
+  files.scratch_dir = scratch.path();
+  files.private_scratch = true;
+  result.counts = ConvertFile(files, console, options.answers, &tally);
   if (to_standard_output) {
     CopyToStandardOutput(temporary.fd(), output);
   } else {
@@ -260,7 +252,7 @@ SetupResult ConvertSetup(const std::string& input, const std::string& output, co
   } catch (const FatalError& e) {
     result = SetupResult{};
     result.status = SetupStatus::Failed;
-    result.message = Unframed(e.what());
+    result.message = e.what();
   } catch (const std::bad_alloc&) {
     result = SetupResult{};
     result.status = SetupStatus::Failed;

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "driver/conversion.h"
+#include "driver/conversion_harness.h"
 #include "platform/scripted_console.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +28,7 @@ std::vector<std::string> Convert(const std::vector<std::string>& setup) {
     for (const auto& l : setup) out << l << "\n";
   }
   ScriptedConsole console;
-  ConvertFile((dir / "setup.sps").string(), (dir / "output.spx").string(), dir.string(), console,
+  ConvertPaths((dir / "setup.sps").string(), (dir / "output.spx").string(), dir.string(), console,
               ConversionAnswers{});
   std::ifstream in(dir / "output.spx", std::ios::binary);
   std::stringstream text;

@@ -10,6 +10,7 @@
 #include "platform/text_files.h"
 
 class Console;
+class ProgressDisplay;
 class ConversionNotes;
 
 // Class of the character last examined by the scanner.
@@ -227,7 +228,8 @@ struct DialogueFields {
 // the setup's own record holds -1).
 struct ConversionState {
   // --- The outside world -------------------------------------------------
-  Console* console = nullptr;
+  Console* console = nullptr;          // the dialogue's screen and keyboard
+  ProgressDisplay* display = nullptr;  // what the conversion shows: its messages and progress row
   LineReader* input = nullptr;   // file 1, the setup
   LineWriter* output = nullptr;  // file 2, the converted setup
   ScratchFile scratch;           // file 3, the one scratch file open at a time

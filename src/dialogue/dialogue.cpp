@@ -31,7 +31,7 @@ constexpr std::string_view kEqualNames = "*** Output file name equal to input fi
 constexpr std::string_view kBlanksPrompt = "    a specific, UNIQUE value, e.g. 0? Enter value or nothing for SYSMIS: ";
 static_assert(kBlanksPrompt.size() == 73, "\"sysmis\" goes into column 74, directly behind the prompt");
 constexpr int kSysmisColumn = 74;
-constexpr const char* kInputEnded = "*** Input ended before the dialogue was answered: run ended ***";
+constexpr const char* kInputEnded = "Input ended before the dialogue was answered: run ended";
 
 void ShowLine(ConversionState& s, std::string_view text) {
   s.console->Write(text);
@@ -195,9 +195,17 @@ void RunDialogue(ConversionState& s) {
 }
 
 void StartConversion(ConversionState& s) {
-  s.scratch.LockDirectory(s.scratch_dir);
-  if (CreateDosFile(s.scratch_dir, s.dialogue.OUT_FILE, *s.output) != 0) {
-    throw FatalError(FileFailureMessage("cannot create output file", s.dialogue.OUT_FILE, errno));
-  }
-  RunConversion(s);
+  ConversionFiles files;
+  files.input = s.input;
+  files.input_name = s.dialogue.IN_FILE;
+  files.output_name = s.dialogue.OUT_FILE;
+  files.make_output = [&s](LineWriter& output) {
+    if (CreateDosFile(s.scratch_dir, s.dialogue.OUT_FILE, output) != 0) {
+      throw FatalError(FileFailureMessage("cannot create output file", s.dialogue.OUT_FILE, errno));
+    }
+  };
+  files.scratch_dir = s.scratch_dir;
+  const ConversionAnswers answers{std::string(OutputStyleText(s.answers.OUTPUT_STYLE)), s.answers.BLANKS_AS,
+                                  std::string(MissingModeText(s.answers.MISSING_MODE))};
+  ConvertFile(files, *s.console, answers);
 }

@@ -41,6 +41,7 @@ std::string ReadAllowedKey(ConversionState& s, std::string_view allowed);
 // set: ShowBanner and the five questions.
 void RunDialogue(ConversionState& s);
 
-// Creates file 2 (OUT_FILE) and runs the conversion; a failure to create it
-// throws FatalError naming the error.
+// Runs the conversion of file 1 (IN_FILE, open) into file 2 (OUT_FILE,
+// created once the scratch directory is locked) on the answers asked; a
+// failure to create the output throws FatalError naming the error.
 void StartConversion(ConversionState& s);

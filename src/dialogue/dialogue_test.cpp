@@ -40,7 +40,7 @@ const char* const kOverwrite = "\a*** File already exists! Do you want to overwr
 const char* const kBlanksQuestion =
     "--- Do you want to interprete blanks in data as system missing or as\n"
     "    a specific, UNIQUE value, e.g. 0? Enter value or nothing for SYSMIS: ";
-const char* const kInputEnded = "*** Input ended before the dialogue was answered: run ended ***";
+const char* const kInputEnded = "Input ended before the dialogue was answered: run ended";
 
 // A screen row with texts placed at 1-based columns.
 std::string Row(const std::vector<std::pair<int, std::string>>& items) {
@@ -75,12 +75,10 @@ class DialogueTest : public ::testing::Test {
     {
       std::unique_ptr<Console> console = MakePlainConsole(in, out);
       LineReader input;
-      LineWriter output;
       state_ = std::make_unique<ConversionState>();
       ConversionState& s = *state_;
       s.console = console.get();
       s.input = &input;
-      s.output = &output;
       s.scratch_dir = dir_.string();
       failure_.clear();
       try {
@@ -349,7 +347,7 @@ TEST_F(DialogueTest, OutputThatCannotBeCreatedEndsTheRunNamingTheError) {
   // lies in a directory that does not exist.
   fs::create_symlink(dir_ / "missing" / "new.spx", dir_ / "new.spx");
   Run("survey.sps\nnew.spx\ny\n\n\n\n");
-  EXPECT_EQ("*** cannot create output file NEW.SPX: No such file or directory ***", failure_);
+  EXPECT_EQ("cannot create output file NEW.SPX: No such file or directory", failure_);
 }
 
 }  // namespace

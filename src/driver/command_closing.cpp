@@ -122,7 +122,7 @@ void FinishInput(ConversionState& s) {
   s.input->Close();
   s.output->Close();
 
-  Console& con = *s.console;
+  ProgressDisplay& con = *s.display;
   con.FinishProgressRow();
   con.NewLine();
   if (s.closing.ERRORS_TOTAL > 0) {

@@ -1,12 +1,9 @@
 #include "driver/conversion.h"
 
-#include <cerrno>
-
 #include "core/vocabulary.h"
 #include "driver/line_loop.h"
 #include "output/output_writer.h"
 #include "platform/console.h"
-#include "platform/fatal_error.h"
 
 using namespace std::string_view_literals;
 
@@ -65,8 +62,8 @@ void RunConversion(ConversionState& s) {
   s.scratch.Protect(s.input->Descriptor());
   s.scratch.Protect(s.output->Descriptor());
   try {
-    s.console->Write("=== Processing input file " + ScreenSafeText(s.dialogue.IN_FILE) + "......please wait and see......");
-    s.console->NewLine();
+    s.display->Write("=== Processing input file " + ScreenSafeText(s.dialogue.IN_FILE) + "......please wait and see......");
+    s.display->NewLine();
     WriteHeaderLines(s);
     RunLineLoop(s);
   } catch (...) {
@@ -81,52 +78,21 @@ void RunConversion(ConversionState& s) {
   s.scratch.Release();
 }
 
-namespace {
-
-// Runs the conversion between two open files; the scratch directory is locked.
-ConversionCounts ConvertOpenFiles(ConversionState& s, LineReader& input, LineWriter& output,
-                                  const std::string& input_name, const std::string& output_name,
-                                  const std::string& scratch_dir, Console& console,
-                                  const ConversionAnswers& answers, ConversionNotes* notes) {
-  s.console = &console;
-  s.input = &input;
+ConversionCounts ConvertFile(const ConversionFiles& files, ProgressDisplay& display,
+                             const ConversionAnswers& answers, ConversionNotes* notes) {
+  ConversionState s;
+  if (files.private_scratch) s.scratch.UsePrivateDirectory();
+  s.scratch.LockDirectory(files.scratch_dir);
+  LineWriter output;
+  files.make_output(output);
+  s.display = &display;
+  s.input = files.input;
   s.output = &output;
-  s.scratch_dir = scratch_dir;
+  s.scratch_dir = files.scratch_dir;
   s.notes = notes;
-  s.dialogue.IN_FILE = input_name;
-  s.dialogue.OUT_FILE = output_name;
+  s.dialogue.IN_FILE = files.input_name;
+  s.dialogue.OUT_FILE = files.output_name;
   ApplyAnswers(s, answers);
   RunConversion(s);
   return {s.loop.LINE_NO, s.out.LINES_OUT, s.closing.ERRORS_TOTAL};
-}
-
-}  // namespace
-
-ConversionCounts ConvertFile(const std::string& input_path, const std::string& output_path,
-                             const std::string& scratch_dir, Console& console, const ConversionAnswers& answers,
-                             ConversionNotes* notes) {
-  LineReader input;
-  LineWriter output;
-  if (!input.Open(input_path)) throw FatalError(FileFailureMessage("cannot open input file", input_path, errno));
-  // Creating the output empties it: never when it is the setup itself.
-  if (IsSameFile(input_path, output_path)) {
-    throw FatalError("*** output file " + output_path + " is the input file " + input_path + " ***");
-  }
-  ConversionState s;
-  s.scratch.LockDirectory(scratch_dir);
-  if (!output.Open(output_path)) throw FatalError(FileFailureMessage("cannot create output file", output_path, errno));
-  return ConvertOpenFiles(s, input, output, input_path, output_path, scratch_dir, console, answers, notes);
-}
-
-ConversionCounts ConvertFile(int input_fd, const std::string& input_name, int output_fd,
-                             const std::string& output_name, const std::string& scratch_dir, Console& console,
-                             const ConversionAnswers& answers, ConversionNotes* notes) {
-  LineReader input;
-  LineWriter output;
-  input.Attach(input_fd, input_name);
-  ConversionState s;
-  s.scratch.UsePrivateDirectory();
-  s.scratch.LockDirectory(scratch_dir);
-  output.Attach(output_fd, output_name);
-  return ConvertOpenFiles(s, input, output, input_name, output_name, scratch_dir, console, answers, notes);
 }

@@ -1,12 +1,13 @@
 // One whole conversion: header lines, the line loop and the end of input.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/conversion_state.h"
 
-class Console;
+class ProgressDisplay;
 class ConversionNotes;
 
 // The program's name, version and date, as the banner and the header show them.
@@ -42,7 +43,7 @@ void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers);
 // Writes the header lines at the top of file 2 and sets BLANK_VALUE.
 void WriteHeaderLines(ConversionState& s);
 
-// Runs the conversion on the open files of `s` (input, output, console,
+// Runs the conversion on the open files of `s` (input, output, display,
 // scratch directory and answers set): resets the counters, shows the
 // processing line, writes the header lines, runs the line loop and the end
 // of input, which closes both files. Whatever ends the run before it has
@@ -59,21 +60,28 @@ struct ConversionCounts {
   std::int64_t syntax_errors = 0;
 };
 
-// Converts the setup at `input_path` into `output_path` without a dialogue:
-// opens both files and runs the conversion, telling `notes` (when not null)
-// of every syntax error and item of advice. A file failure throws
-// FatalError, with the output left closed (and removed when the conversion
-// had begun).
-ConversionCounts ConvertFile(const std::string& input_path, const std::string& output_path,
-                             const std::string& scratch_dir, Console& console, const ConversionAnswers& answers,
-                             ConversionNotes* notes = nullptr);
+// Where one conversion reads, writes and keeps its scratch files.
+struct ConversionFiles {
+  LineReader* input = nullptr;  // the setup, open; left open
+  std::string input_name;       // the setup and the output as the screen
+  std::string output_name;      // and the messages name them
+  // Opens `output` for writing (a failure throws FatalError); called once
+  // the scratch directory is locked, so that a second conversion in the
+  // same directory ends before it empties anything.
+  std::function<void(LineWriter& output)> make_output;
+  std::string scratch_dir;  // "" the current directory
+  // scratch_dir is this conversion's alone, removed by the caller after it
+  // with what is in it: scratch files are made there only when a content
+  // outgrows memory, and the directory is not locked.
+  bool private_scratch = false;
+};
 
-// The same through descriptors the caller opened and keeps (left open
-// either way): messages name the files `input_name` and `output_name`. A
-// failure throws FatalError and leaves the output as it is, for the caller
-// to remove. `scratch_dir` is the caller's private directory, removed with
-// what is in it after the conversion: scratch files are made there only
-// when a content outgrows memory.
-ConversionCounts ConvertFile(int input_fd, const std::string& input_name, int output_fd,
-                             const std::string& output_name, const std::string& scratch_dir, Console& console,
+// The one way into the engine, for the dialogue, the batch and the tests:
+// makes the output, sets the answers group from `answers` and runs the
+// conversion on a state of its own, showing its messages and progress on
+// `display` and telling `notes` (when not null) of every syntax error and
+// item of advice. Every failure is thrown on as RunConversion throws it:
+// an output that make_output opened by its name is removed, one it
+// attached to a descriptor is left for the caller to remove.
+ConversionCounts ConvertFile(const ConversionFiles& files, ProgressDisplay& display,
                              const ConversionAnswers& answers, ConversionNotes* notes = nullptr);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "driver/conversion_harness.h"
 #include "platform/fatal_error.h"
 #include "platform/interruption.h"
 #include "platform/scripted_console.h"
@@ -34,11 +36,17 @@ fs::path WriteSetup(const std::string& name, const std::string& text) {
   return p;
 }
 
-// Runs ConvertFile and returns the message of the failure that ended it.
+std::string Contents(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Converts the setup at `in` into `out` and returns the message of the
+// failure that ended it.
 std::string FailureOf(const std::string& in, const std::string& out, const std::string& scratch = "") {
   ScriptedConsole console;
   try {
-    ConvertFile(in, out, scratch.empty() ? ::testing::TempDir() : scratch, console, ConversionAnswers{});
+    ConvertPaths(in, out, scratch.empty() ? ::testing::TempDir() : scratch, console, ConversionAnswers{});
   } catch (const FatalError& e) {
     return e.what();
   }
@@ -47,9 +55,8 @@ std::string FailureOf(const std::string& in, const std::string& out, const std::
 
 TEST(ConversionFailureTest, FullDiskEndsTheRunNamingTheError) {
   fs::path in = WriteSetup("conversion_full.sps", std::string(20000, 'C') + "\nRUN NAME       X\n");
-  std::string message = FailureOf(in.string(), "/dev/full");
-  EXPECT_NE(std::string::npos, message.find("No space left on device")) << message;
-  EXPECT_NE(std::string::npos, message.find("/dev/full")) << message;
+  // Made without the frame the dialogue shows it in.
+  EXPECT_EQ("cannot write /dev/full: No space left on device", FailureOf(in.string(), "/dev/full"));
 }
 
 // A run that a failure ends leaves no output that could pass for a whole
@@ -97,7 +104,7 @@ TEST(ConversionFailureTest, AnyFailureLeavesNothingBehind) {
   fs::path in = WriteSetup("conversion_any_failure.sps", "VARIABLE LIST  A B\nKEEP VARS      A\nRUN NAME       X\n");
   fs::path out = dir / "out.spx";
   FailingConsole console;
-  EXPECT_THROW(ConvertFile(in.string(), out.string(), dir.string(), console, ConversionAnswers{}), std::runtime_error);
+  EXPECT_THROW(ConvertPaths(in.string(), out.string(), dir.string(), console, ConversionAnswers{}), std::runtime_error);
   EXPECT_FALSE(fs::exists(out)) << "an incomplete output is left";
   EXPECT_FALSE(fs::exists(dir / "VARLIST.`~'")) << "a scratch file of the run is left";
   EXPECT_FALSE(fs::exists(dir / "KEEPVARS.`~'")) << "a scratch file of the run is left";
@@ -122,13 +129,81 @@ TEST(ConversionTest, SummaryCountsTheErrorsOfTheRun) {
   fs::path in = WriteSetup("conversion_errors.sps", "               X\nRUN NAME  BAD\n");
   fs::path out = fs::path(::testing::TempDir()) / "conversion_errors.spx";
   ScriptedConsole console;
-  ConvertFile(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
+  ConvertPaths(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
   const std::string& screen = console.Transcript();
   EXPECT_NE(std::string::npos,
             screen.find("\n*** Number of syntax errors encountered: 2 ; correct them, see output.\n=== End of program ===\n"))
       << screen;
   EXPECT_EQ(2, console.Progress().line_no);
   EXPECT_EQ("RUN NAME  BAD", console.Progress().name);
+}
+
+// What a conversion writes on its display: its messages and the progress
+// row, which is the whole of what it needs of a screen.
+class RecordingDisplay : public ProgressDisplay {
+ public:
+  void Write(std::string_view text) override { screen += text; }
+  void NewLine() override { screen += '\n'; }
+  void ShowLineNumber(std::int64_t line_no) override { row.line_no = line_no; }
+  void ShowCommandName(std::string_view name) override { row.name = name; }
+  void ShowLinesWritten(std::int64_t count) override { row.count = count; }
+  void FinishProgressRow() override { screen += "<row " + row.Render() + ">"; }
+
+  std::string screen;
+  ProgressRow row;
+};
+
+TEST(ConversionEntryTest, ConversionShowsItsRunOnADisplayAlone) {
+  fs::path in = WriteSetup("conversion_display.sps", "               X\nRUN NAME  BAD\n");
+  fs::path out = fs::path(::testing::TempDir()) / "conversion_display.spx";
+  RecordingDisplay display;
+  const ConversionCounts counts = ConvertPaths(in.string(), out.string(), ::testing::TempDir(), display, {});
+  EXPECT_EQ(2, counts.lines_read);
+  EXPECT_EQ(2, counts.syntax_errors);
+  EXPECT_EQ(counts.lines_read, display.row.line_no);
+  EXPECT_EQ(counts.lines_written, display.row.count);
+  EXPECT_EQ("=== Processing input file " + in.string() + "......please wait and see......\n" +
+                "<row " + display.row.Render() + ">\n" +
+                "*** Number of syntax errors encountered: 2 ; correct them, see output.\n=== End of program ===\n",
+            display.screen);
+}
+
+// The batch's way in: the setup and the output on descriptors it opened
+// and keeps. The output is written through the descriptor; after a failure
+// it is left to the caller, who alone knows its name.
+TEST(ConversionEntryTest, OutputOnADescriptorIsTheCallers) {
+  const fs::path in = WriteSetup("conversion_fd.sps", "VARIABLE LIST  A B\nKEEP VARS      A\nRUN NAME       X\n");
+  const fs::path out = fs::path(::testing::TempDir()) / "conversion_fd.spx";
+  for (const bool fail : {false, true}) {
+    const int in_fd = ::open(in.c_str(), O_RDONLY);
+    const int out_fd = ::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(in_fd, 0);
+    ASSERT_GE(out_fd, 0);
+    LineReader input;
+    input.Attach(in_fd, "SETUP");
+    ConversionFiles files;
+    files.input = &input;
+    files.input_name = "SETUP";
+    files.output_name = "OUTPUT";
+    files.make_output = [out_fd](LineWriter& output) { output.Attach(out_fd, "OUTPUT"); };
+    files.scratch_dir = ::testing::TempDir();
+    ScriptedConsole quiet;
+    FailingConsole failing;
+    ProgressDisplay& display = fail ? static_cast<ProgressDisplay&>(failing) : quiet;
+    if (fail) {
+      EXPECT_THROW(ConvertFile(files, display, ConversionAnswers{}), std::runtime_error);
+      EXPECT_TRUE(fs::exists(out)) << "the caller's output was removed";
+    } else {
+      EXPECT_EQ(3, ConvertFile(files, display, ConversionAnswers{}).lines_read);
+      EXPECT_NE(std::string::npos, Contents(out).find("\r\ntitle X\r\n")) << Contents(out);
+      const std::string& screen = quiet.Transcript();
+      EXPECT_NE(std::string::npos, screen.find("=== Processing input file SETUP......")) << screen;
+    }
+    EXPECT_NE(-1, ::fcntl(out_fd, F_GETFD)) << "the output's descriptor was closed";
+    ::close(in_fd);
+    ::close(out_fd);
+  }
+  fs::remove(out);
 }
 
 }  // namespace
@@ -214,7 +289,7 @@ TEST(ConversionTest, EveryByteValuePassesThrough) {
   fs::path in = WriteSetup("conversion_bytes.sps", setup);
   fs::path out = fs::path(::testing::TempDir()) / "conversion_bytes.spx";
   ScriptedConsole console;
-  ConvertFile(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
+  ConvertPaths(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
   std::ifstream f(out, std::ios::binary);
   std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(want, got);
@@ -224,7 +299,7 @@ TEST(ConversionTest, SetupBytesCannotActOnTheTerminal) {
   fs::path in = WriteSetup("conversion_escape.sps", "\x1b[2J\x07RUN\r NAME\n");
   fs::path out = fs::path(::testing::TempDir()) / "conversion_escape.spx";
   ScriptedConsole console;
-  ConvertFile(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
+  ConvertPaths(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
   const std::string& screen = console.Transcript();
   EXPECT_EQ(std::string::npos, screen.find_first_of("\x1b\x07\r")) << screen;
   EXPECT_NE(std::string::npos, screen.find(".[2J.RUN. NAME")) << screen;
@@ -271,7 +346,7 @@ TEST(ConversionTest, LongMissingValuesLineIsCopiedWhole) {
   fs::path in = WriteSetup("conversion_long_misvals.sps", setup);
   fs::path out = fs::path(::testing::TempDir()) / "conversion_long_misvals.spx";
   ScriptedConsole console;
-  ConvertFile(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
+  ConvertPaths(in.string(), out.string(), ::testing::TempDir(), console, ConversionAnswers{});
   std::ifstream f(out, std::ios::binary);
   std::string line, values_line;
   while (std::getline(f, line)) {
@@ -284,11 +359,6 @@ TEST(ConversionTest, LongMissingValuesLineIsCopiedWhole) {
 }  // namespace
 
 namespace {
-
-std::string Contents(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 // A fresh directory beside a victim file outside it.
 class PlantedNameTest : public ::testing::Test {
@@ -350,7 +420,7 @@ TEST_F(PlantedNameTest, ScratchNameThatIsNotTheRunsOwnFileEndsTheRun) {
     }
     const auto type = fs::symlink_status(scratch).type();
     const std::string message = FailureOf((dir_ / "setup.sps").string(), (dir_ / "out.spx").string(), dir_.string());
-    EXPECT_EQ("*** scratch file " + scratch.string() + " " + c.why + " ***", message) << name;
+    EXPECT_EQ("scratch file " + scratch.string() + " " + c.why, message) << name;
     EXPECT_EQ(type, fs::symlink_status(scratch).type()) << name << ": the planted name was changed";
     EXPECT_EQ(kVictim, Contents(victim_)) << name;
     EXPECT_FALSE(fs::exists(elsewhere)) << name << ": a file was made through the link";
@@ -361,7 +431,7 @@ TEST_F(PlantedNameTest, ScratchNameThatIsNotTheRunsOwnFileEndsTheRun) {
   fs::remove(scratch);
   std::ofstream(scratch, std::ios::binary) << " OLD LIST FROM AN EARLIER RUN\r\n";
   ScriptedConsole console;
-  ConvertFile((dir_ / "setup.sps").string(), (dir_ / "out.spx").string(), dir_.string(), console, ConversionAnswers{});
+  ConvertPaths((dir_ / "setup.sps").string(), (dir_ / "out.spx").string(), dir_.string(), console, ConversionAnswers{});
   const std::string out = Contents(dir_ / "out.spx");
   EXPECT_NE(std::string::npos, out.find(" / keep =\r\n A B\r\n")) << out;
   EXPECT_EQ(std::string::npos, out.find("OLD LIST")) << out;
@@ -447,7 +517,7 @@ TEST_F(PlantedNameTest, ListChangedFromOutsideCannotBeReadBack) {
       ActAtLine console(4, change);
       std::string message;
       try {
-        ConvertFile((dir_ / "setup.sps").string(), (dir_ / "out.spx").string(), here ? "" : dir_.string(), console,
+        ConvertPaths((dir_ / "setup.sps").string(), (dir_ / "out.spx").string(), here ? "" : dir_.string(), console,
                     ConversionAnswers{});
       } catch (const FatalError& e) {
         message = e.what();
@@ -491,7 +561,7 @@ TEST_F(PlantedNameTest, SignalOnAFullDiskEndsByTheSignal) {
     if (::setrlimit(RLIMIT_FSIZE, &small) != 0) std::_Exit(3);
     SignalAtLine console(2000);
     try {
-      ConvertFile(in, out, dir_.string(), console, ConversionAnswers{});
+      ConvertPaths(in, out, dir_.string(), console, ConversionAnswers{});
     } catch (const Interrupted& e) {
       std::_Exit(e.signal_number() == SIGTERM ? 0 : 1);
     } catch (const FatalError& e) {

@@ -122,7 +122,7 @@ CommandMatch LookUpCommand(const ConversionState& s) {
 [[gnu::noinline]] void HandleCommandLine(ConversionState& s) {
   FinishCommand(s);
   if (s.notes) s.notes->CommandBegins(s.loop.LINE_NO);
-  s.console->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
+  s.display->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
   s.loop.CMD_ERRORS = 0;
   if (s.loop.CUR_LINE[0] == '*') TakeTemporaryMark(s);
   const CommandMatch found = LookUpCommand(s);
@@ -197,7 +197,7 @@ void RunLineLoop(ConversionState& s) {
     if (!s.input->ReadLine(s.loop.CUR_LINE, static_cast<std::size_t>(s.loop.LINE_WIDTH))) break;
     ThrowIfInterrupted();
     ++s.loop.LINE_NO;
-    s.console->ShowLineNumber(s.loop.LINE_NO);
+    s.display->ShowLineNumber(s.loop.LINE_NO);
     s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
     HandleLine(s);
   }

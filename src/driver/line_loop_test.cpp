@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/conversion.h"
+#include "driver/conversion_harness.h"
 #include "platform/scripted_console.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::string Convert(const std::string& name, const std::string& setup, const std
   ScriptedConsole console;
   ConversionAnswers answers;
   answers.output_style = style;
-  ConvertFile((dir / "IN.SPS").string(), (dir / "OUT.SPX").string(), dir.string(), console, answers);
+  ConvertPaths((dir / "IN.SPS").string(), (dir / "OUT.SPX").string(), dir.string(), console, answers);
   std::ifstream in(dir / "OUT.SPX", std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();

@@ -16,7 +16,7 @@
 // shown as "\n".
 struct OutputHarness {
   OutputHarness() {
-    s.console = &console;
+    s.display = &console;
     s.answers.OUTPUT_STYLE = OutputStyle::Condensed;
     EXPECT_TRUE(out.Open(path));
     s.output = &out;

@@ -95,7 +95,7 @@ void WriteRecord(ConversionState& s, File& file, std::string_view line) {
 
 [[gnu::noinline]] void WriteCountedLineWithEnds(ConversionState& s, std::string_view line) {
   s.out.LINES_OUT += 1 + s.out.OUT_PREFIX.count + s.out.OUT_SUFFIX.count;
-  s.console->ShowLinesWritten(s.out.LINES_OUT);
+  s.display->ShowLinesWritten(s.out.LINES_OUT);
   WriteRecord(s, *s.output, line);
 }
 
@@ -109,7 +109,7 @@ void WriteRecord(ConversionState& s, File& file, std::string_view line) {
   }
   s.out.LINES_OUT += 1;
   s.output->WriteLine(line);
-  s.console->ShowLinesWritten(s.out.LINES_OUT);
+  s.display->ShowLinesWritten(s.out.LINES_OUT);
 }
 
 // The constructs that build one output line over several input lines.
@@ -211,7 +211,7 @@ void WriteJoinedLine(ConversionState& s, std::initializer_list<std::string_view>
   }
   s.out.LINES_OUT += 1;
   s.output->WriteLine(pieces);
-  s.console->ShowLinesWritten(s.out.LINES_OUT);
+  s.display->ShowLinesWritten(s.out.LINES_OUT);
   s.out.OUT_LINE.clear();
 }
 
@@ -227,7 +227,7 @@ void WriteFixedLines(ConversionState& s, std::initializer_list<std::string_view>
     s.out.LINES_OUT += 1;
     s.output->WriteLine(*line);
   }
-  s.console->ShowLinesWritten(s.out.LINES_OUT);
+  s.display->ShowLinesWritten(s.out.LINES_OUT);
   s.out.OUT_LINE.clear();
 }
 

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "driver/command_closing.h"
-#include "driver/conversion.h"
+#include "driver/conversion_harness.h"
 #include "driver/line_loop.h"
 #include "platform/fatal_error.h"
 #include "platform/scripted_console.h"
@@ -50,7 +50,7 @@ class ScratchDirTest : public ::testing::Test {
     ScriptedConsole console;
     std::string in = WriteSetup(setup);
     try {
-      ConvertFile(in, (dir_ / "output.spx").string(), scratch_dir, console, ConversionAnswers{});
+      ConvertPaths(in, (dir_ / "output.spx").string(), scratch_dir, console, ConversionAnswers{});
     } catch (const FatalError& e) {
       return e.what();
     }
@@ -148,7 +148,7 @@ TEST_F(ScratchDirTest, ListThatCannotBeWrittenEndsTheRun) {
       if (::setrlimit(RLIMIT_FSIZE, &small) != 0) std::_Exit(3);
       ScriptedConsole console;
       try {
-        ConvertFile(in, out, dir_.string(), console, ConversionAnswers{});
+        ConvertPaths(in, out, dir_.string(), console, ConversionAnswers{});
       } catch (const FatalError& e) {
         const std::string message = e.what();
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -172,7 +172,7 @@ void RunWithHook(const fs::path& dir, const std::vector<std::string>& setup, std
   ASSERT_TRUE(output.Open((dir / "output.spx").string()));
   ConversionState s;
   ApplyAnswers(s, ConversionAnswers{});
-  s.console = &console;
+  s.display = &console;
   s.output = &output;
   s.scratch_dir = dir.string();
   for (std::size_t i = 0; i < setup.size(); ++i) {

@@ -7,17 +7,34 @@
 #include <string>
 #include <string_view>
 
-// One interface, two implementations: the terminal (VT100 sequences, keys
-// without echo) and the plain console (lines in, text out, no escape
-// sequences), plus a scripted one for tests. Column numbers are 1-based.
-class Console {
+// What a conversion shows while it runs: the messages it writes and the
+// progress row. The whole of what the engine needs of a screen, so that a
+// conversion nobody watches (the batch) implements only this.
+class ProgressDisplay {
  public:
-  virtual ~Console() = default;
+  virtual ~ProgressDisplay() = default;
 
   // Writes text at the cursor, on the current row.
   virtual void Write(std::string_view text) = 0;
   // Ends the current row.
   virtual void NewLine() = 0;
+
+  // The progress row: "=== Processing line" and the line number at column 1,
+  // the command name at column 33, the count of lines written at column 55.
+  // Implementations may draw it lazily but always end with its final values.
+  virtual void ShowLineNumber(std::int64_t line_no) = 0;
+  virtual void ShowCommandName(std::string_view name) = 0;
+  virtual void ShowLinesWritten(std::int64_t count) = 0;
+  // Draws the row with its final values; the cursor stays on it.
+  virtual void FinishProgressRow() = 0;
+};
+
+// The dialogue's screen and keyboard, with the display a conversion writes
+// on. One interface, two implementations: the terminal (VT100 sequences,
+// keys without echo) and the plain console (lines in, text out, no escape
+// sequences), plus a scripted one for tests. Column numbers are 1-based.
+class Console : public ProgressDisplay {
+ public:
   // Writes text from `column` of the current row on.
   virtual void WriteAtColumn(int column, std::string_view text) = 0;
   // The number of the current row, counted from 1 at the start of the run
@@ -38,15 +55,6 @@ class Console {
   virtual void Clear() = 0;
   // Sets the text colours (PC colour numbers: 7 white, 1 blue).
   virtual void SetColours(int foreground, int background) = 0;
-
-  // The progress row: "=== Processing line" and the line number at column 1,
-  // the command name at column 33, the count of lines written at column 55.
-  // Implementations may draw it lazily but always end with its final values.
-  virtual void ShowLineNumber(std::int64_t line_no) = 0;
-  virtual void ShowCommandName(std::string_view name) = 0;
-  virtual void ShowLinesWritten(std::int64_t count) = 0;
-  // Draws the row with its final values; the cursor stays on it.
-  virtual void FinishProgressRow() = 0;
 
   // Gives the terminal back as it was found. Safe to call more than once.
   virtual void Restore() {}

@@ -101,7 +101,7 @@ bool WriteWouldWaitPastSignal(int fd) {
 }
 
 Interrupted::Interrupted(int signal_number)
-    : FatalError("*** run ended by signal " + std::to_string(signal_number) + " ***"), signal_number_(signal_number) {}
+    : FatalError("run ended by signal " + std::to_string(signal_number)), signal_number_(signal_number) {}
 
 void EndBySignal(int signal_number) {
   std::signal(signal_number, SIG_DFL);

@@ -124,10 +124,10 @@ class PlainConsole : public Console {
   }
   void Put(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), out_) != text.size())
-      throw FatalError("*** cannot write to the console ***");
+      throw FatalError("cannot write to the console");
   }
   void Flush() {
-    if (std::fflush(out_) != 0) throw FatalError("*** cannot write to the console ***");
+    if (std::fflush(out_) != 0) throw FatalError("cannot write to the console");
   }
   // Reads one line and keeps its first `keep` bytes; a CR right before the
   // LF is removed.

@@ -64,7 +64,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 std::string FileFailureMessage(const std::string& what, const std::string& path, int err) {
-  return "*** " + what + " " + path + ": " + std::strerror(err) + " ***";
+  return what + " " + path + ": " + std::strerror(err);
 }
 
 LineReader::~LineReader() {
@@ -420,18 +420,18 @@ ScratchFile::KeptFile ScratchFile::Opened(const std::string& path, bool create) 
     // Refused before it is opened: opening a device may act on it.
     struct stat named;
     if (::lstat(path.c_str(), &named) == 0) {
-      if (S_ISLNK(named.st_mode)) throw FatalError("*** scratch file " + path + " is a link ***");
+      if (S_ISLNK(named.st_mode)) throw FatalError("scratch file " + path + " is a link");
       // A directory fails to open, as it always did, without being touched.
       if (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
-        throw FatalError("*** scratch file " + path + " is not a regular file ***");
+        throw FatalError("scratch file " + path + " is not a regular file");
       }
     }
     const int flags = O_RDWR | (create ? O_CREAT : 0) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     // The run's own: nobody else may write into its lists.
     int fd = ::open(path.c_str(), flags, 0600);
-    if (fd < 0 && errno == ELOOP) throw FatalError("*** scratch file " + path + " is a link ***");
+    if (fd < 0 && errno == ELOOP) throw FatalError("scratch file " + path + " is a link");
     // A socket, or a device without its driver, cannot be opened at all.
-    if (fd < 0 && errno == ENXIO) throw FatalError("*** scratch file " + path + " is not a regular file ***");
+    if (fd < 0 && errno == ENXIO) throw FatalError("scratch file " + path + " is not a regular file");
     if (fd < 0) throw FatalError(FileFailureMessage(failure, path, errno));
     struct stat st;
     const char* refusal = nullptr;
@@ -450,14 +450,14 @@ ScratchFile::KeptFile ScratchFile::Opened(const std::string& path, bool create) 
     }
     if (refusal != nullptr) {
       ::close(fd);
-      throw FatalError("*** scratch file " + path + " " + refusal + " ***");
+      throw FatalError("scratch file " + path + " " + refusal);
     }
     // Read again under the lock: the run that held it last may have
     // written it, or removed its name, in between.
     if (::fstat(fd, &st) != 0 || !LeadsTo(path, st.st_dev, st.st_ino)) {
       ::close(fd);
       if (attempt < 8) continue;
-      throw FatalError("*** scratch file " + path + " is in use by another conversion in this directory ***");
+      throw FatalError("scratch file " + path + " is in use by another conversion in this directory");
     }
     return {path, fd, st.st_dev, st.st_ino, false, static_cast<long long>(st.st_size), false, {}};
   }
@@ -583,8 +583,8 @@ void ScratchFile::LockDirectory(const std::string& dir) {
   if (fd < 0) return;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     ::close(fd);
-    throw FatalError("*** scratch files in " + (dir.empty() ? std::string("this directory") : dir) +
-                     " are in use by another conversion ***");
+    throw FatalError("scratch files in " + (dir.empty() ? std::string("this directory") : dir) +
+                     " are in use by another conversion");
   }
   directory_lock_ = fd;
   // Scratch names with a directory part are looked up every time: a

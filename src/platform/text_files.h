@@ -20,7 +20,7 @@
 bool IsSameFile(const std::string& a, const std::string& b);
 
 // Writes all of `bytes` to `fd`. A failure throws FatalError, its message
-// "*** <what> <name>: <error> ***"; a signal that cuts a write short throws
+// "<what> <name>: <error>"; a signal that cuts a write short throws
 // Interrupted.
 void WriteWhole(int fd, std::string_view bytes, const std::string& what, const std::string& name);
 

@@ -15,7 +15,7 @@ namespace {
 class TokenReaderTest : public ::testing::Test {
  protected:
   void SetUpLine(const std::string& spec, int phase = 1) {
-    s.console = &console;
+    s.display = &console;
     s.loop.CUR_LINE = std::string(15, ' ') + spec;
     s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
     s.scan.SCAN_POS = 16;
@@ -246,7 +246,7 @@ TEST_F(TokenReaderTest, GluedRunsAndEqualSignsLeaveTheGroupAsTokenByToken) {
   for (const char* spec : {"1)(2", "-0", "A ((*3", "12.5,X", "(1)='A'", "7", "++=5", "3=4=)"}) {
     SetUpLine(spec);
     ConversionState one_by_one;
-    one_by_one.console = &console;
+    one_by_one.display = &console;
     one_by_one.loop = s.loop;
     one_by_one.scan = s.scan;
     one_by_one.scan.PHASE = s.scan.PHASE;

@@ -26,7 +26,7 @@
 
 #include <unistd.h>
 
-#include "driver/conversion.h"
+#include "driver/conversion_harness.h"
 #include "core/conversion_notes.h"
 #include "platform/fatal_error.h"
 #include "platform/scripted_console.h"
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NoteRecorder notes;
   ConversionCounts counts;
   try {
-    counts = ConvertFile(in.string(), out.string(), dir.string(), console, answers, &notes);
+    counts = ConvertPaths(in.string(), out.string(), dir.string(), console, answers, &notes);
   } catch (const FatalError& e) {
     // Nothing on disk can cause a file failure here.
     std::fprintf(stderr, "%s\n", e.what());

@@ -38,7 +38,7 @@ namespace {
 
 constexpr std::size_t kMostAnswers = 64;
 constexpr std::size_t kAnswerKeep = 4096;
-constexpr std::string_view kInputEnded = "*** Input ended before the dialogue was answered: run ended ***";
+constexpr std::string_view kInputEnded = "Input ended before the dialogue was answered: run ended";
 
 const fs::path& Dir() {
   static const PrivateDirectory dir("korvanel-dialogue-fuzz");
@@ -101,11 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ScriptedConsole console(std::move(answers));
   LineReader input;
-  LineWriter output;
   ConversionState s;
   s.console = &console;
   s.input = &input;
-  s.output = &output;
   s.scratch_dir = dir;
   bool converted = false;
   try {
