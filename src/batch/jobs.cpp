@@ -543,23 +543,68 @@ SetupResult ConvertSetup(const std::string& input, const std::string& output, co
 // More threads than this would only wait for the disk and each other.
 constexpr std::size_t kMostThreads = 512;
 
+namespace {
+
+// Sends a signal noted while a conversion runs on the calling thread to that
+// thread, every 100 ms until the conversion has ended: one that came just
+// before a blocking read or write would otherwise wait with it.
+class SignalRelay {
+ public:
+  SignalRelay() : target_(::pthread_self()) {
+    try {
+      relay_ = std::thread([this] { Relay(); });
+    } catch (const std::system_error&) {
+      // Without it a signal is still seen at the next check.
+    }
+  }
+  ~SignalRelay() {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_one();
+    if (relay_.joinable()) relay_.join();
+  }
+  SignalRelay(const SignalRelay&) = delete;
+  SignalRelay& operator=(const SignalRelay&) = delete;
+
+ private:
+  void Relay() {
+    std::unique_lock lock(mutex_);
+    while (!changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended_; })) {
+      if (const int signal_number = PendingInterruption()) ::pthread_kill(target_, signal_number);
+    }
+  }
+
+  pthread_t target_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ended_ = false;
+  std::thread relay_;
+};
+
+void RunOnThisThread(std::size_t count, const std::function<void(std::size_t)>& work,
+                     const std::function<bool()>& stop, const std::function<void(std::size_t, bool started)>& done,
+                     const std::function<void()>& tick) {
+  SignalRelay relay;
+  std::size_t i = 0;
+  for (; i < count && !stop(); ++i) {
+    work(i);
+    done(i, true);
+    tick();
+  }
+  for (; i < count; ++i) done(i, false);
+}
+
+}  // namespace
+
 void RunJobs(std::size_t count, int jobs, const std::function<void(std::size_t)>& work,
              const std::function<bool()>& stop, const std::function<void(std::size_t, bool started)>& done,
              const std::function<void()>& tick) {
   const std::size_t threads =
       std::max<std::size_t>(1, std::min({static_cast<std::size_t>(std::max(jobs, 1)), count, kMostThreads}));
   if (threads == 1) {
-    // One job: on this thread, which a signal then reaches in whatever the
-    // conversion waits for.
-    for (std::size_t i = 0; i < count; ++i) {
-      const bool started = !stop();
-      if (started) work(i);
-      done(i, started);
-      tick();
-      if (!started) {
-        for (++i; i < count; ++i) done(i, false);
-      }
-    }
+    RunOnThisThread(count, work, stop, done, tick);
     return;
   }
 
