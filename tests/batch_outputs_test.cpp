@@ -2,6 +2,7 @@
 // the run files' clashes by what names reach, and the jobs' own resources.
 #include "batch_fixture.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/sysmacros.h>
@@ -76,6 +77,25 @@ TEST_F(BatchTest, AnOutputNameHoldingAnythingButARegularFileIsNeverReplaced) {
   }
 }
 
+// All that writers put into the FIFO at `path`, until the last of them
+// closes it; what came when none has come within `seconds`.
+std::string ReadFifo(const fs::path& path, int seconds) {
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (reader < 0) return "cannot open the FIFO";
+  std::string got;
+  char buffer[4096];
+  for (;;) {
+    // Until a writer has come, the FIFO shows no end.
+    pollfd p = {reader, POLLIN, 0};
+    if (::poll(&p, 1, seconds * 1000) <= 0) break;
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EAGAIN)) break;
+    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(reader);
+  return got;
+}
+
 TEST_F(BatchTest, AFifoAtTheOutputNameIsWrittenThroughAsTheDialogueWouldWriteIt) {
   Make("a.sps", kSurvey);
   ASSERT_EQ(0, Run({"-o", "-", "a.sps"})) << Err();
@@ -84,12 +104,7 @@ TEST_F(BatchTest, AFifoAtTheOutputNameIsWrittenThroughAsTheDialogueWouldWriteIt)
   for (const char* existing : {"--existing=refuse", "--existing=skip", "--existing=overwrite"}) {
     const pid_t pid = Start({existing, "-o", "pipe", "a.sps"});
     // The output reaches the FIFO only once the conversion has ended well.
-    const int reader = ::open((dir_ / "pipe").c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
-    std::string got;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
-    ::close(reader);
+    const std::string got = ReadFifo(dir_ / "pipe", 30);
     EXPECT_EQ(0, WaitAtMost(pid, 60)) << existing << ": " << Err();
     EXPECT_EQ(expected, got) << existing;
     struct stat st;
