@@ -62,9 +62,9 @@ long Sleeps() {
 }
 
 TEST(Jobs, TheHandOverWakesForTheIndexItAwaitsNotForEveryOther) {
-  // Index 0 is slow; the rest end at once, long before it, and are all
+  // Index 0 is slow; the rest end one by one, long before it, and are all
   // handed over when it ends.
-  constexpr std::size_t kCount = 4000;
+  constexpr std::size_t kCount = 2000;
   std::atomic<std::size_t> later_done{0};
   long during = 0;
   const long before = Sleeps();
@@ -75,6 +75,7 @@ TEST(Jobs, TheHandOverWakesForTheIndexItAwaitsNotForEveryOther) {
           while (later_done.load() < kCount - 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
         } else {
+          std::this_thread::sleep_for(std::chrono::microseconds(20));
           ++later_done;
         }
       },
@@ -84,7 +85,7 @@ TEST(Jobs, TheHandOverWakesForTheIndexItAwaitsNotForEveryOther) {
       },
       [] {});
   // A few ticks while index 0 runs, not one wake for each index after it.
-  EXPECT_LT(during, 100) << "voluntary switches of the calling thread before index 0 was handed over";
+  EXPECT_LT(during, 50) << "voluntary switches of the calling thread before index 0 was handed over";
 }
 
 TEST(Jobs, OneJobRunsOnTheCallingThreadAndTicksAfterEachIndex) {
