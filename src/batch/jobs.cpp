@@ -404,11 +404,12 @@ std::string_view BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
 }
 
-// The mode of the output of the setup open on `fd`: its permission bits
-// within `widest`; `widest` itself for a setup that is no regular file.
-mode_t OutputModeFor(int fd, mode_t widest) {
+// The mode of the output of `input`, open on `fd`: its permission bits
+// within `widest`; `widest` itself for standard input and for a setup that
+// is no regular file.
+mode_t OutputModeFor(const std::string& input, int fd, mode_t widest) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return widest;
+  if (input == "-" || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return widest;
   return static_cast<mode_t>(st.st_mode & widest);
 }
 
@@ -419,7 +420,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   QuietConsole console(lines_read);
   NoteTally tally(keep_items, settings.scratch_base);
   SetupInput source(input);
-  const mode_t mode = OutputModeFor(source.fd(), settings.output_mode);
+  const mode_t mode = OutputModeFor(input, source.fd(), settings.output_mode);
   const std::string name(BaseNameOf(output));
   MadeDirectories made;
   // Standard output, and a device or a FIFO at the output's name, are
@@ -546,8 +547,9 @@ constexpr std::size_t kMostThreads = 512;
 namespace {
 
 // Sends a signal noted while a conversion runs on the calling thread to that
-// thread, every 100 ms until the conversion has ended: one that came just
-// before a blocking read or write would otherwise wait with it.
+// thread, every 100 ms while the conversion goes on: one that came just
+// before a blocking read or write would otherwise wait with it. Between
+// conversions (the hand-over writes the report) nothing is sent.
 class SignalRelay {
  public:
   SignalRelay() : target_(::pthread_self()) {
@@ -567,12 +569,17 @@ class SignalRelay {
   }
   SignalRelay(const SignalRelay&) = delete;
   SignalRelay& operator=(const SignalRelay&) = delete;
+  void SetConverting(bool converting) {
+    std::lock_guard lock(mutex_);
+    converting_ = converting;
+  }
 
  private:
   void Relay() {
     std::unique_lock lock(mutex_);
     while (!changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended_; })) {
-      if (const int signal_number = PendingInterruption()) ::pthread_kill(target_, signal_number);
+      const int signal_number = PendingInterruption();
+      if (converting_ && signal_number != 0) ::pthread_kill(target_, signal_number);
     }
   }
 
@@ -580,6 +587,7 @@ class SignalRelay {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool ended_ = false;
+  bool converting_ = false;
   std::thread relay_;
 };
 
@@ -589,7 +597,9 @@ void RunOnThisThread(std::size_t count, const std::function<void(std::size_t)>& 
   SignalRelay relay;
   std::size_t i = 0;
   for (; i < count && !stop(); ++i) {
+    relay.SetConverting(true);
     work(i);
+    relay.SetConverting(false);
     done(i, true);
     tick();
   }
