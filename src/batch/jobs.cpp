@@ -428,12 +428,13 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   // scratch files.
   bool write_through = output == "-";
   std::optional<OutputDirectory> output_dir;
-  for (int attempt = 1; !write_through && !output_dir; ++attempt) {
-    const std::string dir = DirectoryOf(output);
-    made.Make(dir);
-    output_dir.emplace(dir);
-    // A directory that a conversion beside this one made, and removed when
+  for (int attempt = 0; !write_through && !output_dir; ++attempt) {
+    // The directory is made, with what it lies in, only where it is not
+    // there; one that a conversion beside this one made, and removed when
     // it failed, is made again.
+    const std::string dir = DirectoryOf(output);
+    if (attempt > 0) made.Make(dir);
+    output_dir.emplace(dir);
     if (output_dir->fd() >= 0) break;
     if (attempt == 3 || output_dir->error() != ENOENT) {
       throw FatalError(FileFailureMessage("cannot create output file", output, output_dir->error()));

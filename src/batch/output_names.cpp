@@ -156,7 +156,7 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
   // file exists as an output; a character device or a FIFO is written
   // through, and any other kind of file at an output's name fails.
   std::map<FileId, std::vector<std::size_t>> existing;
-  std::vector<std::size_t> written_through;
+  std::vector<std::size_t> written_through, links;
   std::unordered_map<std::string, bool> directory_exists;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     OutputPlan& plan = plans[i];
@@ -176,14 +176,14 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
       existing[FileId{st.st_dev, st.st_ino}].push_back(i);
       written_through.push_back(i);
     } else if (S_ISLNK(st.st_mode)) {
-      Fail(plan, "output " + plan.output + " is a symbolic link, which is never followed" +
-                     (options.output.empty() ? "" : " (standard output is -o -)"));
+      // Compared with the setups by what it leads to, and fails either way.
+      if (::stat(plan.output.c_str(), &st) == 0) existing[FileId{st.st_dev, st.st_ino}].push_back(i);
+      links.push_back(i);
     } else {
       Fail(plan, "output " + plan.output + " is " + KindOf(st.st_mode));
     }
   }
-  if (existing.empty()) return plans;
-  for (std::size_t j = 0; j < setups.size(); ++j) {
+  for (std::size_t j = 0; j < setups.size() && !existing.empty(); ++j) {
     struct stat st;
     if (!setups[j].failure.empty() || ::stat(setups[j].input.c_str(), &st) != 0) continue;
     auto same = existing.find(FileId{st.st_dev, st.st_ino});
@@ -193,6 +193,11 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
         Fail(plans[i], "output " + plans[i].output + " is the setup " + setups[j].input);
       }
     }
+  }
+  for (std::size_t i : links) {
+    if (plans[i].action == PlanAction::Fail) continue;
+    Fail(plans[i], "output " + plans[i].output + " is a symbolic link, which is never followed" +
+                       (options.output.empty() ? "" : " (standard output is -o -)"));
   }
   std::sort(written_through.begin(), written_through.end());
   for (const auto& [id, indices] : existing) {
