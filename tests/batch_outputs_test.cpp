@@ -2,7 +2,6 @@
 // the run files' clashes by what names reach, and the jobs' own resources.
 #include "batch_fixture.h"
 
-#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/sysmacros.h>
@@ -51,6 +50,11 @@ TEST_F(BatchTest, AnOutputNameHoldingAnythingButARegularFileIsNeverReplaced) {
       {"a directory, overwrite", {"--existing=overwrite", "a.sps"},
        [](const fs::path& d) { std::ofstream((fs::create_directory(d / "A.SPX"), d / "A.SPX/in")) << "in"; }, 2,
        "a.sps: failed: output A.SPX is a directory", "A.SPX"},
+      {"a FIFO, refuse", {"a.sps"}, [](const fs::path& d) { ::mkfifo((d / "A.SPX").c_str(), 0644); }, 2,
+       "a.sps: failed: output A.SPX is a FIFO", "A.SPX"},
+      {"a FIFO, overwrite", {"--existing=overwrite", "-o", "A.SPX", "a.sps"},
+       [](const fs::path& d) { ::mkfifo((d / "A.SPX").c_str(), 0644); }, 2, "a.sps: failed: output A.SPX is a FIFO",
+       "A.SPX"},
       {"a socket, overwrite", {"--existing=overwrite", "a.sps"}, [](const fs::path& d) { MakeSocket(d / "A.SPX"); },
        2, "a.sps: failed: output A.SPX is a socket", "A.SPX"},
       {"a regular file, skip", {"--existing=skip", "a.sps"},
@@ -64,7 +68,8 @@ TEST_F(BatchTest, AnOutputNameHoldingAnythingButARegularFileIsNeverReplaced) {
     c.plant(dir_);
     struct stat before;
     ASSERT_EQ(0, ::lstat((dir_ / c.left).c_str(), &before)) << c.what;
-    EXPECT_EQ(c.status, Run(c.args)) << c.what << ": " << Err();
+    // A FIFO is never waited for.
+    EXPECT_EQ(c.status, WaitAtMost(Start(c.args), 60)) << c.what << ": " << Err();
     if (!c.message.empty()) {
       EXPECT_NE(std::string::npos, Err().find(c.message)) << c.what << ": " << Err();
     }
@@ -75,43 +80,6 @@ TEST_F(BatchTest, AnOutputNameHoldingAnythingButARegularFileIsNeverReplaced) {
     EXPECT_EQ("kept", ReadAll(dir_ / "kept.txt")) << c.what;
     EXPECT_TRUE(Leftovers().empty()) << c.what;
   }
-}
-
-// All that writers put into the FIFO at `path`, until the last of them
-// closes it; what came when none has come within `seconds`.
-std::string ReadFifo(const fs::path& path, int seconds) {
-  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  if (reader < 0) return "cannot open the FIFO";
-  std::string got;
-  char buffer[4096];
-  for (;;) {
-    // Until a writer has come, the FIFO shows no end.
-    pollfd p = {reader, POLLIN, 0};
-    if (::poll(&p, 1, seconds * 1000) <= 0) break;
-    const ssize_t n = ::read(reader, buffer, sizeof buffer);
-    if (n == 0 || (n < 0 && errno != EAGAIN)) break;
-    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(reader);
-  return got;
-}
-
-TEST_F(BatchTest, AFifoAtTheOutputNameIsWrittenThroughAsTheDialogueWouldWriteIt) {
-  Make("a.sps", kSurvey);
-  ASSERT_EQ(0, Run({"-o", "-", "a.sps"})) << Err();
-  const std::string expected = Out();
-  ASSERT_EQ(0, ::mkfifo((dir_ / "pipe").c_str(), 0644));
-  for (const char* existing : {"--existing=refuse", "--existing=skip", "--existing=overwrite"}) {
-    const pid_t pid = Start({existing, "-o", "pipe", "a.sps"});
-    // The output reaches the FIFO only once the conversion has ended well.
-    const std::string got = ReadFifo(dir_ / "pipe", 30);
-    EXPECT_EQ(0, WaitAtMost(pid, 60)) << existing << ": " << Err();
-    EXPECT_EQ(expected, got) << existing;
-    struct stat st;
-    ASSERT_EQ(0, ::lstat((dir_ / "pipe").c_str(), &st));
-    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << existing << ": the FIFO is still one";
-  }
-  EXPECT_TRUE(Leftovers().empty());
 }
 
 // In a mount namespace of its own, with a tmpfs at devs and a null device
@@ -259,6 +227,9 @@ void FewDescriptors() {
 }
 
 TEST_F(BatchTest, ASetupThatFindsNoDescriptorBesideOthersIsConvertedAlone) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own (it looks at memory through a pipe)";
+#endif
   const std::string big = [] {
     std::string text;
     for (int i = 0; i < 5000; ++i) text += "COMPUTE        X = A + B\n";

@@ -286,18 +286,20 @@ class TemporaryOutput {
   std::string name_;
 };
 
-// Writes the finished output open on `fd` through the character device or
-// FIFO at `name` in the directory open on `dir_fd`, as a run of the
-// dialogue would write it. A FIFO's open waits for its reader: a signal
-// still ends the wait. The name must still lead to a device or a FIFO, not
-// through a link.
+// Writes the finished output open on `fd` through the character device at
+// `name` in the directory open on `dir_fd`, as a run of the dialogue would
+// write it. The name must still lead to a device, not through a link; a
+// signal ends an open or a write that waits.
 void WriteThrough(int fd, int dir_fd, const std::string& name, const std::string& output) {
   int target;
-  while ((target = ::openat(dir_fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)) < 0 &&
+  // Opened without waiting: a FIFO put there meanwhile is refused below,
+  // never waited for.
+  while ((target = ::openat(dir_fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
          errno == EINTR) {
     ThrowIfInterrupted();
   }
   if (target < 0 && errno == ELOOP) throw FatalError("output " + output + " is a symbolic link");
+  if (target < 0 && errno == ENXIO) throw FatalError("output " + output + " is a FIFO (it appeared during the run)");
   if (target < 0) throw FatalError(FileFailureMessage("cannot write output file", output, errno));
   struct Closer {
     int fd;
@@ -307,8 +309,12 @@ void WriteThrough(int fd, int dir_fd, const std::string& name, const std::string
   } closer{target};
   struct stat st;
   if (::fstat(target, &st) != 0) throw FatalError(FileFailureMessage("cannot write output file", output, errno));
-  if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+  if (!S_ISCHR(st.st_mode)) {
     throw FatalError("output " + output + " is " + KindOf(st.st_mode) + " (it appeared during the run)");
+  }
+  const int flags = ::fcntl(target, F_GETFL);
+  if (flags < 0 || ::fcntl(target, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    throw FatalError(FileFailureMessage("cannot write output file", output, errno));
   }
   char buffer[1 << 16];
   for (off_t at = 0;;) {
@@ -423,7 +429,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   const mode_t mode = OutputModeFor(input, source.fd(), settings.output_mode);
   const std::string name(BaseNameOf(output));
   MadeDirectories made;
-  // Standard output, and a device or a FIFO at the output's name, are
+  // Standard output, and a character device at the output's name, are
   // written once the conversion has ended well, from a temporary among the
   // scratch files.
   bool write_through = output == "-";
@@ -444,7 +450,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   if (output_dir) {
     struct stat there;
     if (::fstatat(output_dir->fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
-      if (!S_ISCHR(there.st_mode) && !S_ISFIFO(there.st_mode)) {
+      if (!S_ISCHR(there.st_mode)) {
         throw FatalError("output " + output + " is " + KindOf(there.st_mode));
       }
       write_through = true;

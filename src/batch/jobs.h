@@ -31,9 +31,9 @@ struct JobSettings {
 // `output` only when the conversion has ended well; it replaces only a
 // regular file (and only with --existing=overwrite), looked at again just
 // before the rename through the directory the temporary was made in. A
-// character device or a FIFO at `output` is written through once the
-// conversion has ended well, as standard output ("-") is; a link or any
-// other kind of file there fails. The scratch files go to a private
+// character device at `output` is written through once the conversion has
+// ended well, as standard output ("-") is; a link or any other kind of file
+// there fails. The scratch files go to a private
 // directory of the settings' own, used by no other conversion meanwhile and
 // emptied when this one ends. A failure, also exhausted memory, leaves
 // nothing behind and is told in the result (Failed, with a message naming

@@ -44,6 +44,7 @@ const char* KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISFIFO(mode)) return "a FIFO";
   return "not a regular file";
 }
 
@@ -153,8 +154,9 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
   // Outputs that exist: seldom many, so only they are held while every
   // setup is compared with them. Each output directory is looked at once:
   // one that does not exist answers for all of its outputs. Only a regular
-  // file exists as an output; a character device or a FIFO is written
-  // through, and any other kind of file at an output's name fails.
+  // file exists as an output; a character device is written through, as
+  // the dialogue writes it, and any other kind of file at an output's name
+  // fails (a FIFO, as in the dialogue: opening it would wait for a reader).
   std::map<FileId, std::vector<std::size_t>> existing;
   std::vector<std::size_t> written_through, links;
   std::unordered_map<std::string, bool> directory_exists;
@@ -172,7 +174,7 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
     if (!known->second || ::lstat(plan.output.c_str(), &st) != 0) continue;
     if (S_ISREG(st.st_mode)) {
       existing[FileId{st.st_dev, st.st_ino}].push_back(i);
-    } else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    } else if (S_ISCHR(st.st_mode)) {
       existing[FileId{st.st_dev, st.st_ino}].push_back(i);
       written_through.push_back(i);
     } else if (S_ISLNK(st.st_mode)) {
@@ -248,9 +250,10 @@ std::string RunFileClash(const std::string& option, const std::string& path, con
   for (const NamedSetup& setup : setups) {
     if (same(setup.input)) return named + " is the setup " + setup.input;
   }
-  // An output "-" is standard output, whatever it is open on.
+  // An output "-" is standard output, whatever file or pipe it is open on
+  // (a device such as a terminal or /dev/null loses nothing to both).
   struct stat out;
-  const bool stdout_known = exists && ::fstat(STDOUT_FILENO, &out) == 0;
+  const bool stdout_known = exists && ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode);
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (plans[i].output == "-" && plans[i].action != PlanAction::Fail && stdout_known && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
       return named + " is standard output, where the output of " + setups[i].input + " goes";
