@@ -103,21 +103,22 @@ class ScratchDirectories {
   static int Empty(const std::string& path) noexcept {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-      const int err = errno;
-      ::close(fd);
-      return err;
-    }
+    // Read with getdents64 itself: an empty directory, the common case,
+    // costs two reads, without the stream's own calls.
+    alignas(dirent64) char buffer[4096];
     int err = 0;
-    errno = 0;
-    while (const dirent* e = ::readdir(dir)) {
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      if (::unlinkat(fd, e->d_name, 0) != 0 && errno != ENOENT) err = errno;
-      errno = 0;
+    for (;;) {
+      const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+      if (n < 0) err = errno;
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+        at += e->d_reclen;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (::unlinkat(fd, e->d_name, 0) != 0 && errno != ENOENT) err = errno;
+      }
     }
-    if (errno != 0 && err == 0) err = errno;
-    ::closedir(dir);
+    ::close(fd);
     return err;
   }
 
