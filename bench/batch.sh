@@ -6,26 +6,26 @@
 #
 # The tree: COUNT setups of 20 to 5,000 lines (sizes even on a log scale),
 # drawn from every fragment of bench/fragments at the weights of
-# bench/weights. Timed with hyperfine (RUNS runs, default 5), one command
-# after the other in each round:
-#   -j 1            the batch, one conversion at a time
-#   -j N            the batch with N jobs (N = JOBS, default: nproc, at most 8)
-#   dialogue loop   a shell loop over the setups answering the dialogue
-#                   through the plain console, as a user would script it
+# bench/weights. Timed in RUNS rounds (default 7), every command once in
+# each round, in turn, so that a machine shared with other work loads them
+# alike; the medians over the rounds and their ratios are printed:
 #   sed             `sed -i -e 's/$/\r/'` over a copy of the tree
-#   -j 1 shm, -j N shm   the batch with its scratch directories in /dev/shm
-#                   (memory): what the scratch files cost where /tmp is a disk
-# Then the peak memory (GNU time, %M) of one batch of SMALL setups of 20 to
-# 40 lines with -j N.
+#   xargs sed       `find -print0 | xargs -0 -P 8 -n 64 sed -i` over a copy
+#   -j 1, 2, 4, 8 and all processors   the batch with that many jobs
+#   -j 1 lists, -j 8 lists   the same with --report and --worklist
+#   old -j 1, old -j 8   (OLD=BINARY) another build of the program, beside
+#                   this one, for a change measured in the same rounds
+#   dialogue loop   (LOOP=1) a shell loop answering the dialogue for each
+#                   setup through the plain console, as a user would script it
+# The file systems of the tree and of TMPDIR (the scratch directories) are
+# printed with the figures. Then the peak memory (GNU time, %M) of one
+# batch of SMALL setups of 20 to 40 lines with -j 8.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-2000}
 small=${2:-100000}
-runs=${RUNS:-5}
-jobs=${JOBS:-$(nproc)}
-[ "$jobs" -gt 8 ] && jobs=8
+runs=${RUNS:-7}
 
-command -v hyperfine >/dev/null || { echo "batch.sh needs hyperfine (Debian package hyperfine)" >&2; exit 1; }
 make build >/dev/null
 repo=$PWD
 bin=$repo/build/korvanel
@@ -40,6 +40,8 @@ build/korvanel_make_setup --tree "$count" 20 5000 "$work/tree" "${fragments[@]}"
 cd "$work"
 echo "tree: $(find tree -name '*.sps' | wc -l) setups, $(cat tree/*/*.sps | wc -l) lines, $(du -sh tree | cut -f1)"
 
+echo "tree on $(df -T . | awk 'NR == 2 { print $2 }'), TMPDIR ${TMPDIR:-/tmp} on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }'), $(nproc) processors"
+
 # The dialogue loop: each setup answered in its own directory, the output
 # removed first so that no overwrite question comes.
 cat >loop.sh <<LOOP
@@ -50,35 +52,52 @@ for f in tree/*/*.sps; do
 done
 LOOP
 
-# Setups with syntax errors end the batch with status 1: hyperfine is told
-# to let it pass, so it is checked here once.
+# Setups with syntax errors end the batch with status 1: checked here once.
 "$bin" -q -O out tree && status=0 || status=$?
 [ "$status" -le 1 ] || { echo "the batch failed (status $status)" >&2; exit 1; }
-bash loop.sh
-sed_command="find copy -name '*.sps' -exec sed -i -e 's/\$/\r/' {} +"
-hyperfine -N -i --runs "$runs" --export-json times.json \
-  --prepare "rm -rf out" --prepare "rm -rf out" --prepare "true" --prepare "bash -c 'rm -rf copy; cp -r tree copy'" \
-  --prepare "rm -rf out" --prepare "rm -rf out" \
-  --command-name="-j 1" "$bin -q -j 1 -O out tree" \
-  --command-name="-j $jobs" "$bin -q -j $jobs -O out tree" \
-  --command-name="dialogue loop" "bash loop.sh" \
-  --command-name="sed" "bash -c \"$sed_command\"" \
-  --command-name="-j 1 shm" "$bin -q -j 1 -O out --scratch-dir=/dev/shm tree" \
-  --command-name="-j $jobs shm" "$bin -q -j $jobs -O out --scratch-dir=/dev/shm tree" \
-  >/dev/null 2>&1
-python3 - "$jobs" <<'PY'
-import json, sys
-n = sys.argv[1]
-r = {x["command"]: sorted(x["times"])[len(x["times"]) // 2] for x in json.load(open("times.json"))["results"]}
-for k in r: print(f"{k:14s} median {r[k]*1000:9.1f} ms")
-one, many = r["-j 1"], r[f"-j {n}"]
-print(f"-j 1 / sed {one / r['sed']:.2f}   speed-up -j {n} {one / many:.2f} (aim {0.6 * int(n):.1f})"
-      f"   dialogue loop / -j 1 {r['dialogue loop'] / one:.1f}")
-shm1, shmn = r["-j 1 shm"], r[f"-j {n} shm"]
-print(f"scratch in /dev/shm: -j 1 / sed {shm1 / r['sed']:.2f}   speed-up -j {n} {shm1 / shmn:.2f}")
+rm -rf out
+
+python3 - "$bin" "$runs" "$(nproc)" "${LOOP:-0}" "${OLD:-}" <<'PY'
+import os, shutil, subprocess, sys, time
+bin, runs, procs, loop, old = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5]
+def fresh_copy():
+    shutil.rmtree("copy", ignore_errors=True)
+    shutil.copytree("tree", "copy")
+def no_out():
+    shutil.rmtree("out", ignore_errors=True)
+    for f in ("r.json", "w.csv"):
+        if os.path.exists(f): os.remove(f)
+rows = [("sed", fresh_copy, ["sh", "-c", "find copy -name '*.sps' -exec sed -i -e 's/$/\r/' {} +"]),
+        ("xargs sed", fresh_copy, ["sh", "-c", "find copy -name '*.sps' -print0 | xargs -0 -P 8 -n 64 sed -i -e 's/$/\r/'"])]
+for j in sorted({1, 2, 4, 8, procs}):
+    rows.append((f"-j {j}", no_out, [bin, "-q", "-j", str(j), "-O", "out", "tree"]))
+for j in (1, 8):
+    rows.append((f"-j {j} lists", no_out, [bin, "-q", "-j", str(j), "-O", "out", "--report=r.json", "--worklist=w.csv", "tree"]))
+if old:
+    for j in (1, 8):
+        rows.append((f"old -j {j}", no_out, [old, "-q", "-j", str(j), "-O", "out", "tree"]))
+if loop:
+    rows.append(("dialogue loop", lambda: None, ["bash", "loop.sh"]))
+times = {name: [] for name, _, _ in rows}
+for _ in range(runs):
+    for name, prepare, command in rows:
+        prepare()
+        start = time.perf_counter()
+        status = subprocess.run(command, stdout=subprocess.DEVNULL).returncode
+        times[name].append(time.perf_counter() - start)
+        if status > 1: sys.exit(f"{name} failed with status {status}")
+med = {k: sorted(v)[len(v) // 2] for k, v in times.items()}
+for k, v in med.items(): print(f"{k:14s} median {v * 1000:9.1f} ms")
+one, eight = med["-j 1"], med["-j 8"]
+print(f"-j 1 / sed {one / med['sed']:.2f} (aim <= 0.9)   -j 1 / -j 8 {one / eight:.2f} (aim >= 5)"
+      f"   -j 8 / xargs sed {eight / med['xargs sed']:.2f} (aim <= 1)")
+print(f"with report and worklist: -j 1 {med['-j 1 lists'] / one:.2f}, -j 8 {med['-j 8 lists'] / eight:.2f} (aim <= 1.3)")
+print(f"-j {procs} / -j 8 {med[f'-j {procs}'] / eight:.2f}")
+if old: print(f"old / new: -j 1 {med['old -j 1'] / one:.2f}, -j 8 {med['old -j 8'] / eight:.2f}")
+if loop: print(f"dialogue loop / -j 1 {med['dialogue loop'] / one:.1f}")
 PY
 
 rm -rf tree out copy
 "$repo/build/korvanel_make_setup" --tree "$small" 20 40 small "${fragments[@]/#/$repo/}"
-/usr/bin/time -f "%M" -o peak "$bin" -q -j "$jobs" -O out small || [ $? -le 1 ]
-echo "peak memory of $small setups of 20 to 40 lines, -j $jobs: $(( $(tail -n 1 peak) / 1024 )) MiB"
+/usr/bin/time -f "%M" -o peak "$bin" -q -j 8 -O out small || [ $? -le 1 ]
+echo "peak memory of $small setups of 20 to 40 lines, -j 8: $(( $(tail -n 1 peak) / 1024 )) MiB"

@@ -126,7 +126,7 @@ TEST_F(BatchTest, AFailingSetupAmidGoodOnesFailsAloneWithAMessage) {
     const std::string err = Err();
     EXPECT_NE(std::string::npos, err.find("missing.sps: failed: cannot read missing.sps: No such file or directory"))
         << quiet << err;
-    EXPECT_NE(std::string::npos, err.find("blocked.sps: failed: cannot write output file BLOCKED.SPX: ")) << err;
+    EXPECT_NE(std::string::npos, err.find("blocked.sps: failed: output BLOCKED.SPX is a directory")) << err;
     EXPECT_TRUE(fs::exists(dir_ / "GOOD1.SPX"));
     EXPECT_TRUE(fs::exists(dir_ / "GOOD2.SPX"));
     EXPECT_TRUE(fs::is_directory(dir_ / "BLOCKED.SPX"));

@@ -313,6 +313,9 @@ int RunBatch(int argc, char** argv) {
 
   RunJobs(setups.size(), options.jobs, work, stop, done, tick);
   bar.Clear();
+  // A scratch directory left behind is named, and the run did not end well.
+  const std::vector<std::string> left_behind = RemoveScratchDirectories(job_settings);
+  for (const std::string& failure : left_behind) err.Line("korvanel: " + failure, kRed);
 
   // An interrupted run writes its lists too, the setups not reached
   // "not-run".
@@ -322,6 +325,6 @@ int RunBatch(int argc, char** argv) {
   if (options.verbosity != Verbosity::Quiet) info.Line(SummaryLine(totals));
 
   if (const int signal_number = PendingInterruption()) EndBySignal(signal_number);
-  if (totals.failed > 0 || totals.not_run > 0 || !write_failure.empty()) return 2;
+  if (totals.failed > 0 || totals.not_run > 0 || !write_failure.empty() || !left_behind.empty()) return 2;
   return totals.with_syntax_errors > 0 ? 1 : 0;
 }

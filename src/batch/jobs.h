@@ -7,29 +7,43 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "batch/list_spill.h"
 #include "batch/options.h"
 #include "batch/setup_result.h"
 
-// What every job takes from the process.
+class ScratchDirectories;
+
+// What every job takes from the process, and what the jobs share.
 struct JobSettings {
   std::string scratch_base;  // where private scratch directories are made
-  mode_t output_mode;        // the mode of a new output: 0666 less the umask
+  mode_t output_mode;        // the widest mode of a new output: 0666 less the umask
+  // The private scratch directories, one for each conversion that runs at
+  // a time, made when first wanted and kept, emptied, for the next.
+  std::shared_ptr<ScratchDirectories> scratch;
   ListSpill* spill = nullptr;  // where the worklist's rows go past what memory holds
 };
 
 // Converts `input` into `output` on its own: the output is written under a
-// temporary name in its own directory (made as needed) and renamed onto
-// `output` only when the conversion has ended well; the scratch files go to
-// a private directory made with mkdtemp under the scratch base, removed
-// when the conversion ends. `output` "-" is standard output, written once
-// the conversion has ended well. A failure, also exhausted memory, leaves
+// temporary name in its own directory (made as needed), with the setup's
+// permission bits less the execute bits and the umask, and renamed onto
+// `output` only when the conversion has ended well; it replaces only a
+// regular file (and only with --existing=overwrite), looked at again just
+// before the rename through the directory the temporary was made in. A
+// character device at `output` is written through once the conversion has
+// ended well, as standard output ("-") is; a link or any other kind of file
+// there fails. The scratch files go to a private
+// directory of the settings' own, used by no other conversion meanwhile and
+// emptied when this one ends. A failure, also exhausted memory, leaves
 // nothing behind and is told in the result (Failed, with a message naming
-// the file and the error); a pending signal leaves it NotRun. The items are
-// kept in the result when `keep_items` says so. The lines read are added
-// to `lines_read`, when not null, while the conversion goes on.
+// the file and the error); a failure for want of descriptors is tried once
+// more while no other conversion runs. A pending signal leaves it NotRun.
+// The items are kept in the result when `keep_items` says so. The lines
+// read are added to `lines_read`, when not null, while the conversion goes
+// on.
 SetupResult ConvertSetup(const std::string& input, const std::string& output, const BatchOptions& options,
                          const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read);
 
@@ -38,12 +52,18 @@ SetupResult ConvertSetup(const std::string& input, const std::string& output, co
 // TMPDIR when set, otherwise /tmp.
 JobSettings PrepareJobs(const std::string& scratch_dir);
 
-// Runs `work(i)` for i in 0..count-1 on `jobs` threads, each index once, in
-// rising order of start. `stop()` is asked before each start; once it says
+// Removes the scratch directories the jobs made, once no job runs: each
+// emptied and removed, tried again where that fails. One message for each
+// directory that still could not be removed, naming it and the error.
+std::vector<std::string> RemoveScratchDirectories(const JobSettings& settings);
+
+// Runs `work(i)` for i in 0..count-1 on `jobs` threads (one job: on the
+// calling thread), each index once, in rising order of start. `stop()` is asked before each start; once it says
 // true no further work starts. Each finished index is handed to `done(i)` on
 // the calling thread in rising order of i, as soon as it and every lower
 // index have finished (or will never start); `tick()` is called on the
-// calling thread at least every 100 ms while work goes on.
+// calling thread at least every 100 ms while work goes on on other threads,
+// and after every index when it runs on the calling thread.
 void RunJobs(std::size_t count, int jobs, const std::function<void(std::size_t)>& work,
              const std::function<bool()>& stop, const std::function<void(std::size_t, bool started)>& done,
              const std::function<void()>& tick);

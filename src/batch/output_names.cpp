@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +38,32 @@ std::string DirectoryKey(const std::string& dir) {
 }
 
 using FileId = std::pair<dev_t, ino_t>;
+
+// What a file of mode `mode` is, for a message.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  return "not a regular file";
+}
+
+// Where `path` leads: the path itself, or, where links are at it, the
+// target of the last of them (each read relative to its link's directory),
+// which may lead nowhere yet.
+std::string Reached(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return at;
+    target.resize(static_cast<std::size_t>(n));
+    at = target.front() == '/' ? target : Directory(at) + target;
+  }
+  return at;
+}
 
 void Fail(OutputPlan& plan, std::string message) {
   plan.action = PlanAction::Fail;
@@ -129,17 +156,40 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
   FailCollisions(setups, plans);
 
   // Outputs that exist: seldom many, so only they are held while every
-  // setup is compared with them.
+  // setup is compared with them. Each output directory is looked at once:
+  // one that does not exist answers for all of its outputs. Only a regular
+  // file exists as an output; a character device is written through, as
+  // the dialogue writes it, and any other kind of file at an output's name
+  // fails (a FIFO, as in the dialogue: opening it would wait for a reader).
   std::map<FileId, std::vector<std::size_t>> existing;
+  std::vector<std::size_t> written_through, links;
+  std::unordered_map<std::string, bool> directory_exists;
   for (std::size_t i = 0; i < plans.size(); ++i) {
+    OutputPlan& plan = plans[i];
+    if (plan.action != PlanAction::Convert || plan.output == "-") continue;
+    std::string dir = Directory(plan.output);
+    auto known = directory_exists.find(dir);
+    if (known == directory_exists.end()) {
+      struct stat d;
+      const bool exists = ::stat(dir.empty() ? "." : dir.c_str(), &d) == 0 && S_ISDIR(d.st_mode);
+      known = directory_exists.emplace(std::move(dir), exists).first;
+    }
     struct stat st;
-    if (plans[i].action != PlanAction::Convert || plans[i].output == "-") continue;
-    if (::lstat(plans[i].output.c_str(), &st) != 0) continue;
-    if (::stat(plans[i].output.c_str(), &st) != 0) st = {};  // a dangling link
-    existing[FileId{st.st_dev, st.st_ino}].push_back(i);
+    if (!known->second || ::lstat(plan.output.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      existing[FileId{st.st_dev, st.st_ino}].push_back(i);
+    } else if (S_ISCHR(st.st_mode)) {
+      existing[FileId{st.st_dev, st.st_ino}].push_back(i);
+      written_through.push_back(i);
+    } else if (S_ISLNK(st.st_mode)) {
+      // Compared with the setups by what it leads to, and fails either way.
+      if (::stat(plan.output.c_str(), &st) == 0) existing[FileId{st.st_dev, st.st_ino}].push_back(i);
+      links.push_back(i);
+    } else {
+      Fail(plan, "output " + plan.output + " is " + KindOf(st.st_mode));
+    }
   }
-  if (existing.empty()) return plans;
-  for (std::size_t j = 0; j < setups.size(); ++j) {
+  for (std::size_t j = 0; j < setups.size() && !existing.empty(); ++j) {
     struct stat st;
     if (!setups[j].failure.empty() || !setups[j].skip_reason.empty()) continue;
     if (::stat(setups[j].input.c_str(), &st) != 0) continue;
@@ -151,9 +201,18 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
       }
     }
   }
+  for (std::size_t i : links) {
+    if (plans[i].action == PlanAction::Fail) continue;
+    Fail(plans[i], "output " + plans[i].output + " is a symbolic link, which is never followed" +
+                       (options.output.empty() ? "" : " (standard output is -o -)"));
+  }
+  std::sort(written_through.begin(), written_through.end());
   for (const auto& [id, indices] : existing) {
     for (std::size_t i : indices) {
-      if (plans[i].action == PlanAction::Fail) continue;
+      if (plans[i].action == PlanAction::Fail ||
+          std::binary_search(written_through.begin(), written_through.end(), i)) {
+        continue;
+      }
       switch (options.existing) {
         case ExistingOutput::Refuse:
           Fail(plans[i], "output " + plans[i].output + " exists (--existing=skip or --existing=overwrite)");
@@ -172,11 +231,13 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
 std::string RunFileClash(const std::string& option, const std::string& path, const std::string& other,
                          const std::vector<NamedSetup>& setups, const std::vector<OutputPlan>& plans) {
   // A file that exists is known by its inode; one that does not yet, by
-  // its directory and its name (compared only when the names are equal:
-  // a batch may have a hundred thousand setups).
+  // the directory and the name it is reached by, through any link that
+  // leads nowhere yet (compared only when the names are equal: a batch may
+  // have a hundred thousand setups).
+  const std::string reached = Reached(path);
   struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  const std::string_view base = BaseName(path);
+  const bool exists = ::stat(reached.c_str(), &st) == 0;
+  const std::string_view base = BaseName(reached);
   std::string key;
   auto same = [&](const std::string& p) {
     if (p == "-") return false;
@@ -184,16 +245,24 @@ std::string RunFileClash(const std::string& option, const std::string& path, con
       struct stat o;
       return ::stat(p.c_str(), &o) == 0 && o.st_dev == st.st_dev && o.st_ino == st.st_ino;
     }
-    if (BaseName(p) != base) return false;
-    if (key.empty()) key = DirectoryKey(Directory(path));
-    return DirectoryKey(Directory(p)) == key;
+    const std::string q = Reached(p);
+    if (BaseName(q) != base) return false;
+    if (key.empty()) key = DirectoryKey(Directory(reached));
+    return DirectoryKey(Directory(q)) == key;
   };
   const std::string named = option + "=" + path;
   if (!other.empty() && same(other)) return named + " names the same file as the other run file " + other;
   for (const NamedSetup& setup : setups) {
     if (same(setup.input)) return named + " is the setup " + setup.input;
   }
+  // An output "-" is standard output, whatever file or pipe it is open on
+  // (a device such as a terminal or /dev/null loses nothing to both).
+  struct stat out;
+  const bool stdout_known = exists && ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode);
   for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (plans[i].output == "-" && plans[i].action != PlanAction::Fail && stdout_known && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
+      return named + " is standard output, where the output of " + setups[i].input + " goes";
+    }
     if (same(plans[i].output)) return named + " is the output of " + setups[i].input;
   }
   return {};

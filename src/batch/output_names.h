@@ -26,14 +26,19 @@ struct OutputPlan {
 
 // One plan per setup, in their order. A setup that failed in the walk fails;
 // two setups that lead to one output both fail, each naming the other; an
-// output that is a setup, by any name or link, fails; an output that exists
-// fails, is skipped or is overwritten as `options.existing` says.
+// output that is a setup, by any name or link, fails. Only a regular file
+// exists as an output: it fails, is skipped or is overwritten as
+// `options.existing` says; a character device is left to be written
+// through; a link, a directory, a FIFO, a socket or a block device fails,
+// named. Each output directory is looked at once.
 std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const BatchOptions& options);
 
 // A file the run writes besides the outputs (the report, the worklist),
 // named `path` by `option` ("--report"): a message when it is a setup or an
-// output, or `other` (the other such file, "" none), by any name or link
-// that exists; "" when it is none of them.
+// output, or `other` (the other such file, "" none), by what the names
+// reach: a file that exists by its inode (standard output, for an output
+// "-", when it is a file or a pipe), one that does not yet by where the
+// links at its name lead; "" when it is none of them.
 std::string RunFileClash(const std::string& option, const std::string& path, const std::string& other,
                          const std::vector<NamedSetup>& setups, const std::vector<OutputPlan>& plans);
 
