@@ -202,6 +202,25 @@ TEST_F(BatchTest, ListedSetupsKeepTheirPlaceBelowTheOutputDirectory) {
   EXPECT_EQ(ReadAll(dir_ / "out/arch/d1/A.SPX"), ReadAll(dir_ / "out/arch/d3/E.SPX"));
 }
 
+// A listed path that climbs with ".." cannot keep its place below -O: its
+// output could land outside the output directory (here beside the setup),
+// so it fails by name, and the rest converts.
+TEST_F(BatchTest, AListedPathThatClimbsOutOfTheOutputDirectoryFails) {
+  Make("arch/a.sps", kSurvey);
+  Make("arch/d/b.sps", kSurvey);
+  const std::string climbing = "arch/../../" + dir_.filename().string() + "/arch/a.sps";
+  Make("list", climbing + "\narch/d/b.sps\n");
+  EXPECT_EQ(2, Run({"-T", "list", "-O", "out", "--report=report.json"})) << Err();
+  const json report = Report();
+  ASSERT_EQ(2u, report["setups"].size());
+  EXPECT_EQ("failed", report["setups"][0]["status"]);
+  EXPECT_EQ("cannot place " + climbing + " below --output-dir=out: its path climbs out of it with '..'",
+            report["setups"][0]["message"]);
+  EXPECT_EQ("converted", report["setups"][1]["status"]);
+  EXPECT_EQ((std::vector<std::string>{"arch/d/B.SPX"}), Keys(Tree(dir_ / "out")));
+  EXPECT_FALSE(fs::exists(dir_ / "arch/A.SPX"));
+}
+
 TEST_F(BatchTest, AListThatCannotBeReadIsAUsageError) {
   Make("a.sps");
   Make("nul", "a.sps\0"s);

@@ -39,6 +39,17 @@ std::string DirectoryKey(const std::string& dir) {
 
 using FileId = std::pair<dev_t, ino_t>;
 
+// True when the place `below` holds a ".." component: a listed path such
+// as "../x/a.sps" would put its output outside the output directory.
+bool ClimbsOut(std::string_view below) {
+  for (std::size_t at = 0; at <= below.size();) {
+    const std::size_t slash = std::min(below.find('/', at), below.size());
+    if (below.substr(at, slash - at) == "..") return true;
+    at = slash + 1;
+  }
+  return false;
+}
+
 // What a file of mode `mode` is, for a message.
 const char* KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -148,6 +159,10 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
                       ? options.output
                       : OutputNameFor(setup.input, setup.Below(), options.output_dir, options.suffix);
     if (!setup.failure.empty()) Fail(plan, "cannot read " + setup.input + ": " + setup.failure);
+    if (!options.output_dir.empty() && ClimbsOut(setup.Below())) {
+      Fail(plan, "cannot place " + setup.input + " below --output-dir=" + options.output_dir +
+                     ": its path climbs out of it with '..'");
+    }
     if (!setup.skip_reason.empty()) {
       plan.action = PlanAction::Skip;
       plan.failure = setup.skip_reason;
