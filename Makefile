@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 deps:
 	@bash .ci/deps.sh
 
-.PHONY: all deps build build-sanitize run test fuzz clean
+.PHONY: all deps build build-sanitize run test install fuzz clean
 
 all: build
 
@@ -24,6 +24,11 @@ run: build
 test: build build-sanitize
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# Puts bin/korvanel and share/man/man1/korvanel.1 under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install build --prefix "$(PREFIX)"
 
 # Fuzzes the whole engine and the dialogue for FUZZ_SECONDS (default 600,
 # split between the two) with FUZZ_JOBS
