@@ -15,7 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "batch/jobs.h"
+#include "batch/job_pool.h"
+#include "batch/setup_conversion.h"
 #include "batch/options.h"
 #include "batch/output_names.h"
 #include "batch/run_report.h"
