@@ -283,6 +283,31 @@ mode_t OutputModeFor(const std::string& input, int fd, mode_t widest) {
   return static_cast<mode_t>(st.st_mode & widest);
 }
 
+// Opens the directory of `output` into `output_dir`, making it, with what
+// it lies in, only where it is not there (one that a conversion beside
+// this one made, and removed when it failed, is made again). True when
+// `name` there is a character device, to be written through; anything
+// else there but a regular file fails.
+bool OpenOutputDirectory(const std::string& output, const std::string& name, MadeDirectories& made,
+                         std::optional<OutputDirectory>& output_dir) {
+  const std::string dir = DirectoryOf(output);
+  for (int attempt = 0; !output_dir; ++attempt) {
+    if (attempt > 0) made.Make(dir);
+    output_dir.emplace(dir);
+    if (output_dir->fd() >= 0) break;
+    if (attempt == 3 || output_dir->error() != ENOENT) {
+      throw FatalError(FileFailureMessage("cannot create output file", output, output_dir->error()));
+    }
+    output_dir.reset();
+  }
+  struct stat there;
+  if (::fstatat(output_dir->fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(there.st_mode)) {
+    return false;
+  }
+  if (!S_ISCHR(there.st_mode)) throw FatalError("output " + output + " is " + KindOf(there.st_mode));
+  return true;
+}
+
 void Convert(const std::string& input, const std::string& output, const BatchOptions& options,
              const JobSettings& settings, bool keep_items, SetupResult& result,
              std::atomic<std::int64_t>* lines_read) {
@@ -298,28 +323,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   // scratch files.
   bool write_through = output == "-";
   std::optional<OutputDirectory> output_dir;
-  for (int attempt = 0; !write_through && !output_dir; ++attempt) {
-    // The directory is made, with what it lies in, only where it is not
-    // there; one that a conversion beside this one made, and removed when
-    // it failed, is made again.
-    const std::string dir = DirectoryOf(output);
-    if (attempt > 0) made.Make(dir);
-    output_dir.emplace(dir);
-    if (output_dir->fd() >= 0) break;
-    if (attempt == 3 || output_dir->error() != ENOENT) {
-      throw FatalError(FileFailureMessage("cannot create output file", output, output_dir->error()));
-    }
-    output_dir.reset();
-  }
-  if (output_dir) {
-    struct stat there;
-    if (::fstatat(output_dir->fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
-      if (!S_ISCHR(there.st_mode)) {
-        throw FatalError("output " + output + " is " + KindOf(there.st_mode));
-      }
-      write_through = true;
-    }
-  }
+  if (!write_through) write_through = OpenOutputDirectory(output, name, made, output_dir);
   std::optional<OutputDirectory> scratch_dir;
   if (write_through) {
     scratch_dir.emplace(scratch.path());
