@@ -80,6 +80,7 @@ class SetupRun {
 BatchTotals RunSetups(const BatchPlan& plan, const BatchOptions& options, const JobSettings& settings,
                       RunLists& lists, BatchScreen& screen) {
   SetupRun run(plan, options, settings, lists, screen);
+  screen.StartProgress();
   RunJobs(
       plan.setups.size(), options.jobs, [&](std::size_t i) { run.Work(i); }, [&] { return run.Stop(); },
       [&](std::size_t i, bool started) { run.Done(i, started); }, [&] { run.Tick(); });

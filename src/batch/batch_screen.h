@@ -16,6 +16,8 @@
 class ProgressBar {
  public:
   ProgressBar(const ScreenLines& err, std::size_t total);
+  // The time the elapsed time is counted from: now.
+  void Start() { start_ = Clock::now(); }
   // `done` of the total setups handed over, `lines` read so far.
   void Draw(std::size_t done, std::int64_t lines);
   void Clear();
@@ -42,6 +44,8 @@ class BatchScreen {
   // The count the conversions add the lines they read to, for the bar;
   // null where no bar is drawn.
   std::atomic<std::int64_t>* LinesRead() { return err_.IsTerminal() ? &lines_read_ : nullptr; }
+  // The first setup starts: the bar's time counts from now.
+  void StartProgress() { bar_.Start(); }
   // Redraws the bar with `done` setups handed over.
   void Tick(std::size_t done);
   // The line of a setup handed over, when the verbosity asks for one: a
