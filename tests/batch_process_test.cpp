@@ -145,6 +145,17 @@ TEST_F(BatchTest, ABlanksValueWithAControlCharacterIsAUsageErrorAndNothingIsWrit
   }
 }
 
+// A usage error names what the user gave as it was given, also a name that
+// ends the way the dialogue's framed messages do.
+TEST_F(BatchTest, AUsageErrorShowsANameEndingInStarsWhole) {
+  Make("s ***", kSurvey);
+  EXPECT_EQ(2, Run({"--no-such ***", "s ***"}));
+  EXPECT_EQ("korvanel: unknown option --no-such ***\nTry 'korvanel --help'.\n", Err());
+  EXPECT_EQ(2, Run({"--report=s ***", "s ***"}));
+  EXPECT_TRUE(Err().starts_with("korvanel: --report")) << Err();
+  EXPECT_TRUE(Err().ends_with(" s ***\nTry 'korvanel --help'.\n")) << Err();
+}
+
 // What the program's first thread waits in, as /proc tells it ("" where it
 // cannot be read).
 std::string WaitingIn(pid_t pid) {

@@ -15,9 +15,9 @@ std::string NormaliseBlanksAnswer(std::string_view answer) {
 }
 
 std::string BlanksAnswerRefusal(std::string_view answer) {
-  if (answer.find_first_of("'\"") != std::string_view::npos) return "*** no string values allowed.....re-enter:";
+  if (answer.find_first_of("'\"") != std::string_view::npos) return "no string values allowed.....re-enter:";
   for (unsigned char c : answer) {
-    if (c < 0x20 || c == 0x7F) return "*** no control characters allowed.....re-enter:";
+    if (c < 0x20 || c == 0x7F) return "no control characters allowed.....re-enter:";
   }
   return {};
 }

@@ -16,11 +16,3 @@ class FatalError : public std::runtime_error {
 
 // "<what> <path>: <strerror(err)>", the form of every file failure message.
 std::string FileFailureMessage(const std::string& what, const std::string& path, int err);
-
-// `message` without the "*** " and " ***" around it, for lines that carry
-// no frame.
-inline std::string UnframedMessage(std::string message) {
-  if (message.starts_with("*** ")) message.erase(0, 4);
-  if (message.ends_with(" ***")) message.erase(message.size() - 4);
-  return message;
-}

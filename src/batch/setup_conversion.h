@@ -1,4 +1,4 @@
-// One setup's conversion in isolation, and the jobs that run many side by side.
+// One setup's conversion on its own: its output under a temporary name, its private scratch directory, its result.
 #pragma once
 
 #include <sys/types.h>
@@ -56,14 +56,3 @@ JobSettings PrepareJobs(const std::string& scratch_dir);
 // emptied and removed, tried again where that fails. One message for each
 // directory that still could not be removed, naming it and the error.
 std::vector<std::string> RemoveScratchDirectories(const JobSettings& settings);
-
-// Runs `work(i)` for i in 0..count-1 on `jobs` threads (one job: on the
-// calling thread), each index once, in rising order of start. `stop()` is asked before each start; once it says
-// true no further work starts. Each finished index is handed to `done(i)` on
-// the calling thread in rising order of i, as soon as it and every lower
-// index have finished (or will never start); `tick()` is called on the
-// calling thread at least every 100 ms while work goes on on other threads,
-// and after every index when it runs on the calling thread.
-void RunJobs(std::size_t count, int jobs, const std::function<void(std::size_t)>& work,
-             const std::function<bool()>& stop, const std::function<void(std::size_t, bool started)>& done,
-             const std::function<void()>& tick);

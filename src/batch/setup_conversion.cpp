@@ -1,8 +1,7 @@
-#include "batch/jobs.h"
+#include "batch/setup_conversion.h"
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,19 +10,16 @@
 #include <optional>
 #include <shared_mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "batch/scratch_directories.h"
 #include "batch/setup_walk.h"
 #include "batch/worklist.h"
 #include "driver/conversion.h"
@@ -31,105 +27,6 @@
 #include "platform/fatal_error.h"
 #include "platform/interruption.h"
 #include "platform/text_files.h"
-
-// Private scratch directories, made under the base with mkdtemp (mode
-// 0700, an unguessable name) the first time a conversion finds none free,
-// and handed to one conversion at a time. A conversion's lists seldom reach
-// the disk, so a directory is kept for the next one, emptied, rather than
-// made and removed for each.
-class ScratchDirectories {
- public:
-  explicit ScratchDirectories(std::string base) : base_(std::move(base)) {}
-  ~ScratchDirectories() { (void)RemoveAll(); }
-  ScratchDirectories(const ScratchDirectories&) = delete;
-  ScratchDirectories& operator=(const ScratchDirectories&) = delete;
-
-  // Held shared by every conversion, and alone by one that is tried again
-  // for want of descriptors: then no other conversion runs.
-  std::shared_mutex& Running() { return running_; }
-  // A directory no other conversion uses until it is given back; a failure
-  // to make one throws FatalError.
-  std::string Take() {
-    {
-      std::lock_guard lock(mutex_);
-      if (!free_.empty()) {
-        std::string path = std::move(free_.back());
-        free_.pop_back();
-        return path;
-      }
-    }
-    std::string pattern = base_ + (base_.ends_with('/') ? "" : "/") + "korvanel-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-      throw FatalError(FileFailureMessage("cannot make scratch directory under", base_, errno));
-    }
-    std::lock_guard lock(mutex_);
-    made_.push_back(pattern);
-    return pattern;
-  }
-  // Empties the directory and keeps it for the next conversion; one that
-  // cannot be emptied is used no more, and its removal is left to
-  // RemoveAll.
-  void Give(std::string path) {
-    if (Empty(path) != 0) return;
-    std::lock_guard lock(mutex_);
-    free_.push_back(std::move(path));
-  }
-  // Empties and removes every directory made, each tried again where that
-  // fails; the messages for those that stay.
-  std::vector<std::string> RemoveAll() noexcept {
-    std::vector<std::string> failures;
-    std::lock_guard lock(mutex_);
-    for (const std::string& path : made_) {
-      int err = 0;
-      for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
-        err = Empty(path);
-        if (err == 0 && ::rmdir(path.c_str()) != 0) err = errno;
-        if (err == 0 || err == ENOENT) break;
-      }
-      if (err != 0 && err != ENOENT) {
-        try {
-          failures.push_back("cannot remove scratch directory " + path + ": " + std::strerror(err));
-        } catch (...) {
-        }
-      }
-    }
-    made_.clear();
-    free_.clear();
-    return failures;
-  }
-
- private:
-  // Removes what a conversion left in `path` (its lists that outgrew
-  // memory, plain files only); 0 or the error number.
-  static int Empty(const std::string& path) noexcept {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
-    // Read with getdents64 itself: an empty directory, the common case,
-    // costs two reads, without the stream's own calls.
-    alignas(dirent64) char buffer[4096];
-    int err = 0;
-    for (;;) {
-      const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
-      if (n < 0) err = errno;
-      if (n <= 0) break;
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
-        at += e->d_reclen;
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        if (::unlinkat(fd, e->d_name, 0) != 0 && errno != ENOENT) err = errno;
-      }
-    }
-    ::close(fd);
-    return err;
-  }
-
-  std::string base_;
-  std::shared_mutex running_;
-  std::mutex mutex_;
-  std::vector<std::string> made_;  // every directory made, free or taken
-  std::vector<std::string> free_;  // those no conversion holds now
-};
 
 namespace {
 
@@ -372,26 +269,6 @@ class MadeDirectories {
   std::vector<std::string> made_;
 };
 
-// A scratch directory of the settings' own, for one conversion.
-class TakenScratch {
- public:
-  explicit TakenScratch(ScratchDirectories& from) : from_(from), path_(from.Take()) {}
-  ~TakenScratch() {
-    try {
-      from_.Give(std::move(path_));
-    } catch (...) {
-      // Not kept for another conversion: removed at the end of the run.
-    }
-  }
-  TakenScratch(const TakenScratch&) = delete;
-  TakenScratch& operator=(const TakenScratch&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  ScratchDirectories& from_;
-  std::string path_;
-};
-
 std::string_view BaseNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
@@ -404,6 +281,31 @@ mode_t OutputModeFor(const std::string& input, int fd, mode_t widest) {
   struct stat st;
   if (input == "-" || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return widest;
   return static_cast<mode_t>(st.st_mode & widest);
+}
+
+// Opens the directory of `output` into `output_dir`, making it, with what
+// it lies in, only where it is not there (one that a conversion beside
+// this one made, and removed when it failed, is made again). True when
+// `name` there is a character device, to be written through; anything
+// else there but a regular file fails.
+bool OpenOutputDirectory(const std::string& output, const std::string& name, MadeDirectories& made,
+                         std::optional<OutputDirectory>& output_dir) {
+  const std::string dir = DirectoryOf(output);
+  for (int attempt = 0; !output_dir; ++attempt) {
+    if (attempt > 0) made.Make(dir);
+    output_dir.emplace(dir);
+    if (output_dir->fd() >= 0) break;
+    if (attempt == 3 || output_dir->error() != ENOENT) {
+      throw FatalError(FileFailureMessage("cannot create output file", output, output_dir->error()));
+    }
+    output_dir.reset();
+  }
+  struct stat there;
+  if (::fstatat(output_dir->fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(there.st_mode)) {
+    return false;
+  }
+  if (!S_ISCHR(there.st_mode)) throw FatalError("output " + output + " is " + KindOf(there.st_mode));
+  return true;
 }
 
 void Convert(const std::string& input, const std::string& output, const BatchOptions& options,
@@ -421,28 +323,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   // scratch files.
   bool write_through = output == "-";
   std::optional<OutputDirectory> output_dir;
-  for (int attempt = 0; !write_through && !output_dir; ++attempt) {
-    // The directory is made, with what it lies in, only where it is not
-    // there; one that a conversion beside this one made, and removed when
-    // it failed, is made again.
-    const std::string dir = DirectoryOf(output);
-    if (attempt > 0) made.Make(dir);
-    output_dir.emplace(dir);
-    if (output_dir->fd() >= 0) break;
-    if (attempt == 3 || output_dir->error() != ENOENT) {
-      throw FatalError(FileFailureMessage("cannot create output file", output, output_dir->error()));
-    }
-    output_dir.reset();
-  }
-  if (output_dir) {
-    struct stat there;
-    if (::fstatat(output_dir->fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
-      if (!S_ISCHR(there.st_mode)) {
-        throw FatalError("output " + output + " is " + KindOf(there.st_mode));
-      }
-      write_through = true;
-    }
-  }
+  if (!write_through) write_through = OpenOutputDirectory(output, name, made, output_dir);
   std::optional<OutputDirectory> scratch_dir;
   if (write_through) {
     scratch_dir.emplace(scratch.path());
@@ -541,154 +422,4 @@ SetupResult ConvertSetup(const std::string& input, const std::string& output, co
     result = ConvertOnce(input, output, options, settings, keep_items, lines_read);
   }
   return result;
-}
-
-// More threads than this would only wait for the disk and each other.
-constexpr std::size_t kMostThreads = 512;
-
-namespace {
-
-// Sends a signal noted while a conversion runs on the calling thread to that
-// thread, every 100 ms while the conversion goes on: one that came just
-// before a blocking read or write would otherwise wait with it. Between
-// conversions (the hand-over writes the report) nothing is sent.
-class SignalRelay {
- public:
-  SignalRelay() : target_(::pthread_self()) {
-    try {
-      relay_ = std::thread([this] { Relay(); });
-    } catch (const std::system_error&) {
-      // Without it a signal is still seen at the next check.
-    }
-  }
-  ~SignalRelay() {
-    {
-      std::lock_guard lock(mutex_);
-      ended_ = true;
-    }
-    changed_.notify_one();
-    if (relay_.joinable()) relay_.join();
-  }
-  SignalRelay(const SignalRelay&) = delete;
-  SignalRelay& operator=(const SignalRelay&) = delete;
-  void SetConverting(bool converting) {
-    std::lock_guard lock(mutex_);
-    converting_ = converting;
-  }
-
- private:
-  void Relay() {
-    std::unique_lock lock(mutex_);
-    while (!changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended_; })) {
-      const int signal_number = PendingInterruption();
-      if (converting_ && signal_number != 0) ::pthread_kill(target_, signal_number);
-    }
-  }
-
-  pthread_t target_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool ended_ = false;
-  bool converting_ = false;
-  std::thread relay_;
-};
-
-void RunOnThisThread(std::size_t count, const std::function<void(std::size_t)>& work,
-                     const std::function<bool()>& stop, const std::function<void(std::size_t, bool started)>& done,
-                     const std::function<void()>& tick) {
-  SignalRelay relay;
-  std::size_t i = 0;
-  for (; i < count && !stop(); ++i) {
-    relay.SetConverting(true);
-    work(i);
-    relay.SetConverting(false);
-    done(i, true);
-    tick();
-  }
-  for (; i < count; ++i) done(i, false);
-}
-
-}  // namespace
-
-void RunJobs(std::size_t count, int jobs, const std::function<void(std::size_t)>& work,
-             const std::function<bool()>& stop, const std::function<void(std::size_t, bool started)>& done,
-             const std::function<void()>& tick) {
-  const std::size_t threads =
-      std::max<std::size_t>(1, std::min({static_cast<std::size_t>(std::max(jobs, 1)), count, kMostThreads}));
-  if (threads == 1) {
-    RunOnThisThread(count, work, stop, done, tick);
-    return;
-  }
-
-  enum class State : unsigned char { Waiting, Running, Finished, NeverStarted };
-  std::vector<State> states(count, State::Waiting);
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t next = 0;
-  std::size_t awaited = 0;  // the index this thread hands over next
-  bool stopped = false;
-
-  auto worker = [&] {
-    for (;;) {
-      std::size_t i;
-      {
-        std::unique_lock lock(mutex);
-        if (!stopped && next < count && stop()) stopped = true;
-        if (stopped || next >= count) {
-          const bool wakes = next <= awaited && awaited < count;
-          for (; next < count; ++next) states[next] = State::NeverStarted;
-          if (wakes) changed.notify_one();
-          return;
-        }
-        i = next++;
-        states[i] = State::Running;
-      }
-      work(i);
-      bool wakes;
-      {
-        std::lock_guard lock(mutex);
-        states[i] = State::Finished;
-        wakes = i == awaited;
-      }
-      // Only the index awaited wakes the hand-over; those after it are
-      // found finished when it comes.
-      if (wakes) changed.notify_one();
-    }
-  };
-
-  std::vector<std::thread> pool;
-  pool.reserve(threads);
-  // The system may refuse threads (memory, a process limit): the jobs go on
-  // with those it gave, or on this thread alone, before the first hand-over.
-  try {
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
-  } catch (const std::system_error&) {
-  }
-  if (pool.empty()) worker();
-
-  auto ended = [&](std::size_t i) { return states[i] == State::Finished || states[i] == State::NeverStarted; };
-  std::unique_lock lock(mutex);
-  while (awaited < count) {
-    changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended(awaited); });
-    while (awaited < count && ended(awaited)) {
-      const bool started = states[awaited] == State::Finished;
-      const std::size_t i = awaited;
-      lock.unlock();
-      done(i, started);
-      lock.lock();
-      awaited = i + 1;
-    }
-    lock.unlock();
-    // The kernel hands a signal to any one thread, most often this one; a
-    // job blocked in a read or a write (a terminal, a pipe, a FIFO) sees it
-    // only when it is sent to its own thread, and it is sent on every tick
-    // until the job has ended.
-    if (const int signal_number = PendingInterruption()) {
-      for (std::thread& t : pool) ::pthread_kill(t.native_handle(), signal_number);
-    }
-    tick();
-    lock.lock();
-  }
-  lock.unlock();
-  for (std::thread& t : pool) t.join();
 }

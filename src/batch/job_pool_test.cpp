@@ -1,4 +1,4 @@
-#include "batch/jobs.h"
+#include "batch/job_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(Jobs, EachIndexRunsOnceAndIsHandedOverInOrderWhateverTheJobs) {
+TEST(JobPool, EachIndexRunsOnceAndIsHandedOverInOrderWhateverTheJobs) {
   for (int jobs : {1, 3, 8, 50}) {
     constexpr std::size_t kCount = 40;
     std::vector<int> runs(kCount, 0);
@@ -40,7 +40,7 @@ TEST(Jobs, EachIndexRunsOnceAndIsHandedOverInOrderWhateverTheJobs) {
   }
 }
 
-TEST(Jobs, NothingStartsOnceStopSaysSoAndTheRestIsHandedOverAsNotStarted) {
+TEST(JobPool, NothingStartsOnceStopSaysSoAndTheRestIsHandedOverAsNotStarted) {
   std::atomic<int> started_work{0};
   std::vector<bool> started_flags;
   RunJobs(
@@ -61,7 +61,7 @@ long Sleeps() {
   return usage.ru_nvcsw;
 }
 
-TEST(Jobs, TheHandOverWakesForTheIndexItAwaitsNotForEveryOther) {
+TEST(JobPool, TheHandOverWakesForTheIndexItAwaitsNotForEveryOther) {
   // Index 0 is slow; the rest end one by one, long before it, and are all
   // handed over when it ends.
   constexpr std::size_t kCount = 2000;
@@ -88,7 +88,7 @@ TEST(Jobs, TheHandOverWakesForTheIndexItAwaitsNotForEveryOther) {
   EXPECT_LT(during, 50) << "voluntary switches of the calling thread before index 0 was handed over";
 }
 
-TEST(Jobs, OneJobRunsOnTheCallingThreadAndTicksAfterEachIndex) {
+TEST(JobPool, OneJobRunsOnTheCallingThreadAndTicksAfterEachIndex) {
   const std::thread::id caller = std::this_thread::get_id();
   std::vector<std::string> events;
   RunJobs(

@@ -1,0 +1,68 @@
+#include "batch/batch_plan.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <tuple>
+
+#include "batch/batch_screen.h"
+#include "platform/interruption.h"
+#include "platform/screen_lines.h"
+
+namespace {
+
+std::string JoinedExtensions(const std::vector<std::string>& extensions) {
+  std::string joined;
+  for (const std::string& e : extensions) joined += (joined.empty() ? "" : ",") + e;
+  return joined;
+}
+
+// The operands and the lists' paths walked into `plan`.
+std::string PlanOperands(const BatchOptions& options, BatchPlan& plan) {
+  // The paths of the lists follow the operands.
+  std::vector<std::string> operands = options.operands;
+  for (const std::string& list : options.files_from) {
+    const std::string error = ReadSetupList(list, options.null_separated, operands);
+    if (const int signal_number = PendingInterruption()) EndBySignal(signal_number);
+    if (!error.empty()) return error;
+  }
+  if (!options.output_dir.empty()) {
+    const std::string clash = OutputDirectoryClash(options.output_dir, operands);
+    if (!clash.empty()) return clash;
+  }
+  WalkedSetups walked =
+      WalkOperands(operands, options.operands.size(),
+                   WalkRules{options.extensions, options.output_dir, options.follow, options.excludes});
+  plan.setups = std::move(walked.setups);
+  // A directory without a setup is told, lest a mistyped extension pass
+  // for a batch that converted everything.
+  for (const std::size_t i : walked.empty_directories) {
+    ScreenLines::ForStream(stderr).Line("korvanel: no setups in " + operands[i] + " (extensions " +
+                                        JoinedExtensions(options.extensions) + ")");
+  }
+  if (!options.output.empty() && plan.setups.size() != 1) {
+    return "--output is allowed with one setup only (" +
+           Count(static_cast<std::int64_t>(plan.setups.size()), "setup", "setups") + " named)";
+  }
+  plan.plans = PlanOutputs(plan.setups, options);
+  return {};
+}
+
+}  // namespace
+
+std::string PlanBatch(const BatchOptions& options, BatchPlan& plan) {
+  if (options.filter) {
+    plan.setups.push_back({"-", {}, 0, 1});
+    plan.plans.push_back({"-", PlanAction::Convert, {}});
+  } else if (std::string error = PlanOperands(options, plan); !error.empty()) {
+    return error;
+  }
+  // The report and the worklist are emptied when opened: never a setup,
+  // an output or each other.
+  for (const auto& [option, path, other] : {std::tuple{"--report", options.report, options.worklist},
+                                            std::tuple{"--worklist", options.worklist, std::string()}}) {
+    if (path.empty()) continue;
+    std::string clash = RunFileClash(option, path, other, plan.setups, plan.plans);
+    if (!clash.empty()) return clash;
+  }
+  return {};
+}

@@ -1,0 +1,89 @@
+#include "batch/batch_run.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "batch/job_pool.h"
+#include "platform/interruption.h"
+
+namespace {
+
+// One run's setups between their conversion and their hand-over. A result
+// lives from the end of its conversion until it is handed over.
+class SetupRun {
+ public:
+  SetupRun(const BatchPlan& plan, const BatchOptions& options, const JobSettings& settings, RunLists& lists,
+           BatchScreen& screen)
+      : plan_(plan), options_(options), settings_(settings), lists_(lists), screen_(screen),
+        results_(plan.setups.size()) {}
+
+  // On a job's thread.
+  void Work(std::size_t i) {
+    results_[i] = std::make_unique<SetupResult>();
+    SetupResult& r = *results_[i];
+    const OutputPlan& p = plan_.plans[i];
+    switch (p.action) {
+      case PlanAction::Fail:
+        r.status = SetupStatus::Failed;
+        r.message = p.failure;
+        break;
+      case PlanAction::Skip:
+        r.status = SetupStatus::Skipped;
+        r.message = p.failure;
+        break;
+      case PlanAction::Convert:
+        r = ConvertSetup(plan_.setups[i].input, p.output, options_, settings_, lists_.WithWorklist(),
+                         screen_.LinesRead());
+        break;
+    }
+    if (r.status == SetupStatus::Failed) failed_ = true;
+    r.items.Finish();
+    lists_.RenderEntry(plan_.setups[i].input, p.output, r);
+  }
+
+  bool Stop() const { return PendingInterruption() != 0 || (options_.fail_fast && failed_); }
+
+  // On the calling thread, in the order of the setups.
+  void Done(std::size_t i, bool started) {
+    const std::string& input = plan_.setups[i].input;
+    const std::string& output = plan_.plans[i].output;
+    if (!started) {
+      results_[i] = std::make_unique<SetupResult>();
+      if (lists_.WithReport()) results_[i]->entry.Text() = SetupEntry(input, output, *results_[i]);
+    }
+    const SetupResult& r = *results_[i];
+    ++done_;
+    totals_.Add(r);
+    screen_.ShowSetup(input, output, r);
+    lists_.Add(r);
+    results_[i].reset();
+  }
+
+  void Tick() { screen_.Tick(done_); }
+  const BatchTotals& Totals() const { return totals_; }
+
+ private:
+  const BatchPlan& plan_;
+  const BatchOptions& options_;
+  const JobSettings& settings_;
+  RunLists& lists_;
+  BatchScreen& screen_;
+  std::vector<std::unique_ptr<SetupResult>> results_;
+  std::atomic<bool> failed_{false};
+  BatchTotals totals_;
+  std::size_t done_ = 0;
+};
+
+}  // namespace
+
+BatchTotals RunSetups(const BatchPlan& plan, const BatchOptions& options, const JobSettings& settings,
+                      RunLists& lists, BatchScreen& screen) {
+  SetupRun run(plan, options, settings, lists, screen);
+  screen.StartProgress();
+  RunJobs(
+      plan.setups.size(), options.jobs, [&](std::size_t i) { run.Work(i); }, [&] { return run.Stop(); },
+      [&](std::size_t i, bool started) { run.Done(i, started); }, [&] { run.Tick(); });
+  screen.ClearProgress();
+  return run.Totals();
+}

@@ -1,0 +1,105 @@
+#include "batch/batch_screen.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Duration(double seconds) {
+  const long s = static_cast<long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+}  // namespace
+
+std::string Count(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+ProgressBar::ProgressBar(const ScreenLines& err, std::size_t total)
+    : err_(err), total_(total), start_(Clock::now()) {}
+
+void ProgressBar::Draw(std::size_t done, std::int64_t lines) {
+  if (!err_.IsTerminal()) return;
+  const auto now = Clock::now();
+  if (ever_drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
+  ever_drawn_ = true;
+  last_ = now;
+  drawn_ = true;
+  const double elapsed = std::chrono::duration<double>(now - start_).count();
+  constexpr int kWidth = 24;
+  const int filled = total_ ? static_cast<int>(kWidth * done / total_) : kWidth;
+  std::string row = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
+                    std::to_string(done) + "/" + std::to_string(total_) + " setups, " +
+                    Count(lines, "line", "lines") + ", " + Duration(elapsed) + " elapsed";
+  if (done > 0 && done < total_) row += ", " + Duration(elapsed * (total_ - done) / done) + " left";
+  err_.Row(row);
+}
+
+void ProgressBar::Clear() {
+  if (!drawn_) return;
+  err_.ClearRow();
+  drawn_ = false;
+}
+
+BatchScreen::BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups)
+    : err_(ScreenLines::ForStream(stderr)),
+      info_(output_on_stdout ? err_ : ScreenLines::ForStream(stdout)),
+      verbosity_(verbosity),
+      bar_(err_, setups) {}
+
+void BatchScreen::Tick(std::size_t done) { bar_.Draw(done, lines_read_.load(std::memory_order_relaxed)); }
+
+void BatchScreen::Show(const ScreenLines& stream, const std::string& line, const char* colour) {
+  bar_.Clear();
+  stream.Line(line, colour);
+}
+
+void BatchScreen::ShowSetup(const std::string& input, const std::string& output, const SetupResult& r) {
+  const bool noteworthy = r.counts.syntax_errors > 0 || r.action_needed > 0;
+  const bool verbose = verbosity_ == Verbosity::Verbose;
+  switch (r.status) {
+    case SetupStatus::Failed:
+      Show(err_, input + ": failed: " + r.message, kRed);
+      break;
+    case SetupStatus::Converted:
+      if (verbose || (verbosity_ == Verbosity::Normal && noteworthy)) {
+        Show(info_, ConvertedLine(input, output, r), r.counts.syntax_errors > 0 ? kYellow : nullptr);
+      }
+      break;
+    case SetupStatus::Skipped:
+      if (verbose) {
+        Show(info_, r.message.empty() ? input + " -> " + output + ": skipped, output exists"
+                                      : input + ": skipped, " + r.message);
+      }
+      break;
+    case SetupStatus::NotRun:
+      if (verbose) Show(info_, input + ": not run");
+      break;
+  }
+}
+
+void BatchScreen::ShowFailure(const std::string& message) { Show(err_, "korvanel: " + message, kRed); }
+
+void BatchScreen::ShowSummary(const BatchTotals& totals) {
+  if (verbosity_ != Verbosity::Quiet) info_.Line(SummaryLine(totals));
+}
+
+std::string ConvertedLine(const std::string& input, const std::string& output, const SetupResult& r) {
+  std::string line = input + " -> " + output + ": " + Count(r.counts.lines_read, "line", "lines") + " read, " +
+                     std::to_string(r.counts.lines_written) + " written";
+  if (r.counts.syntax_errors > 0) line += ", " + Count(r.counts.syntax_errors, "syntax error", "syntax errors");
+  if (r.action_needed > 0) line += ", " + std::to_string(r.action_needed) + " action needed";
+  return line;
+}
+
+std::string SummaryLine(const BatchTotals& t) {
+  std::string line = "=== " + Count(t.setups, "setup", "setups") + ": " + std::to_string(t.converted) +
+                     " converted (" + std::to_string(t.with_syntax_errors) + " with syntax errors, " +
+                     std::to_string(t.with_action_needed) + " with action needed), " + std::to_string(t.failed) +
+                     " failed, " + std::to_string(t.skipped) + " skipped";
+  if (t.not_run > 0) line += ", " + std::to_string(t.not_run) + " not run";
+  line += "; " + Count(t.lines_read, "line", "lines") + " read, " + std::to_string(t.lines_written) + " written";
+  return line;
+}

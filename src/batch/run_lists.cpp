@@ -1,0 +1,57 @@
+#include "batch/run_lists.h"
+
+#include "platform/fatal_error.h"
+#include "platform/interruption.h"
+
+std::string RunLists::Open(const BatchOptions& options, JobSettings& settings) {
+  try {
+    // Opening a FIFO waits for its reader; a signal ends the wait, and the
+    // run with it, before anything was begun.
+    ThrowIfInterrupted();
+    if (!options.report.empty()) report_.Open(options.report, options, settings.output_mode);
+    if (!options.worklist.empty()) worklist_.Open(options.worklist, settings.output_mode);
+  } catch (const FatalError& e) {
+    report_.Discard();
+    worklist_.Discard();
+    return e.what();
+  }
+  with_report_ = report_.IsOpen();
+  with_worklist_ = worklist_.IsOpen();
+  if (with_report_ || with_worklist_) {
+    const std::string& beside = with_worklist_ ? options.worklist : options.report;
+    const std::size_t slash = beside.rfind('/');
+    spill_.Open({settings.scratch_base,
+                 slash == std::string::npos ? "." : slash == 0 ? "/" : beside.substr(0, slash)});
+    settings.spill = &spill_;
+  }
+  return {};
+}
+
+void RunLists::RenderEntry(const std::string& input, const std::string& output, SetupResult& r) {
+  if (!with_report_) return;
+  r.entry = SpilledText(&spill_);
+  r.entry.Text() = SetupEntry(input, output, r);
+  r.entry.Finish();
+}
+
+// A list whose write failed is given up, its failure told once.
+template <typename List, typename Write>
+void RunLists::WriteList(List& list, Write&& write) {
+  if (!list.IsOpen()) return;
+  try {
+    write();
+  } catch (const FatalError& e) {
+    list.Discard();
+    if (write_failure_.empty()) write_failure_ = e.what();
+  }
+}
+
+void RunLists::Add(const SetupResult& r) {
+  WriteList(worklist_, [&] { worklist_.Add(r.items); });
+  WriteList(report_, [&] { report_.Add(r.entry); });
+}
+
+void RunLists::Close(const BatchTotals& totals) {
+  WriteList(worklist_, [&] { worklist_.Close(); });
+  WriteList(report_, [&] { report_.Close(totals); });
+}
