@@ -175,17 +175,12 @@ TEST_F(BatchTest, AReportThatIsAFifoOrTheStandardOutputIsWrittenThrough) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_TRUE(Leftovers().empty());
 
-  // Standard output in a regular file: the report lands in it, after what
-  // was written there before.
+  // Standard output in a regular file: the report is all it holds, the
+  // screen's lines going to standard error instead.
   Make("b.sps", kSurvey);
   ASSERT_EQ(0, Run({"-v", "--existing=overwrite", "--report=/dev/stdout", "a.sps", "b.sps"})) << Err();
-  const std::string out = Out();
-  EXPECT_TRUE(out.starts_with("a.sps -> A.SPX: ")) << out;
-  const std::size_t start = out.find("{\"program\"");
-  ASSERT_NE(std::string::npos, start) << out;
-  const std::size_t end = out.find("\n}\n", start);
-  ASSERT_NE(std::string::npos, end) << out;
-  EXPECT_EQ(2u, json::parse(out.substr(start, end + 3 - start))["setups"].size());
+  EXPECT_EQ(2u, json::parse(Out())["setups"].size()) << Out();
+  EXPECT_TRUE(Err().starts_with("a.sps -> A.SPX: ")) << Err();
   EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
   EXPECT_TRUE(Leftovers().empty());
 }

@@ -275,5 +275,37 @@ TEST_F(BatchTest, OneJobConvertsOnTheCallingThreadAndASignalReachesIt) {
   }
 }
 
+// Standard output as a pipe is reached by /dev/stdout only through the
+// kernel's own links: a report or worklist there would land in the
+// conversion written to standard output.
+TEST_F(BatchTest, ARunFileOnStandardOutputAsAPipeIsRefusedBesideAnOutputThere) {
+  Make("survey.sps", kSurvey);
+  for (const std::string option : {"--report=/dev/stdout", "--worklist=/dev/stdout", "--report=/proc/self/fd/1"}) {
+    int pipe_fds[2];
+    ASSERT_EQ(0, ::pipe(pipe_fds));
+    const pid_t pid = StartWith({"-o", "-", option, "survey.sps"}, {.output_fd = pipe_fds[1]});
+    ::close(pipe_fds[1]);
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+    ::close(pipe_fds[0]);
+    EXPECT_EQ(2, Wait(pid)) << option;
+    EXPECT_EQ("", got) << option << ": nothing converted";
+    EXPECT_TRUE(Err().starts_with("korvanel: " + option + " is standard output")) << Err();
+  }
+}
+
+// A scratch base that is a directory but takes no scratch directory fails
+// the run once, before anything is converted, not each setup.
+TEST_F(BatchTest, AScratchBaseThatTakesNoDirectoryFailsTheRunOnce) {
+  for (int i = 0; i < 3; ++i) Make("in/s" + std::to_string(i) + ".sps", kSurvey);
+  EXPECT_EQ(2, Run({"-O", "out", "--scratch-dir=/proc", "--report=r.json", "in"}));
+  const std::vector<std::string> err = Lines(Err());
+  ASSERT_EQ(1u, err.size()) << Err();
+  EXPECT_TRUE(err[0].starts_with("korvanel: cannot make scratch directory under /proc: ")) << err[0];
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+  EXPECT_FALSE(fs::exists(dir_ / "r.json"));
+}
+
 }  // namespace
 }  // namespace batch_testing

@@ -15,8 +15,11 @@
 #include "batch/batch_run.h"
 #include "batch/batch_screen.h"
 #include "batch/options.h"
+#include "batch/output_names.h"
 #include "batch/run_lists.h"
+#include "batch/scratch_directories.h"
 #include "batch/setup_conversion.h"
+#include "platform/fatal_error.h"
 #include "platform/interruption.h"
 #include "platform/screen_lines.h"
 
@@ -40,9 +43,22 @@ void ShowHelp() {
 
 // Why the scratch base cannot serve, or 0: it fails the run once, not
 // every setup.
-int ScratchBaseError(const std::string& base) {
+// Why no scratch directory can be made under the base ("" none): the first
+// one is made here and kept for the first conversion, so that a base that
+// cannot serve (missing, not a directory, not writable) fails the run once
+// rather than every setup.
+std::string ScratchBaseError(const JobSettings& settings) {
   struct stat st;
-  return ::stat(base.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  const int error = ::stat(settings.scratch_base.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (error != 0) {
+    return "cannot make scratch directories under " + settings.scratch_base + ": " + std::strerror(error);
+  }
+  try {
+    settings.scratch->Give(settings.scratch->Take());
+  } catch (const FatalError& e) {
+    return e.what();
+  }
+  return {};
 }
 
 // The last step: the scratch directories removed, the lists closed (an
@@ -79,17 +95,19 @@ int RunBatch(int argc, char** argv) {
   InterruptionWatch watch;
   BatchPlan plan;
   if (const std::string error = PlanBatch(options, plan); !error.empty()) return UsageError(error);
-  // Conversions that go to standard output leave the screen's lines to
-  // standard error.
-  BatchScreen screen(options.filter || options.output == "-", options.verbosity, plan.setups.size());
+  // Conversions, a report or a worklist that go to standard output leave
+  // the screen's lines to standard error.
+  const bool stdout_taken = options.filter || options.output == "-" || ReachesStandardOutput(options.report) ||
+                            ReachesStandardOutput(options.worklist);
+  BatchScreen screen(stdout_taken, options.verbosity, plan.setups.size());
   JobSettings settings = PrepareJobs(options.scratch_dir);
-  if (const int error = ScratchBaseError(settings.scratch_base)) {
-    screen.ShowFailure("cannot make scratch directories under " + settings.scratch_base + ": " +
-                       std::strerror(error));
+  if (const std::string error = ScratchBaseError(settings); !error.empty()) {
+    screen.ShowFailure(error);
     return 2;
   }
   RunLists lists;
   if (const std::string error = lists.Open(options, settings); !error.empty()) {
+    (void)RemoveScratchDirectories(settings);
     if (const int signal_number = PendingInterruption()) EndBySignal(signal_number);
     screen.ShowFailure(error);
     return 2;

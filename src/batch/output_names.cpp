@@ -243,15 +243,23 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
   return plans;
 }
 
+bool ReachesStandardOutput(const std::string& path) {
+  struct stat st, out;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+}
+
 std::string RunFileClash(const std::string& option, const std::string& path, const std::string& other,
                          const std::vector<NamedSetup>& setups, const std::vector<OutputPlan>& plans) {
   // A file that exists is known by its inode; one that does not yet, by
   // the directory and the name it is reached by, through any link that
   // leads nowhere yet (compared only when the names are equal: a batch may
   // have a hundred thousand setups).
-  const std::string reached = Reached(path);
+  // stat follows every link, also the kernel's own ones (/dev/stdout leads
+  // through /proc/self/fd/1 to a pipe that no path names).
   struct stat st;
-  const bool exists = ::stat(reached.c_str(), &st) == 0;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const std::string reached = exists ? path : Reached(path);
   const std::string_view base = BaseName(reached);
   std::string key;
   auto same = [&](const std::string& p) {

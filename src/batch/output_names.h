@@ -33,6 +33,10 @@ struct OutputPlan {
 // named. Each output directory is looked at once.
 std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const BatchOptions& options);
 
+// True when `path` ("" none) leads to the file or pipe that standard output
+// is open on.
+bool ReachesStandardOutput(const std::string& path);
+
 // A file the run writes besides the outputs (the report, the worklist),
 // named `path` by `option` ("--report"): a message when it is a setup or an
 // output, or `other` (the other such file, "" none), by what the names
