@@ -283,6 +283,12 @@ mode_t OutputModeFor(const std::string& input, int fd, mode_t widest) {
   return static_cast<mode_t>(st.st_mode & widest);
 }
 
+// True when the directory open on `fd` has been removed since.
+bool IsRemoved(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+}
+
 // Opens the directory of `output` into `output_dir`, making it, with what
 // it lies in, only where it is not there (one that a conversion beside
 // this one made, and removed when it failed, is made again). True when
@@ -323,15 +329,27 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   // scratch files.
   bool write_through = output == "-";
   std::optional<OutputDirectory> output_dir;
-  if (!write_through) write_through = OpenOutputDirectory(output, name, made, output_dir);
   std::optional<OutputDirectory> scratch_dir;
-  if (write_through) {
-    scratch_dir.emplace(scratch.path());
-    if (scratch_dir->fd() < 0) {
-      throw FatalError(FileFailureMessage("cannot open scratch directory", scratch.path(), scratch_dir->error()));
+  std::optional<TemporaryOutput> made_temporary;
+  for (int attempt = 0; !made_temporary; ++attempt) {
+    if (!write_through) write_through = OpenOutputDirectory(output, name, made, output_dir);
+    if (write_through && !scratch_dir) {
+      scratch_dir.emplace(scratch.path());
+      if (scratch_dir->fd() < 0) {
+        throw FatalError(FileFailureMessage("cannot open scratch directory", scratch.path(), scratch_dir->error()));
+      }
+    }
+    try {
+      made_temporary.emplace(write_through ? scratch_dir->fd() : output_dir->fd(), output, mode);
+    } catch (const FatalError&) {
+      // A directory that a conversion beside this one made, and removed
+      // when it failed, between its opening here and the temporary's
+      // making, is made again.
+      if (write_through || attempt == 3 || !IsRemoved(output_dir->fd())) throw;
+      output_dir.reset();
     }
   }
-  TemporaryOutput temporary(write_through ? scratch_dir->fd() : output_dir->fd(), output, mode);
+  TemporaryOutput& temporary = *made_temporary;
   LineReader setup;
   setup.Attach(source.fd(), input);
   ConversionFiles files;
