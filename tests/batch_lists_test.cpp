@@ -145,8 +145,9 @@ TEST_F(BatchTest, ListsAreWrittenUnderATemporaryNameAndAFailedStartOrWriteKeepsT
   EXPECT_TRUE(Leftovers().empty());
   fs::remove_all(dir_ / "out");
 
-  // A whole list replaces the old one, with the mode of a new file; a link
-  // keeps leading to it.
+  // A whole list replaces the old one and keeps its mode (a private report
+  // stays private); a new one has the mode of a new file; a link keeps
+  // leading to it.
   fs::permissions(dir_ / "run.json", fs::perms::owner_read | fs::perms::owner_write);
   fs::create_directory(dir_ / "lists");
   fs::create_symlink("lists/real.csv", dir_ / "link.csv");
@@ -155,6 +156,8 @@ TEST_F(BatchTest, ListsAreWrittenUnderATemporaryNameAndAFailedStartOrWriteKeepsT
   EXPECT_EQ("converted", Report("run.json")["setups"][0]["status"]);
   struct stat st;
   ASSERT_EQ(0, ::stat((dir_ / "run.json").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
+  ASSERT_EQ(0, ::stat((dir_ / "lists/real.csv").c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777);
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
   EXPECT_EQ("setup", CsvRows(ReadAll(dir_ / "lists/real.csv")).at(0).at(0));

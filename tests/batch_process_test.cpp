@@ -139,7 +139,7 @@ TEST_F(BatchTest, ABlanksValueWithAControlCharacterIsAUsageErrorAndNothingIsWrit
   Make("survey.sps", kSurvey);
   for (const std::string blanks : {"0\nFILE HANDLE X", "0\r", "\t1", "1\x7f"}) {
     EXPECT_EQ(2, Run({"-b", blanks, "--report=r.json", "survey.sps"})) << blanks;
-    EXPECT_EQ("korvanel: no control characters allowed.....re-enter:\nTry 'korvanel --help'.\n", Err()) << blanks;
+    EXPECT_EQ("korvanel: invalid --blanks value: no control characters allowed\nTry 'korvanel --help'.\n", Err()) << blanks;
     EXPECT_FALSE(fs::exists(dir_ / "SURVEY.SPX")) << blanks;
     EXPECT_FALSE(fs::exists(dir_ / "r.json")) << blanks;
   }

@@ -166,6 +166,19 @@ TEST_F(BatchTest, LinksInAWalkAreFollowedOnlyWithFollow) {
   EXPECT_EQ("old", ReadAll(dir_ / "arch/LOOP.SPX"));
 }
 
+// A FIFO or a socket with a chosen extension met in a walk is no setup,
+// but is listed as skipped with its reason rather than left out unsaid; the
+// same FIFO named as an operand is converted.
+TEST_F(BatchTest, AFileThatIsNoRegularFileInAWalkIsSkippedWithItsReason) {
+  Make("arch/a.sps", kSurvey);
+  ASSERT_EQ(0, ::mkfifo((dir_ / "arch/pipe.sps").c_str(), 0644));
+  EXPECT_EQ(0, Run({"arch", "--report=report.json"})) << Err();
+  EXPECT_EQ((std::map<std::string, std::string>{{"arch/a.sps", "converted"},
+                                                {"arch/pipe.sps", "skipped: not a regular file (a FIFO)"}}),
+            Outcomes(Report()));
+  EXPECT_FALSE(fs::exists(dir_ / "arch/PIPE.SPX"));
+}
+
 // Setups from lists, with operands beside them: each listed path keeps its
 // place below -O, an absolute one without its leading slash.
 TEST_F(BatchTest, ListedSetupsKeepTheirPlaceBelowTheOutputDirectory) {

@@ -75,6 +75,9 @@ void ListFile::Open(const std::string& path, const std::string& what, mode_t mod
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) throw failure(errno);
   temporary_ = pattern;
+  // A list that replaces one keeps its permission bits: a private report
+  // stays private.
+  if (exists) mode = st.st_mode & 07777;
   if (::fchmod(fd_, mode) != 0) {
     const int err = errno;
     Discard();

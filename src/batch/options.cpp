@@ -162,7 +162,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
         break;
       case 'b':
         // The dialogue's own check and message.
-        if (std::string refusal = BlanksAnswerRefusal(value); !refusal.empty()) return fail(refusal);
+        if (std::string refusal = BlanksAnswerRefusal(value); !refusal.empty()) {
+          return fail("invalid --blanks value: " + refusal);
+        }
         o.answers.blanks_as = NormaliseBlanksAnswer(value);
         break;
       case 'm':
@@ -253,6 +255,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
 std::string HelpText() {
   return R"(Usage: korvanel                          the dialogue (no operands)
        korvanel [OPTION]... SETUP|DIR...   convert each setup; a directory is walked
+       korvanel [OPTION]... -T LIST [SETUP|DIR]...   also the setups listed in LIST
        korvanel [OPTION]... -              standard input to standard output
        korvanel --help | --version
 Converts SPSS-9 setups into SPSS-X syntax without asking.

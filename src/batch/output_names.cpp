@@ -50,15 +50,6 @@ bool ClimbsOut(std::string_view below) {
   return false;
 }
 
-// What a file of mode `mode` is, for a message.
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  return "not a regular file";
-}
-
 // Where `path` leads: the path itself, or, where links are at it, the
 // target of the last of them (each read relative to its link's directory),
 // which may lead nowhere yet.
@@ -201,7 +192,7 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
       if (::stat(plan.output.c_str(), &st) == 0) existing[FileId{st.st_dev, st.st_ino}].push_back(i);
       links.push_back(i);
     } else {
-      Fail(plan, "output " + plan.output + " is " + KindOf(st.st_mode));
+      Fail(plan, "output " + plan.output + " is " + KindOfFile(st.st_mode));
     }
   }
   for (std::size_t j = 0; j < setups.size() && !existing.empty(); ++j) {

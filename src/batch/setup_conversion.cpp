@@ -80,17 +80,6 @@ std::string UnguessableName(std::string_view prefix) {
   return name;
 }
 
-// What a file of mode `mode` is, for a message.
-const char* KindOf(mode_t mode) {
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 // The directory an output goes to, open (without reading it) from before
 // the temporary is made until the rename: every look at the output's name
 // and the rename go through it, whatever is renamed on the way meanwhile.
@@ -146,7 +135,7 @@ class TemporaryOutput {
     }
     struct stat there;
     if (::fstatat(dir_fd_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
-      throw FatalError("output " + output + " is " + KindOf(there.st_mode) + " (it appeared during the run)");
+      throw FatalError("output " + output + " is " + KindOfFile(there.st_mode) + " (it appeared during the run)");
     }
     int rc = replace ? ::renameat(dir_fd_, name_.c_str(), dir_fd_, name.c_str())
                      : ::renameat2(dir_fd_, name_.c_str(), dir_fd_, name.c_str(), RENAME_NOREPLACE);
@@ -194,7 +183,7 @@ void WriteThrough(int fd, int dir_fd, const std::string& name, const std::string
   struct stat st;
   if (::fstat(target, &st) != 0) throw FatalError(FileFailureMessage("cannot write output file", output, errno));
   if (!S_ISCHR(st.st_mode)) {
-    throw FatalError("output " + output + " is " + KindOf(st.st_mode) + " (it appeared during the run)");
+    throw FatalError("output " + output + " is " + KindOfFile(st.st_mode) + " (it appeared during the run)");
   }
   const int flags = ::fcntl(target, F_GETFL);
   if (flags < 0 || ::fcntl(target, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -310,7 +299,7 @@ bool OpenOutputDirectory(const std::string& output, const std::string& name, Mad
   if (::fstatat(output_dir->fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(there.st_mode)) {
     return false;
   }
-  if (!S_ISCHR(there.st_mode)) throw FatalError("output " + output + " is " + KindOf(there.st_mode));
+  if (!S_ISCHR(there.st_mode)) throw FatalError("output " + output + " is " + KindOfFile(there.st_mode));
   return true;
 }
 

@@ -24,7 +24,7 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // below them; a deeper one gives it up and is opened again from the
 // deepest that keeps one, so that the descriptors held stay few at any
 // depth.
-constexpr std::size_t kHeldLevels = 32;
+constexpr std::size_t kHeldLevels = 8;
 
 // Closes `fd` and leaves errno as it was.
 void CloseKeepingErrno(int fd) {
@@ -231,7 +231,7 @@ class Walk {
     }
     if (!HasListedExtension(e.name, rules_.extensions)) return;
     if (type == DT_REG) return Add(entry, {});
-    if (type != DT_LNK) return;  // a FIFO, a device or a socket is no setup
+    if (type != DT_LNK) return Add(entry, std::string("not a regular file (") + KindOfFile(DTTOIF(type)) + ")");
     const std::string target = LinkTarget(dir.fd(), e.name);
     if (!rules_.follow) return Add(entry, LinkNote(target) + " not followed (-L, --follow)");
     if (::fstatat(dir.fd(), e.name.c_str(), &st, 0) != 0) return Fail(entry, errno, LinkNote(target));
@@ -266,6 +266,16 @@ void DropRepeatedPaths(std::vector<NamedSetup>& setups) {
 }
 
 }  // namespace
+
+const char* KindOfFile(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
 
 std::string JoinPath(const std::string& a, const std::string& b) {
   if (a.empty()) return b;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 // One setup to convert, an operand (or an entry below one) that failed
 // before any conversion, or one passed over with a reason. Kept small: a
 // batch holds one per setup.
@@ -70,6 +72,9 @@ std::string ReadSetupList(const std::string& path, bool null_separated, std::vec
 // limit: then by steps of shorter paths, each from the directory the step
 // before opened. Returns the descriptor, or -1 with errno set.
 int OpenAnyLength(const std::string& path, int flags);
+
+// What a file of mode `mode` is, for a message ("a FIFO", "a directory").
+const char* KindOfFile(mode_t mode);
 
 // `a` and `b` joined by one "/".
 std::string JoinPath(const std::string& a, const std::string& b);

@@ -158,7 +158,7 @@ void AskBlanks(ConversionState& s) {
       s.console->WriteAt(prompt_row, kSysmisColumn, s.answers.BLANKS_AS);
     }
     if (const std::string refusal = BlanksAnswerRefusal(s.answers.BLANKS_AS); !refusal.empty()) {
-      ShowRefusal(s, "*** " + refusal);
+      ShowRefusal(s, "*** " + refusal + ".....re-enter:");
       continue;
     }
     s.answers.BLANKS_AS = NormaliseBlanksAnswer(s.answers.BLANKS_AS);

@@ -15,9 +15,14 @@ std::string NormaliseBlanksAnswer(std::string_view answer) {
 }
 
 std::string BlanksAnswerRefusal(std::string_view answer) {
-  if (answer.find_first_of("'\"") != std::string_view::npos) return "no string values allowed.....re-enter:";
-  for (unsigned char c : answer) {
-    if (c < 0x20 || c == 0x7F) return "no control characters allowed.....re-enter:";
+  if (answer.find_first_of("'\"") != std::string_view::npos) return "no string values allowed";
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    const auto c = static_cast<unsigned char>(answer[i]);
+    // The C1 controls as UTF-8 (U+0080 to U+009F, among them the line end
+    // NEL) break lines for a reader of UTF-8 as the C0 ones do.
+    const bool c1 = c == 0xC2 && i + 1 < answer.size() && static_cast<unsigned char>(answer[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(answer[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) return "no control characters allowed";
   }
   return {};
 }

@@ -24,10 +24,11 @@ struct ConversionAnswers {
 // "sysmis"; any other is trimmed of leading and trailing blanks.
 std::string NormaliseBlanksAnswer(std::string_view answer);
 
-// Why a blanks answer cannot be taken, without a frame (the dialogue shows
-// it "*** <why>"), or empty when it can: a quote would make the value a
-// string, and a control character (a code below 32, or 127) would break or
-// add lines of the output.
+// Why a blanks answer cannot be taken ("no string values allowed"), or
+// empty when it can: a quote would make the value a string, and a control
+// character (a code below 32, 127, or U+0080 to U+009F in UTF-8) would
+// break or add lines of the output. The dialogue asks again with
+// "*** <why>.....re-enter:".
 std::string BlanksAnswerRefusal(std::string_view answer);
 
 // Sets MISSING_MODE to `mode`, with the wrapping of operands that goes with
