@@ -189,18 +189,7 @@ void WriteThrough(int fd, int dir_fd, const std::string& name, const std::string
   if (flags < 0 || ::fcntl(target, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     throw FatalError(FileFailureMessage("cannot write output file", output, errno));
   }
-  char buffer[1 << 16];
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) {
-      ThrowIfInterrupted();
-      continue;
-    }
-    if (n < 0) throw FatalError(FileFailureMessage("cannot read", output, errno));
-    if (n == 0) break;
-    at += n;
-    WriteWhole(target, std::string_view(buffer, static_cast<std::size_t>(n)), "cannot write output file", output);
-  }
+  CopyWholeFile(fd, output, target, "cannot write output file", output);
   if (::close(std::exchange(closer.fd, -1)) != 0) {
     throw FatalError(FileFailureMessage("cannot write output file", output, errno));
   }

@@ -89,7 +89,7 @@ void WriteWhole(int fd, std::string_view bytes, const std::string& what, const s
   }
 }
 
-void CopyToStandardOutput(int fd, const std::string& name) {
+void CopyWholeFile(int fd, const std::string& name, int target, const char* what, const std::string& target_name) {
   char buffer[1 << 16];
   for (off_t at = 0;;) {
     const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
@@ -100,9 +100,12 @@ void CopyToStandardOutput(int fd, const std::string& name) {
     if (n < 0) throw FatalError(FileFailureMessage("cannot read", name, errno));
     if (n == 0) return;
     at += n;
-    WriteWhole(STDOUT_FILENO, std::string_view(buffer, static_cast<std::size_t>(n)), "cannot write to",
-               "standard output");
+    WriteWhole(target, std::string_view(buffer, static_cast<std::size_t>(n)), what, target_name);
   }
+}
+
+void CopyToStandardOutput(int fd, const std::string& name) {
+  CopyWholeFile(fd, name, STDOUT_FILENO, "cannot write to", "standard output");
 }
 
 bool LineReader::Open(const std::string& path) {

@@ -25,8 +25,13 @@ bool IsSameFile(const std::string& a, const std::string& b);
 void WriteWhole(int fd, std::string_view bytes, const std::string& what, const std::string& name);
 
 // Writes the whole of the regular file open on `fd` (read from its start;
-// `name` for messages) to standard output. A failure throws FatalError; a
-// signal that cuts a read or a write short throws Interrupted.
+// `name` for messages) to the descriptor `target`; a failed write is told
+// as `what` and `target_name` ("cannot write to", "standard output"). A
+// failure throws FatalError; a signal that cuts a read or a write short
+// throws Interrupted.
+void CopyWholeFile(int fd, const std::string& name, int target, const char* what, const std::string& target_name);
+
+// CopyWholeFile to standard output.
 void CopyToStandardOutput(int fd, const std::string& name);
 
 // Reads DOS text lines: LF ends a line, a CR right before the LF is removed, a
