@@ -33,7 +33,9 @@ done
   echo "the installed program does not run" >&2
   status=1
 }
-if command -v man >/dev/null && [ -f "$prefix/share/man/man1/korvanel.1" ]; then
+if ! command -v man >/dev/null; then
+  echo "man is not installed: the page's formatting is not checked" >&2
+elif [ -f "$prefix/share/man/man1/korvanel.1" ]; then
   # The page must format without a warning of the formatter.
   warnings=$(MANWIDTH=80 man -l --warnings "$prefix/share/man/man1/korvanel.1" 2>&1 >/dev/null || true)
   if [ -n "$warnings" ]; then

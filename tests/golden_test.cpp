@@ -52,9 +52,9 @@ ConversionAnswers ReadAnswers(const fs::path& p) {
     auto eq = line.find('=');
     if (eq == std::string::npos) continue;
     std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "style") a.output_style = value;
+    if (key == "style") a.output_style = value == "Convenient" ? OutputStyle::Convenient : OutputStyle::Condensed;
     if (key == "blanks") a.blanks_as = value;
-    if (key == "missing") a.missing_mode = value;
+    if (key == "missing") a.missing_mode = value == "Ignore" ? MissingMode::Ignore : MissingMode::Missing;
   }
   return a;
 }

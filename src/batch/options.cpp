@@ -43,17 +43,20 @@ constexpr const char* kShortOptions = "-:s:b:m:e:O:o:j:qvhVLT:0";
 
 
 // A value of a choice: its long name or its short one, in any case.
+template <typename T>
 struct Choice {
   const char* name;
   const char* short_name;
-  const char* value;
+  T value;
 };
-constexpr Choice kStyles[] = {{"condensed", "1", "Condensed"}, {"convenient", "2", "Convenient"}};
-constexpr Choice kMissingModes[] = {{"missing", "m", "Missing"}, {"ignore", "i", "Ignore"}};
+constexpr Choice<OutputStyle> kStyles[] = {{"condensed", "1", OutputStyle::Condensed},
+                                           {"convenient", "2", OutputStyle::Convenient}};
+constexpr Choice<MissingMode> kMissingModes[] = {{"missing", "m", MissingMode::Missing},
+                                                 {"ignore", "i", MissingMode::Ignore}};
 
-template <std::size_t N>
-bool ParseChoice(const std::string& given, const Choice (&choices)[N], std::string& value) {
-  for (const Choice& c : choices) {
+template <typename T, std::size_t N>
+bool ParseChoice(const std::string& given, const Choice<T> (&choices)[N], T& value) {
+  for (const Choice<T>& c : choices) {
     if (EqualIgnoringCase(given, c.name) || EqualIgnoringCase(given, c.short_name)) {
       value = c.value;
       return true;

@@ -27,9 +27,9 @@ TEST(BatchOptions, DefaultsAreTheDialoguesEmptyAnswers) {
   ParsedCommandLine p = Parse({"a.sps"});
   ASSERT_EQ("", p.error);
   const BatchOptions& o = p.options;
-  EXPECT_EQ("Condensed", o.answers.output_style);
+  EXPECT_EQ(OutputStyle::Condensed, o.answers.output_style);
   EXPECT_EQ("sysmis", o.answers.blanks_as);
-  EXPECT_EQ("Missing", o.answers.missing_mode);
+  EXPECT_EQ(MissingMode::Missing, o.answers.missing_mode);
   EXPECT_EQ(std::vector<std::string>{"sps"}, o.extensions);
   EXPECT_EQ("SPX", o.suffix);
   EXPECT_EQ(ExistingOutput::Refuse, o.existing);
@@ -61,9 +61,9 @@ TEST(BatchOptions, TheThreeAnswersTakeTheDialoguesValues) {
   for (const Accepted& c : cases) {
     ParsedCommandLine p = Parse(c.args);
     ASSERT_EQ("", p.error) << Joined(c.args);
-    EXPECT_EQ(c.style, p.options.answers.output_style) << Joined(c.args);
+    EXPECT_EQ(c.style, OutputStyleText(p.options.answers.output_style)) << Joined(c.args);
     EXPECT_EQ(c.blanks, p.options.answers.blanks_as) << Joined(c.args);
-    EXPECT_EQ(c.missing, p.options.answers.missing_mode) << Joined(c.args);
+    EXPECT_EQ(c.missing, MissingModeText(p.options.answers.missing_mode)) << Joined(c.args);
   }
 }
 
@@ -138,7 +138,7 @@ TEST(BatchOptions, OptionsAfterOperandsAreOptionsWhetherOrNotPosixlyCorrectIsSet
     EXPECT_EQ("out", p.options.output_dir);
     EXPECT_EQ("r.json", p.options.report);
     EXPECT_TRUE(Parse({"-", "-s", "2"}).options.filter);
-    EXPECT_EQ("Convenient", Parse({"-", "-s", "2"}).options.answers.output_style);
+    EXPECT_EQ(OutputStyle::Convenient, Parse({"-", "-s", "2"}).options.answers.output_style);
     EXPECT_EQ("option -j needs a value", Parse({"x", "-j"}).error);
     EXPECT_EQ("unknown option --bogus", Parse({"x", "--bogus"}).error);
   }

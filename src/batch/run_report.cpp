@@ -26,8 +26,8 @@ std::string SetupEntry(const std::string& input, const std::string& output, cons
 void RunReportWriter::Open(const std::string& path, const BatchOptions& options, mode_t mode) {
   file_.Open(path, "report", mode);
   const ConversionAnswers& a = options.answers;
-  json settings = {{"style", a.output_style}, {"blanks", NameText(NormaliseBlanksAnswer(a.blanks_as))},
-                   {"missing", a.missing_mode}};
+  json settings = {{"style", OutputStyleText(a.output_style)}, {"blanks", NameText(NormaliseBlanksAnswer(a.blanks_as))},
+                   {"missing", MissingModeText(a.missing_mode)}};
   file_.Writer().Write("{\"program\": " + json(kProgramIdentity).dump() + ",\n \"settings\": " + settings.dump() +
                        ",\n \"setups\": [");
   first_ = true;

@@ -38,23 +38,6 @@ void ShowLine(ConversionState& s, std::string_view text) {
   s.console->NewLine();
 }
 
-// The answers as the dialogue echoes them.
-std::string_view OutputStyleText(OutputStyle style) {
-  switch (style) {
-    case OutputStyle::Condensed: return "Condensed";
-    case OutputStyle::Convenient: return "Convenient";
-  }
-  return {};
-}
-
-std::string_view MissingModeText(MissingMode mode) {
-  switch (mode) {
-    case MissingMode::Missing: return "Missing";
-    case MissingMode::Ignore: return "Ignore";
-  }
-  return {};
-}
-
 void ShowRefusal(ConversionState& s, std::string_view message) {
   s.console->Beep();
   ShowLine(s, message);
@@ -205,7 +188,6 @@ void StartConversion(ConversionState& s) {
     }
   };
   files.scratch_dir = s.scratch_dir;
-  const ConversionAnswers answers{std::string(OutputStyleText(s.answers.OUTPUT_STYLE)), s.answers.BLANKS_AS,
-                                  std::string(MissingModeText(s.answers.MISSING_MODE))};
+  const ConversionAnswers answers{s.answers.OUTPUT_STYLE, s.answers.BLANKS_AS, s.answers.MISSING_MODE};
   ConvertFile(files, *s.console, answers);
 }

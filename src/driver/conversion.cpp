@@ -34,10 +34,30 @@ void SetMissingMode(AnswerFields& answers, MissingMode mode) {
   answers.WRAP_CLOSE = ignore ? ")" : "";
 }
 
+std::string_view OutputStyleText(OutputStyle style) {
+  switch (style) {
+    case OutputStyle::Condensed:
+      return "Condensed";
+    case OutputStyle::Convenient:
+      return "Convenient";
+  }
+  return {};
+}
+
+std::string_view MissingModeText(MissingMode mode) {
+  switch (mode) {
+    case MissingMode::Missing:
+      return "Missing";
+    case MissingMode::Ignore:
+      return "Ignore";
+  }
+  return {};
+}
+
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers) {
-  s.answers.OUTPUT_STYLE = answers.output_style == "Convenient"sv ? OutputStyle::Convenient : OutputStyle::Condensed;
+  s.answers.OUTPUT_STYLE = answers.output_style;
   s.answers.BLANKS_AS = NormaliseBlanksAnswer(answers.blanks_as);
-  SetMissingMode(s.answers, answers.missing_mode == "Ignore"sv ? MissingMode::Ignore : MissingMode::Missing);
+  SetMissingMode(s.answers, answers.missing_mode);
 }
 
 void WriteHeaderLines(ConversionState& s) {

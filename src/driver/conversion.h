@@ -13,12 +13,17 @@ class ConversionNotes;
 // The program's name, version and date, as the banner and the header show them.
 inline constexpr const char* kProgramIdentity = "KORVANEL version 0.1, 13 May 1991";
 
-// The three answers of the dialogue, as it shows them.
+// The three answers of the dialogue: the one value a conversion takes.
 struct ConversionAnswers {
-  std::string output_style = "Condensed";  // "Condensed" or "Convenient"
-  std::string blanks_as = "sysmis";        // "sysmis" or the value of a blank field
-  std::string missing_mode = "Missing";    // "Missing" or "Ignore"
+  OutputStyle output_style = OutputStyle::Condensed;
+  std::string blanks_as = "sysmis";  // "sysmis" or the value of a blank field
+  MissingMode missing_mode = MissingMode::Missing;
 };
+
+// The answers as the dialogue echoes them and the run report names them:
+// "Condensed" or "Convenient", "Missing" or "Ignore".
+std::string_view OutputStyleText(OutputStyle style);
+std::string_view MissingModeText(MissingMode mode);
 
 // The blanks answer as the run keeps it: an empty or all-blank answer is
 // "sysmis"; any other is trimmed of leading and trailing blanks.
@@ -36,9 +41,8 @@ std::string BlanksAnswerRefusal(std::string_view answer);
 // Missing.
 void SetMissingMode(AnswerFields& answers, MissingMode mode);
 
-// Sets the answers group from `answers`: OUTPUT_STYLE (Convenient for
-// "Convenient", else Condensed), BLANKS_AS (normalised), MISSING_MODE
-// (Ignore for "Ignore", else Missing), WRAP_OPEN and WRAP_CLOSE.
+// Sets the answers group from `answers`: OUTPUT_STYLE, BLANKS_AS
+// (normalised), MISSING_MODE, WRAP_OPEN and WRAP_CLOSE.
 void ApplyAnswers(ConversionState& s, const ConversionAnswers& answers);
 
 // Writes the header lines at the top of file 2 and sets BLANK_VALUE.

@@ -230,29 +230,28 @@ TEST(ConversionFailureTest, OutputNamingTheInputByAnotherPathIsRefused) {
 // unchanged, NUL included; nothing after the Ctrl-Z is read.
 // The answers as the dialogue and the command line give them reach the
 // answers group, each with what goes with it.
-TEST(ApplyAnswersTest, TextAnswersBecomeTheAnswersGroup) {
+TEST(ApplyAnswersTest, TheAnswersBecomeTheAnswersGroup) {
   struct Case {
     ConversionAnswers given;
-    OutputStyle style;
     std::string blanks_as;
-    MissingMode missing;
     std::string wrap_open, wrap_close;
   };
   const std::vector<Case> cases = {
-      {{}, OutputStyle::Condensed, "sysmis", MissingMode::Missing, "", ""},
-      {{"Convenient", "  -9 ", "Ignore"}, OutputStyle::Convenient, "-9", MissingMode::Ignore, "value(", ")"},
-      {{"Condensed", "   ", "Ignore"}, OutputStyle::Condensed, "sysmis", MissingMode::Ignore, "value(", ")"},
-      {{"Convenient", "0", "Missing"}, OutputStyle::Convenient, "0", MissingMode::Missing, "", ""},
+      {{}, "sysmis", "", ""},
+      {{OutputStyle::Convenient, "  -9 ", MissingMode::Ignore}, "-9", "value(", ")"},
+      {{OutputStyle::Condensed, "   ", MissingMode::Ignore}, "sysmis", "value(", ")"},
+      {{OutputStyle::Convenient, "0", MissingMode::Missing}, "0", "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.given.output_style + " [" + c.given.blanks_as + "] " + c.given.missing_mode);
+    SCOPED_TRACE(std::string(OutputStyleText(c.given.output_style)) + " [" + c.given.blanks_as + "] " +
+                 std::string(MissingModeText(c.given.missing_mode)));
     ConversionState s;
-    SetMissingMode(s.answers, MissingMode::Ignore == c.missing ? MissingMode::Missing : MissingMode::Ignore);
+    SetMissingMode(s.answers, c.given.missing_mode == MissingMode::Ignore ? MissingMode::Missing : MissingMode::Ignore);
     ApplyAnswers(s, c.given);
-    EXPECT_EQ(c.style, s.answers.OUTPUT_STYLE);
-    EXPECT_EQ(c.style == OutputStyle::Convenient, IsConvenient(s));
+    EXPECT_EQ(c.given.output_style, s.answers.OUTPUT_STYLE);
+    EXPECT_EQ(c.given.output_style == OutputStyle::Convenient, IsConvenient(s));
     EXPECT_EQ(c.blanks_as, s.answers.BLANKS_AS);
-    EXPECT_EQ(c.missing, s.answers.MISSING_MODE);
+    EXPECT_EQ(c.given.missing_mode, s.answers.MISSING_MODE);
     EXPECT_EQ(c.wrap_open, s.answers.WRAP_OPEN);
     EXPECT_EQ(c.wrap_close, s.answers.WRAP_CLOSE);
   }

@@ -23,7 +23,7 @@ std::string Convert(const std::string& name, const std::string& setup, const std
   std::ofstream(dir / "IN.SPS", std::ios::binary) << setup;
   ScriptedConsole console;
   ConversionAnswers answers;
-  answers.output_style = style;
+  answers.output_style = style == "Convenient" ? OutputStyle::Convenient : OutputStyle::Condensed;
   ConvertPaths((dir / "IN.SPS").string(), (dir / "OUT.SPX").string(), dir.string(), console, answers);
   std::ifstream in(dir / "OUT.SPX", std::ios::binary);
   std::ostringstream out;

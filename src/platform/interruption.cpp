@@ -15,13 +15,13 @@ namespace {
 
 constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 static_assert(kAtomicWrite <= PIPE_BUF);
+static_assert(std::size(kWatchedSignals) == 4, "InterruptionWatch keeps one previous handler a signal");
 
 // Written by a handler on whichever thread the signal lands and read by
 // every conversion a batch runs side by side: a lock-free atomic is safe
 // for both.
 std::atomic<int> pending_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-struct sigaction previous_actions[std::size(kWatchedSignals)];
 // The thread that began the watch: set before the handlers are installed.
 pthread_t watching_thread;
 
@@ -54,13 +54,13 @@ InterruptionWatch::InterruptionWatch() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocked read returns and is asked again
   for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i) {
-    ::sigaction(kWatchedSignals[i], &action, &previous_actions[i]);
+    ::sigaction(kWatchedSignals[i], &action, &previous_actions_[i]);
   }
 }
 
 InterruptionWatch::~InterruptionWatch() {
   for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i) {
-    ::sigaction(kWatchedSignals[i], &previous_actions[i], nullptr);
+    ::sigaction(kWatchedSignals[i], &previous_actions_[i], nullptr);
   }
 }
 

@@ -1,6 +1,8 @@
 // Signals that end a run while it converts, acted on between lines and inside long reads and writes.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 
 #include "platform/fatal_error.h"
@@ -19,6 +21,10 @@ class InterruptionWatch {
   ~InterruptionWatch();
   InterruptionWatch(const InterruptionWatch&) = delete;
   InterruptionWatch& operator=(const InterruptionWatch&) = delete;
+
+ private:
+  // The handlers in place before, of SIGINT, SIGTERM, SIGHUP and SIGQUIT.
+  struct sigaction previous_actions_[4];
 };
 
 // The signal noted since the watch began, or 0.

@@ -48,7 +48,9 @@ inline void ClassifyChar(ConversionState& s, int column) {
 }
 
 // The routines below are how the converters move the scan; only the scanner
-// writes the scan group. All are inline: they run for nearly every token.
+// writes TOKEN, LEN_VAR_NAME, SEP_SEEN, WORD_CLASS, CHAR_CLASS and SCAN_POS
+// (PHASE, which NextToken reads, is set by the converters). All are inline:
+// they run for nearly every token.
 
 // Releases the token: the next NextToken scans afresh rather than return a
 // name left pending in LEN_VAR_NAME.

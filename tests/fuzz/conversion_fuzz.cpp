@@ -45,8 +45,8 @@ ConversionAnswers TakeAnswers(std::string_view& input) {
   const auto choice = static_cast<std::uint8_t>(input.front());
   input.remove_prefix(1);
   ConversionAnswers a;
-  a.output_style = (choice & 1) ? "Convenient" : "Condensed";
-  a.missing_mode = (choice & 2) ? "Ignore" : "Missing";
+  a.output_style = (choice & 1) ? OutputStyle::Convenient : OutputStyle::Condensed;
+  a.missing_mode = (choice & 2) ? MissingMode::Ignore : MissingMode::Missing;
   a.blanks_as = kBlanks[(choice >> 2) & 3];
   if (choice & 16) {
     std::size_t end = std::min(input.find('\n'), input.size());
