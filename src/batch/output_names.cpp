@@ -141,7 +141,11 @@ std::string OutputNameFor(const std::string& input, std::string_view below, cons
   return JoinPath(output_dir, Directory(below) + name);
 }
 
-std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const BatchOptions& options) {
+namespace {
+
+// Each setup's output name; a setup that failed in the walk, or whose place
+// climbs out of the output directory, fails; one passed over is skipped.
+std::vector<OutputPlan> NamedPlans(const std::vector<NamedSetup>& setups, const BatchOptions& options) {
   std::vector<OutputPlan> plans(setups.size());
   for (std::size_t i = 0; i < setups.size(); ++i) {
     OutputPlan& plan = plans[i];
@@ -159,16 +163,24 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
       plan.failure = setup.skip_reason;
     }
   }
-  FailCollisions(setups, plans);
+  return plans;
+}
 
-  // Outputs that exist: seldom many, so only they are held while every
-  // setup is compared with them. Each output directory is looked at once:
-  // one that does not exist answers for all of its outputs. Only a regular
-  // file exists as an output; a character device is written through, as
-  // the dialogue writes it, and any other kind of file at an output's name
-  // fails (a FIFO, as in the dialogue: opening it would wait for a reader).
-  std::map<FileId, std::vector<std::size_t>> existing;
-  std::vector<std::size_t> written_through, links;
+// Outputs that exist: seldom many, so only they are held while every setup
+// is compared with them.
+struct ExistingOutputs {
+  std::map<FileId, std::vector<std::size_t>> by_file;  // the plans, by what their name leads to
+  std::vector<std::size_t> written_through;            // a character device: written through
+  std::vector<std::size_t> links;                      // a symbolic link: never followed
+};
+
+// Each output directory is looked at once: one that does not exist answers
+// for all of its outputs. Only a regular file exists as an output; a
+// character device is written through, as the dialogue writes it, and any
+// other kind of file at an output's name fails (a FIFO, as in the
+// dialogue: opening it would wait for a reader).
+ExistingOutputs FindExistingOutputs(std::vector<OutputPlan>& plans) {
+  ExistingOutputs existing;
   std::unordered_map<std::string, bool> directory_exists;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     OutputPlan& plan = plans[i];
@@ -183,37 +195,49 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
     struct stat st;
     if (!known->second || ::lstat(plan.output.c_str(), &st) != 0) continue;
     if (S_ISREG(st.st_mode)) {
-      existing[FileId{st.st_dev, st.st_ino}].push_back(i);
+      existing.by_file[FileId{st.st_dev, st.st_ino}].push_back(i);
     } else if (S_ISCHR(st.st_mode)) {
-      existing[FileId{st.st_dev, st.st_ino}].push_back(i);
-      written_through.push_back(i);
+      existing.by_file[FileId{st.st_dev, st.st_ino}].push_back(i);
+      existing.written_through.push_back(i);
     } else if (S_ISLNK(st.st_mode)) {
       // Compared with the setups by what it leads to, and fails either way.
-      if (::stat(plan.output.c_str(), &st) == 0) existing[FileId{st.st_dev, st.st_ino}].push_back(i);
-      links.push_back(i);
+      if (::stat(plan.output.c_str(), &st) == 0) existing.by_file[FileId{st.st_dev, st.st_ino}].push_back(i);
+      existing.links.push_back(i);
     } else {
       Fail(plan, "output " + plan.output + " is " + KindOfFile(st.st_mode));
     }
   }
-  for (std::size_t j = 0; j < setups.size() && !existing.empty(); ++j) {
+  return existing;
+}
+
+// An output that is a setup, by any name or link, fails.
+void FailOutputsThatAreSetups(const std::vector<NamedSetup>& setups, const ExistingOutputs& existing,
+                              std::vector<OutputPlan>& plans) {
+  for (std::size_t j = 0; j < setups.size() && !existing.by_file.empty(); ++j) {
     struct stat st;
     if (!setups[j].failure.empty() || !setups[j].skip_reason.empty()) continue;
     if (::stat(setups[j].input.c_str(), &st) != 0) continue;
-    auto same = existing.find(FileId{st.st_dev, st.st_ino});
-    if (same == existing.end()) continue;
+    auto same = existing.by_file.find(FileId{st.st_dev, st.st_ino});
+    if (same == existing.by_file.end()) continue;
     for (std::size_t i : same->second) {
       if (plans[i].action != PlanAction::Fail) {
         Fail(plans[i], "output " + plans[i].output + " is the setup " + setups[j].input);
       }
     }
   }
-  for (std::size_t i : links) {
+}
+
+// A link at an output's name fails; a regular file there is refused,
+// skipped or overwritten as `options.existing` says.
+void ApplyExistingRule(ExistingOutputs& existing, const BatchOptions& options, std::vector<OutputPlan>& plans) {
+  for (std::size_t i : existing.links) {
     if (plans[i].action == PlanAction::Fail) continue;
     Fail(plans[i], "output " + plans[i].output + " is a symbolic link, which is never followed" +
                        (options.output.empty() ? "" : " (standard output is -o -)"));
   }
+  std::vector<std::size_t>& written_through = existing.written_through;
   std::sort(written_through.begin(), written_through.end());
-  for (const auto& [id, indices] : existing) {
+  for (const auto& [id, indices] : existing.by_file) {
     for (std::size_t i : indices) {
       if (plans[i].action == PlanAction::Fail ||
           std::binary_search(written_through.begin(), written_through.end(), i)) {
@@ -231,6 +255,16 @@ std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<OutputPlan> PlanOutputs(const std::vector<NamedSetup>& setups, const BatchOptions& options) {
+  std::vector<OutputPlan> plans = NamedPlans(setups, options);
+  FailCollisions(setups, plans);
+  ExistingOutputs existing = FindExistingOutputs(plans);
+  FailOutputsThatAreSetups(setups, existing, plans);
+  ApplyExistingRule(existing, options, plans);
   return plans;
 }
 
