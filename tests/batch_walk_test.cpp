@@ -269,6 +269,20 @@ TEST_F(BatchTest, AListNamingASetupTwiceConvertsItOnceOrNamesTheCollision) {
   EXPECT_FALSE(fs::exists(dir_ / "arch/A.SPX"));
 }
 
+// An operand that a pattern leaves out whole is told on standard error, as a
+// directory without setups is; listed paths are left out without a word.
+TEST_F(BatchTest, AnOperandLeftOutWholeByAPatternIsTold) {
+  Make("f.sps", kSurvey);
+  Make("arch/old/a.sps", kSurvey);
+  Make("list", "f.sps\n");
+  EXPECT_EQ(0, Run({"--exclude=*.sps", "f.sps", "-T", "list"}));
+  EXPECT_EQ("korvanel: f.sps is left out (--exclude)\n", Err());
+  EXPECT_EQ(0, Run({"--exclude=old", "arch/old"}));
+  EXPECT_EQ("korvanel: arch/old is left out (--exclude)\n", Err());
+  EXPECT_FALSE(fs::exists(dir_ / "F.SPX"));
+  EXPECT_FALSE(fs::exists(dir_ / "arch/old/A.SPX"));
+}
+
 TEST_F(BatchTest, ExcludedSetupsAndDirectoriesAreLeftOutOfTheRunAndTheReport) {
   Make("arch/sec.sps", kSurvey);
   Make("arch/SEC.SPS", kSurvey);

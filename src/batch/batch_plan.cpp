@@ -39,6 +39,11 @@ std::string PlanOperands(const BatchOptions& options, BatchPlan& plan) {
     ScreenLines::ForStream(stderr).Line("korvanel: no setups in " + operands[i] + " (extensions " +
                                         JoinedExtensions(options.extensions) + ")");
   }
+  // An operand left out whole is told too: a pattern that matches more
+  // than meant should not pass for a batch with nothing to do.
+  for (const std::size_t i : walked.excluded_operands) {
+    ScreenLines::ForStream(stderr).Line("korvanel: " + operands[i] + " is left out (--exclude)");
+  }
   if (!options.output.empty() && plan.setups.size() != 1) {
     return "--output is allowed with one setup only (" +
            Count(static_cast<std::int64_t>(plan.setups.size()), "setup", "setups") + " named)";

@@ -127,7 +127,10 @@ class Walk {
     const std::size_t place_at = listed ? std::min(path.find_first_not_of('/'), path.size()) : path.size();
     below_at_ = static_cast<std::uint32_t>(place_at);
     const std::string_view place = std::string_view(path).substr(place_at);
-    if (IsExcluded(place, LastComponent(path), rules_.excludes)) return;
+    if (IsExcluded(place, LastComponent(path), rules_.excludes)) {
+      if (!listed) walked_.excluded_operands.push_back(index);
+      return;
+    }
     struct stat st;
     if (!StatAnyLength(path, st)) return Fail(path, errno);
     if (!S_ISDIR(st.st_mode)) return Add(path, {});

@@ -36,6 +36,7 @@ struct WalkRules {
 struct WalkedSetups {
   std::vector<NamedSetup> setups;
   std::vector<std::size_t> empty_directories;  // indices into the operands
+  std::vector<std::size_t> excluded_operands;  // operands (not listed paths) left out whole by a pattern
 };
 
 // True when the extension of `name` (the text after its last period, none
