@@ -142,116 +142,135 @@ std::string CheckCombination(const BatchOptions& o) {
 
 }  // namespace
 
+namespace {
+
+// An option that takes no value (or the operand, code 1) into `o`; false
+// when `code` is none of them.
+bool TakeFlag(int code, const std::string& value, BatchOptions& o) {
+  switch (code) {
+    case 1:
+      o.operands.push_back(value);
+      return true;
+    case 'q':
+      o.verbosity = Verbosity::Quiet;
+      return true;
+    case 'v':
+      o.verbosity = Verbosity::Verbose;
+      return true;
+    case kFailFast:
+      o.fail_fast = true;
+      return true;
+    case 'L':
+      o.follow = true;
+      return true;
+    case '0':
+      o.null_separated = true;
+      return true;
+    case 'h':
+      o.help = true;
+      return true;
+    case 'V':
+      o.version = true;
+      return true;
+  }
+  return false;
+}
+
+// An option whose value is a name that may not be empty: where it goes and
+// what its absence is told as.
+struct NamedValue {
+  int code;
+  std::string BatchOptions::*field;
+  const char* missing;
+};
+constexpr NamedValue kNamedValues[] = {
+    {'O', &BatchOptions::output_dir, "--output-dir needs a directory"},
+    {'o', &BatchOptions::output, "--output needs a file name"},
+    {kScratchDir, &BatchOptions::scratch_dir, "--scratch-dir needs a directory"},
+    {kReport, &BatchOptions::report, "--report needs a file name"},
+    {kWorklist, &BatchOptions::worklist, "--worklist needs a file name"},
+};
+
+// An option with a value into `o`: "" or the usage error.
+std::string TakeValue(int code, const std::string& value, BatchOptions& o) {
+  for (const NamedValue& named : kNamedValues) {
+    if (named.code != code) continue;
+    if (value.empty()) return named.missing;
+    o.*named.field = value;
+    return {};
+  }
+  switch (code) {
+    case 's':
+      if (!ParseChoice(value, kStyles, o.answers.output_style)) {
+        return "invalid style '" + value + "' (condensed, convenient, 1 or 2)";
+      }
+      return {};
+    case 'b':
+      // The dialogue's own check.
+      if (std::string refusal = BlanksAnswerRefusal(value); !refusal.empty()) return "invalid --blanks value: " + refusal;
+      o.answers.blanks_as = NormaliseBlanksAnswer(value);
+      return {};
+    case 'm':
+      if (!ParseChoice(value, kMissingModes, o.answers.missing_mode)) {
+        return "invalid missing '" + value + "' (missing, ignore, M or I)";
+      }
+      return {};
+    case 'e':
+      o.extensions = SplitList(value);
+      return o.extensions.empty() ? "--ext needs at least one extension" : "";
+    case 'j':
+      return ParseJobs(value, o.jobs) ? "" : "invalid number of jobs '" + value + "'";
+    case kSuffix:
+      o.suffix = value;
+      if (!o.suffix.empty() && o.suffix[0] == '.') o.suffix.erase(0, 1);
+      if (o.suffix.empty() || o.suffix.find('/') != std::string::npos) return "invalid suffix '" + value + "'";
+      return {};
+    case kExisting:
+      return ParseExisting(value, o.existing) ? "" : "invalid --existing '" + value + "' (refuse, skip or overwrite)";
+    case 'T':
+      if (value.empty()) return "--files-from needs a file name ('-' standard input)";
+      o.files_from.push_back(value);
+      return {};
+    case kExclude:
+      if (value.empty()) return "--exclude needs a pattern";
+      o.excludes.push_back(value);
+      return {};
+  }
+  return "unknown option";
+}
+
+// What getopt_long's answer `code` (':' a missing value, '?' an option it
+// does not know) tells of the argument it stopped at.
+std::string RefusedOption(int code, char** argv) {
+  if (code == ':') {
+    return "option " + (optopt && !IsLong(argv[optind - 1]) ? OptionName(optopt, argv) : LongName(argv[optind - 1])) +
+           " needs a value";
+  }
+  // A long option known but given a value it does not take.
+  if (optopt && IsLong(argv[optind - 1])) return "option " + LongName(argv[optind - 1]) + " takes no value";
+  if (optopt && optopt < 256) return "unknown option -" + std::string(1, static_cast<char>(optopt));
+  return "unknown option " + std::string(argv[optind - 1]);
+}
+
+}  // namespace
+
 ParsedCommandLine ParseCommandLine(int argc, char** argv, int processors) {
   ParsedCommandLine parsed;
   BatchOptions& o = parsed.options;
   o.jobs = processors > 0 ? processors : 1;
   optind = 0;  // getopt starts afresh (glibc), also on a second call
   opterr = 0;
-  auto fail = [&](std::string message) {
-    parsed.error = std::move(message);
-    return parsed;
-  };
   for (;;) {
     const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (code == -1) break;
     const std::string value = optarg ? optarg : "";
-    switch (code) {
-      case 1:
-        o.operands.push_back(value);
-        break;
-      case 's':
-        if (!ParseChoice(value, kStyles, o.answers.output_style)) return fail("invalid style '" + value + "' (condensed, convenient, 1 or 2)");
-        break;
-      case 'b':
-        // The dialogue's own check and message.
-        if (std::string refusal = BlanksAnswerRefusal(value); !refusal.empty()) {
-          return fail("invalid --blanks value: " + refusal);
-        }
-        o.answers.blanks_as = NormaliseBlanksAnswer(value);
-        break;
-      case 'm':
-        if (!ParseChoice(value, kMissingModes, o.answers.missing_mode)) return fail("invalid missing '" + value + "' (missing, ignore, M or I)");
-        break;
-      case 'e':
-        o.extensions = SplitList(value);
-        if (o.extensions.empty()) return fail("--ext needs at least one extension");
-        break;
-      case 'O':
-        if (value.empty()) return fail("--output-dir needs a directory");
-        o.output_dir = value;
-        break;
-      case 'o':
-        if (value.empty()) return fail("--output needs a file name");
-        o.output = value;
-        break;
-      case 'j':
-        if (!ParseJobs(value, o.jobs)) return fail("invalid number of jobs '" + value + "'");
-        break;
-      case 'q':
-        o.verbosity = Verbosity::Quiet;
-        break;
-      case 'v':
-        o.verbosity = Verbosity::Verbose;
-        break;
-      case kSuffix:
-        o.suffix = value;
-        if (!o.suffix.empty() && o.suffix[0] == '.') o.suffix.erase(0, 1);
-        if (o.suffix.empty() || o.suffix.find('/') != std::string::npos) return fail("invalid suffix '" + value + "'");
-        break;
-      case kExisting:
-        if (!ParseExisting(value, o.existing)) {
-          return fail("invalid --existing '" + value + "' (refuse, skip or overwrite)");
-        }
-        break;
-      case kScratchDir:
-        if (value.empty()) return fail("--scratch-dir needs a directory");
-        o.scratch_dir = value;
-        break;
-      case kReport:
-        if (value.empty()) return fail("--report needs a file name");
-        o.report = value;
-        break;
-      case kWorklist:
-        if (value.empty()) return fail("--worklist needs a file name");
-        o.worklist = value;
-        break;
-      case kFailFast:
-        o.fail_fast = true;
-        break;
-      case 'L':
-        o.follow = true;
-        break;
-      case 'T':
-        if (value.empty()) return fail("--files-from needs a file name ('-' standard input)");
-        o.files_from.push_back(value);
-        break;
-      case '0':
-        o.null_separated = true;
-        break;
-      case kExclude:
-        if (value.empty()) return fail("--exclude needs a pattern");
-        o.excludes.push_back(value);
-        break;
-      case 'h':
-        o.help = true;
-        break;
-      case 'V':
-        o.version = true;
-        break;
-      case ':':
-        return fail("option " + (optopt && !IsLong(argv[optind - 1]) ? OptionName(optopt, argv) : LongName(argv[optind - 1])) +
-                    " needs a value");
-      default:
-        // A long option known but given a value it does not take.
-        if (optopt && IsLong(argv[optind - 1])) return fail("option " + LongName(argv[optind - 1]) + " takes no value");
-        if (optopt && optopt < 256) return fail("unknown option -" + std::string(1, static_cast<char>(optopt)));
-        return fail("unknown option " + std::string(argv[optind - 1]));
-    }
+    if (TakeFlag(code, value, o)) continue;
+    parsed.error = code == ':' || code == '?' ? RefusedOption(code, argv) : TakeValue(code, value, o);
+    if (!parsed.error.empty()) return parsed;
   }
   for (int i = optind; i < argc; ++i) o.operands.push_back(argv[i]);
   o.filter = o.operands.size() == 1 && o.operands[0] == "-";
-  if (std::string error = CheckCombination(o); !error.empty()) return fail(error);
+  parsed.error = CheckCombination(o);
   return parsed;
 }
 
