@@ -162,8 +162,6 @@ class LineWriter {
     PutSlowly(text, ends);
   }
   void PutSlowly(std::string_view text, std::size_t ends);
-  // Writes what the buffer holds, and empties it.
-  void WriteBuffer();
 
   int fd_ = -1;
   bool owns_fd_ = true;
