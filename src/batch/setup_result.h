@@ -17,9 +17,17 @@ struct SetupResult {
   std::int64_t warnings = 0;
   std::int64_t action_needed = 0;
   std::int64_t information = 0;
+  std::int64_t copied = 0;
+  std::vector<std::int64_t> by_code;  // the items of each catalogue entry, in the catalogue's order (empty: none)
   std::string message;          // for a failure: the file and the error; for a skip: why ("" the output exists)
   SpilledText items;            // the worklist's rows, rendered, until they are written
   SpilledText entry;            // the report's entry, rendered, until it is written
+  SpilledText diagnostics;      // the diagnostic lines (--diagnostics), rendered, until they are printed
+  SpilledText sarif;            // the SARIF results (--sarif), rendered, until they are written
+
+  // Every item of the setup: syntax errors, warnings, action, information
+  // and copied commands.
+  std::int64_t Items() const { return counts.syntax_errors + warnings + action_needed + information + copied; }
 };
 
 // The status as the report names it.

@@ -1,0 +1,207 @@
+#include "batch/item_catalogue.h"
+
+#include <array>
+
+namespace {
+
+using K = WorkKind;
+
+// The codes, in order. Syntax errors carry their frame (" *** ... ***"),
+// advice its prefix, as the program writes them.
+constexpr std::array kEntries = {
+    CatalogueEntry{"E01", K::SyntaxError, " *** characters in positions up to 15 after command name", "",
+                   "Characters in positions up to 15 after the command name",
+                   "Move the specification to column 16, or correct the misspelt command name."},
+    CatalogueEntry{"E02", K::SyntaxError, " *** characters in positions 2 to 15 of continuation line", "",
+                   "Characters in positions 2 to 15 of a continuation line",
+                   "Begin the continuation text in column 16, or the command name in column 1."},
+    CatalogueEntry{"E03", K::SyntaxError, " *** continuation line w/o command", "",
+                   "A continuation line without a command",
+                   "Add the command this line continues, or remove the line."},
+    CatalogueEntry{"E04", K::SyntaxError, " *** no continuation line(s) permitted for ", "",
+                   "A continuation line for a command that takes none",
+                   "Join the continuation text to the command's first line, or remove it."},
+    CatalogueEntry{"E05", K::SyntaxError, " *** label, value or expression longer than", "",
+                   "A label, value or expression too long to convert",
+                   "Shorten the label, value or expression, or split the command."},
+    CatalogueEntry{"E06", K::SyntaxError, " *** illegal or no ", "", "An expected name or value is missing or illegal",
+                   "Write the name or value the message names at the position it gives."},
+    CatalogueEntry{"E07", K::SyntaxError, " *** ", " too long ***", "A name or value too long",
+                   "Shorten the name (at most eight characters) or the value the message names."},
+    CatalogueEntry{"E08", K::SyntaxError, " *** no or faulty relational expression specified", "",
+                   "A condition without a valid relation",
+                   "Write the condition as operand, relational operator, operand."},
+    CatalogueEntry{"E09", K::SyntaxError, " *** no right operand specified", "",
+                   "A relation without its right operand", "Add the operand after the relational operator."},
+    CatalogueEntry{"E10", K::SyntaxError, " *** relational operator after another without intermediate logical", "",
+                   "Two relations without a logical operator between them",
+                   "Join the relations with AND or OR, or remove one."},
+    CatalogueEntry{"E11", K::SyntaxError, " *** no left operand specified", "", "A relation without its left operand",
+                   "Add the operand before the relational operator."},
+    CatalogueEntry{"E12", K::SyntaxError, " *** redundant specifications after logical expression", "",
+                   "Text after a complete condition", "Remove the text after the condition, or complete the condition."},
+    CatalogueEntry{"E13", K::SyntaxError, " *** no obliged left parenthesis specified", "",
+                   "A condition not enclosed in parentheses", "Enclose the condition in parentheses."},
+    CatalogueEntry{"E14", K::SyntaxError, " *** unfinished logical (string) expression", "",
+                   "A condition left open: a parenthesis or quote without its match",
+                   "Add the missing right parenthesis or closing quote."},
+    CatalogueEntry{"E15", K::SyntaxError, " *** illegal reserved word specified in arithmetic expression", "",
+                   "A reserved word out of place in an expression",
+                   "Replace the reserved word by a variable or a function of its own."},
+    CatalogueEntry{"E16", K::SyntaxError, " *** equal sign illegally specified in arithmetic expression", "",
+                   "An equals sign inside an expression", "Remove the extra equals sign."},
+    CatalogueEntry{"E17", K::SyntaxError, " *** reserved word used for variable name in arithmetic expression", "",
+                   "A reserved word as the target of an assignment", "Rename the target variable."},
+    CatalogueEntry{"E18", K::SyntaxError, " *** no equals sign after variable name specified in arithmetic", "",
+                   "An assignment without its equals sign", "Write target = expression."},
+    CatalogueEntry{"E19", K::SyntaxError, " *** no complete arithmetic expression specified", "",
+                   "An assignment without a complete expression", "Complete the expression after the equals sign."},
+    CatalogueEntry{"E20", K::SyntaxError, " *** unfinished string expression, no matching quote", "",
+                   "A string in an expression without its closing quote", "Add the closing quote."},
+    CatalogueEntry{"E21", K::SyntaxError, " *** Value specification is empty", "", "An empty value specification",
+                   "Write the value between the parentheses."},
+    CatalogueEntry{"E22", K::SyntaxError, " *** '/' expected after ')', found '", "",
+                   "Text after a value list where a slash belongs", "Separate the lists with a slash."},
+    CatalogueEntry{"E23", K::SyntaxError, " *** no corresponding right parenthesis", "",
+                   "A value without its right parenthesis", "Add the right parenthesis."},
+    CatalogueEntry{"E24", K::SyntaxError, " *** Left parenthesis expected, '", "",
+                   "A value or label without its left parenthesis", "Enclose the value in parentheses."},
+    CatalogueEntry{"E25", K::SyntaxError, " *** illegal character '", "",
+                   "A character after the variable names where '(' belongs",
+                   "Write the value list in parentheses after the names."},
+    CatalogueEntry{"E26", K::SyntaxError, " *** reserved word used for variable name in assignment", "",
+                   "A reserved word as a variable name", "Rename the variable."},
+    CatalogueEntry{"E27", K::SyntaxError, " *** illegal reserved word specified in variable or value", "",
+                   "A reserved word out of place in a variable or value list",
+                   "Remove the reserved word or rename the variable."},
+    CatalogueEntry{"E28", K::SyntaxError, " *** ASSIGN MISSING / PRINT FORMATS : unfinished value", "",
+                   "A value of ASSIGN MISSING or PRINT FORMATS left open", "Close the value with its parenthesis."},
+    CatalogueEntry{"E29", K::SyntaxError, " *** illegal character, ['(' or] '/' expected", "",
+                   "A character where the number of records or the format list belongs",
+                   "Write (n) for the number of records, or begin the list with '/'."},
+    CatalogueEntry{"E30", K::SyntaxError, " *** illegal character, '/' expected", "",
+                   "A character where the format list's slash belongs", "Begin the format list with '/'."},
+    CatalogueEntry{"E31", K::SyntaxError, " *** no matching right parenthesis for number of records", "",
+                   "The number of records without its right parenthesis", "Add the right parenthesis."},
+    CatalogueEntry{"E32", K::SyntaxError, " *** illegal character, '(' or '/' expected", "",
+                   "A character where '(' or '/' belongs", "Write (n) records or begin the list with '/'."},
+    CatalogueEntry{"E33", K::SyntaxError, " *** BINARY INPUT FORMAT not supported by SPSSX", "",
+                   "A binary input format", "Convert the data to a fixed format, then describe it with DATA LIST."},
+    CatalogueEntry{"E34", K::SyntaxError, " *** specified INPUT FORMAT ", " not supported by SPSSX ***",
+                   "An input format SPSS-X does not read", "Describe the data as FIXED or FREEFIELD."},
+    CatalogueEntry{"E35", K::SyntaxError, " *** illegal reserved word specified, 'FIXED' expected", "",
+                   "A reserved word where the format type belongs", "Write FIXED, FREEFIELD or a format list."},
+    CatalogueEntry{"E36", K::SyntaxError, " *** no VARIABLE LIST specified yet", "",
+                   "INPUT FORMAT without a VARIABLE LIST before it", "Add the VARIABLE LIST before INPUT FORMAT."},
+    CatalogueEntry{"E37", K::SyntaxError, " *** 'COMPRESSED' or file name or '[/]FILE=' expected, '", "",
+                   "A save command without a file name", "Name the file to save after the command."},
+    CatalogueEntry{"E38", K::SyntaxError, " *** file name or '[/]FILE=' expected, '", "",
+                   "A character where a file name belongs", "Name the file, or write FILE= before it."},
+    CatalogueEntry{"E39", K::SyntaxError, " *** reserved word ", " illegally specified ***",
+                   "A reserved word out of place in a file command", "Remove the reserved word."},
+    CatalogueEntry{"E40", K::SyntaxError, " *** illegal reserved word specified, file name expected", "",
+                   "A reserved word where a file name belongs", "Name the file."},
+    CatalogueEntry{"E41", K::SyntaxError, " *** VARIABLE LIST without INPUT FORMAT specified", "",
+                   "A VARIABLE LIST that no INPUT FORMAT takes up",
+                   "Add the INPUT FORMAT for the list, or replace both by a DATA LIST."},
+    CatalogueEntry{"E42", K::SyntaxError, " *** KEEP VARS without SAVE FILE specified", "",
+                   "A KEEP VARS that no save command takes up", "Add the SAVE FILE, or remove the KEEP VARS."},
+    CatalogueEntry{"E43", K::SyntaxError, " *** DELETE VARS without SAVE FILE specified", "",
+                   "A DELETE VARS that no save command takes up", "Add the SAVE FILE, or remove the DELETE VARS."},
+    CatalogueEntry{"E44", K::SyntaxError, " *** REORDER VARS without SAVE FILE specified", "",
+                   "A REORDER VARS that no save command takes up", "Add the SAVE FILE, or remove the REORDER VARS."},
+    CatalogueEntry{"W01", K::Warning, "%$#@!&? KORVANEL !!! The previously specified VARLIST will be lost", "",
+                   "A second VARIABLE LIST replaces the first",
+                   "Give INPUT FORMAT after each VARIABLE LIST, or join the lists."},
+    CatalogueEntry{"W02", K::Warning, "%$#@!&? KORVANEL !!! The previously specified KEEP VARS will be lost", "",
+                   "A second KEEP VARS replaces the first", "Join the lists, or save between them."},
+    CatalogueEntry{"W03", K::Warning, "%$#@!&? KORVANEL !! The previously specified DELETE VARS will be lost", "",
+                   "A second DELETE VARS replaces the first", "Join the lists, or save between them."},
+    CatalogueEntry{"W04", K::Warning, "%$#@!&? KORVANEL !! The previously specified REORDER VARS will be lost", "",
+                   "A second REORDER VARS replaces the first", "Join the lists, or save between them."},
+    CatalogueEntry{"W05", K::Warning, "%$#@!&? KORVANEL *** recoding alpha- into numeric values", "",
+                   "A recoding of string into numeric values",
+                   "Write the recoding by hand, for example with RECODE ... (CONVERT) INTO a new variable."},
+    CatalogueEntry{"W06", K::Warning, "%$#@!&? KORVANEL --- file name to save may be same as read", "",
+                   "The saved file may overwrite the file read", "Give the saved file a name of its own."},
+    CatalogueEntry{"W07", K::Warning, "", "", "Text past the card's last column is dropped",
+                   "Move the text past column 80 onto a continuation line (data: shorten the record)."},
+    CatalogueEntry{"W08", K::Warning, "", "", "The setup has no line at all", "Check that the right file was given."},
+    CatalogueEntry{"W09", K::Warning, "", "", "Bytes that no card holds",
+                   "Check that the file is a setup; remove the control characters."},
+    CatalogueEntry{"A01", K::Action, "comment KORVANEL !!! Include appropriate FILE HANDLE line", "",
+                   "A FILE HANDLE line is needed", "Write the file's name into the file handle line below the advice."},
+    CatalogueEntry{"A02", K::Action, "comment KORVANEL : Specify MISSING VALUES", "",
+                   "Missing values for blanks are to be declared",
+                   "Move the missing values line behind the data definition, naming the variables."},
+    CatalogueEntry{"I01", K::Information, "comment KORVANEL ::: include ", " in /DROP=list with eventual SAVE :::",
+                   "A REPORT. or STOP. variable to drop", "Add the variable to /DROP= of a later SAVE."},
+    CatalogueEntry{"I02", K::Information, "comment KORVANEL ::: after variable STOP. the run should abort", "",
+                   "STOP. does not stop an SPSS-X run", "Check the cases that set STOP. and select them out."},
+    CatalogueEntry{"I03", K::Information, "comment KORVANEL ::: ASSIGN MISSING converted into next RECODE", "",
+                   "ASSIGN MISSING became RECODE, EXECUTE and MISSING VALUES",
+                   "Check the new missing values against COUNT commands that follow."},
+    CatalogueEntry{"I04", K::Information, "comment KORVANEL ::: original VARIABLE LIST temporarily saved", "",
+                   "VARIABLE LIST is kept until INPUT FORMAT",
+                   "Move the DATA LIST made at INPUT FORMAT up here if commands come between."},
+    CatalogueEntry{"I05", K::Information, "comment KORVANEL ::: you may have to move the DATA LIST below", "",
+                   "The DATA LIST stands where INPUT FORMAT stood",
+                   "Move the DATA LIST to where the VARIABLE LIST stood if commands come between."},
+    CatalogueEntry{"I06", K::Information, "comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX", "",
+                   "INPUT MEDIUM is obsolete", "Nothing, unless the data are not inline: then name the file."},
+    CatalogueEntry{"I07", K::Information, "comment KORVANEL ::: FILE NAME is obsolete in SPSSX", "",
+                   "FILE NAME is obsolete", "Nothing; the name is used by the later file commands."},
+    CatalogueEntry{"I08", K::Information, "comment KORVANEL ::: READ INPUT DATA is obsolete in SPSSX", "",
+                   "READ INPUT DATA is removed", "Name the data file on the DATA LIST with FILE=."},
+    CatalogueEntry{"I09", K::Information, "begin data /* KORVANEL ::: delete eventual FILE= specification", "",
+                   "Inline data follow", "Delete FILE= from the DATA LIST before the data."},
+    CatalogueEntry{"I10", K::Information, "comment KORVANEL ::: N OF CASES command works differently", "",
+                   "N OF CASES works differently", "Check where N OF CASES stands: it limits the cases read."},
+    CatalogueEntry{"I11", K::Information, "comment KORVANEL ::: EDIT removed", "", "EDIT is removed", "Nothing."},
+    CatalogueEntry{"I12", K::Information, "comment KORVANEL ::: original KEEP VARS temporarily saved", "",
+                   "KEEP VARS is kept until the next save", "Nothing, unless no save command follows."},
+    CatalogueEntry{"I13", K::Information, "comment KORVANEL ::: original DELETE VARS temporarily saved", "",
+                   "DELETE VARS is kept until the next save", "Nothing, unless no save command follows."},
+    CatalogueEntry{"I14", K::Information, "comment KORVANEL ::: original REORDER VARS temporarily saved", "",
+                   "REORDER VARS is kept until the next save", "Nothing, unless no save command follows."},
+    CatalogueEntry{"C01", K::Copied, "", "", "A command copied unchanged",
+                   "Check the command against SPSS-X syntax and rewrite it where they differ."},
+};
+
+}  // namespace
+
+std::span<const CatalogueEntry> Catalogue() { return kEntries; }
+
+const CatalogueEntry* EntryFor(WorkKind kind, std::string_view first_line) {
+  const CatalogueEntry* found = nullptr;
+  for (const CatalogueEntry& e : kEntries) {
+    if (e.kind != kind || e.starts.empty() || !first_line.starts_with(e.starts) || !first_line.ends_with(e.ends)) {
+      continue;
+    }
+    if (found == nullptr || e.starts.size() > found->starts.size()) found = &e;
+  }
+  return found;
+}
+
+const CatalogueEntry* EntryOfCode(std::string_view code) {
+  for (const CatalogueEntry& e : kEntries) {
+    if (e.code == code) return &e;
+  }
+  return nullptr;
+}
+
+std::string_view WorkKindName(WorkKind kind) {
+  switch (kind) {
+    case WorkKind::SyntaxError:
+      return "syntax-error";
+    case WorkKind::Warning:
+      return "warning";
+    case WorkKind::Action:
+      return "action";
+    case WorkKind::Information:
+      return "information";
+    case WorkKind::Copied:
+      return "copied";
+  }
+  return "";
+}

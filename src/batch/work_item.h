@@ -1,0 +1,23 @@
+// One item of the hand work after a conversion, as every list of a batch gives it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The kinds of item as the lists name them.
+enum class WorkKind { SyntaxError, Warning, Action, Information, Copied };
+inline constexpr int kWorkKindCount = 5;
+
+// An item of one setup. The views stay valid only during the call they are
+// handed to.
+struct WorkItem {
+  WorkKind kind = WorkKind::Information;
+  std::string_view code;         // the catalogue's code, such as "A01"
+  std::int64_t input_line = 0;   // the setup's line to look at; 0 for none
+  std::int64_t output_line = 0;  // where the item is in the output; 0 for none
+  std::string_view text;         // the whole text, one line, as NameText writes it
+};
+
+// The kind's name in the lists: "syntax-error", "warning", "action",
+// "information" or "copied".
+std::string_view WorkKindName(WorkKind kind);
