@@ -69,8 +69,12 @@ TEST_F(BatchTest, SetupsWaitingBehindOneThatBlocksHoldNeitherDescriptorsNorMemor
   for (int i = 0; i < kSetups; ++i) {
     for (int k = 0; k < kItems; ++k) {
       const std::vector<std::string>& row = rows[2 + static_cast<std::size_t>(i) * kItems + k];
-      const std::vector<std::string> want = {"tree/s" + std::to_string(1000 + i) + ".sps", std::to_string(k + 1),
-                                             std::to_string(4 + 3 * k), "syntax-error",
+      const std::vector<std::string> want = {"tree/s" + std::to_string(1000 + i) + ".sps",
+                                             "out/S" + std::to_string(1000 + i) + ".SPX",
+                                             std::to_string(k + 1),
+                                             std::to_string(4 + 3 * k),
+                                             "syntax-error",
+                                             "E03",
                                              "continuation line w/o command *** NOT HANDLED"};
       if (row != want) {
         ADD_FAILURE() << "setup " << i << " row " << k << ": " << ::testing::PrintToString(row);
@@ -98,7 +102,7 @@ TEST_F(BatchTest, NoFieldOfTheWorklistReadsAsAFormula) {
   EXPECT_EQ((std::vector<std::string>{"setup", "'=HYPERLINK(\"http://x\",\"y\")/a.sps", "'+1/a.sps", "'@x/a.sps",
                                       "'-/a.sps", "''=q/a.sps", "a=1/a.sps"}),
             setups);
-  EXPECT_NE(std::string::npos, worklist.find("\r\n\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")/a.sps\",2,"))
+  EXPECT_NE(std::string::npos, worklist.find("\r\n\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")/a.sps\",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")/A.SPX\",2,"))
       << "the apostrophe inside the quotes";
 }
 

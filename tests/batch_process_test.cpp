@@ -62,7 +62,7 @@ TEST_F(BatchTest, ClosedStandardDescriptorsTakeNoScreenLinesIntoOutputsOrTheRepo
     EXPECT_EQ(7, report["totals"]["converted"]) << c.what;
     EXPECT_EQ(1, report["totals"]["failed"]) << c.what;
     const std::string worklist = ReadAll(dir_ / "w.csv");
-    EXPECT_TRUE(worklist.starts_with("setup,input_line,output_line,kind,text\r\n")) << c.what << ": " << worklist;
+    EXPECT_TRUE(worklist.starts_with("setup,output,input_line,output_line,kind,code,text\r\n")) << c.what << ": " << worklist;
     EXPECT_EQ(std::string::npos, worklist.find("survey.sps ->")) << c.what << ": " << worklist;
     EXPECT_EQ(std::string::npos, worklist.find("failed")) << c.what << ": " << worklist;
     EXPECT_TRUE(Leftovers().empty()) << c.what;

@@ -236,24 +236,22 @@ std::vector<std::string> OptionsFor(const fs::path& answers) {
   return options;
 }
 
-// The items of an expected output, as the worklist must list them: the
-// line number, the kind and the text of every error banner and advice line.
+// The items of an expected output that the program writes, as the
+// worklist must list them: the line number and the kind of every error
+// banner and of the first line of every advice.
 std::vector<std::string> ItemsOf(const std::vector<std::string>& lines) {
   std::vector<std::string> items;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& l = lines[i];
     const std::string at = std::to_string(i + 1) + ",";
     if (l == "%$#@!&? *** KORVANEL *** SPSS-9 syntax error in line below ***") {
-      std::string message = lines.at(i + 1);
-      message = message.substr(message.find_first_not_of(" *"));
-      message = message.substr(0, message.find_last_not_of(" *") + 1);
-      items.push_back(at + "syntax-error," + message);
+      items.push_back(at + "syntax-error");
     } else if (l.starts_with("%$#@!&? KORVANEL")) {
-      items.push_back(at + "warning," + l);
-    } else if (l.starts_with("comment KORVANEL !!! ")) {
-      items.push_back(at + "action," + l);
-    } else if (l.starts_with("comment KORVANEL ::: ")) {
-      items.push_back(at + "information," + l);
+      items.push_back(at + "warning");
+    } else if (l.starts_with("comment KORVANEL !!! ") || l.starts_with("comment KORVANEL : ")) {
+      items.push_back(at + "action");
+    } else if (l.starts_with("comment KORVANEL ::: ") || l.starts_with("begin data /* KORVANEL ::: ")) {
+      items.push_back(at + "information");
     }
   }
   return items;
@@ -278,9 +276,18 @@ TEST_F(BatchTest, EveryGoldenSetupConvertsInBatchAsInTheDialogueWithItsItemsInTh
     EXPECT_TRUE(status == 0 || status == 1) << Err();
     std::map<std::string, std::vector<std::string>> rows;
     for (const auto& row : CsvRows(ReadAll(dir_ / "w.csv"))) {
-      ASSERT_EQ(5u, row.size());
+      ASSERT_EQ(7u, row.size());
       if (row[0] == "setup") continue;
-      rows[row[0]].push_back(row[2] + "," + row[3] + "," + row[4]);
+      // Every item has its code, whose letter is its kind's.
+      const std::map<std::string, char> letters = {{"syntax-error", 'E'}, {"warning", 'W'}, {"action", 'A'},
+                                                   {"information", 'I'}, {"copied", 'C'}};
+      ASSERT_EQ(3u, row[5].size()) << ::testing::PrintToString(row);
+      EXPECT_EQ(letters.at(row[4]), row[5][0]) << ::testing::PrintToString(row);
+      EXPECT_FALSE(row[6].empty()) << ::testing::PrintToString(row);
+      // The items the program composes for the lists alone are not in the
+      // output.
+      if (row[4] == "copied" || row[5] == "W07" || row[5] == "W08" || row[5] == "W09") continue;
+      rows[row[0]].push_back(row[3] + "," + row[4]);
     }
     json report = Report("r.json");
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -299,7 +306,7 @@ TEST_F(BatchTest, EveryGoldenSetupConvertsInBatchAsInTheDialogueWithItsItemsInTh
       EXPECT_EQ("in/" + name + "/setup.sps", entry["input"]);
       EXPECT_EQ(static_cast<long>(Lines(expected).size()), entry["lines_written"].get<long>()) << name;
       std::size_t errors = 0;
-      for (const std::string& item : items) errors += item.find(",syntax-error,") != std::string::npos;
+      for (const std::string& item : items) errors += item.ends_with(",syntax-error");
       EXPECT_EQ(errors, entry["syntax_errors"].get<std::size_t>()) << name;
       ++checked;
     }
@@ -323,10 +330,12 @@ TEST_F(BatchTest, TheReportReadsBackWithItsSettingsTotalsAndSetupsInOrder) {
   EXPECT_EQ(3, setups[0]["lines_read"]);
   EXPECT_EQ(1, setups[0]["syntax_errors"]) << "RUN NAME takes no continuation line";
   EXPECT_EQ(1, setups[0]["information"]) << "N OF CASES";
-  EXPECT_EQ(0, setups[0]["action_needed"]);
+  EXPECT_EQ(1, setups[0]["action_needed"]) << "the blanks' missing values, at the head";
+  EXPECT_EQ(2, report["format"]);
   EXPECT_EQ(Lines(ReadAll(dir_ / "r/A.SPX")).size(), setups[0]["lines_written"].get<std::size_t>());
   EXPECT_EQ("r/b.sps", setups[1]["input"]);
-  EXPECT_EQ(1, setups[1]["action_needed"]);
+  EXPECT_EQ(2, setups[1]["action_needed"]) << "the blanks' missing values and a FILE HANDLE";
+  EXPECT_EQ((json{{"A01", 1}, {"A02", 1}, {"I04", 1}, {"I05", 1}, {"I07", 1}, {"I10", 1}}), setups[1]["items_by_code"]);
   EXPECT_EQ("gone.sps", setups[2]["input"]);
   EXPECT_EQ("failed", setups[2]["status"]);
   EXPECT_EQ("cannot read gone.sps: No such file or directory", setups[2]["message"]);
@@ -337,7 +346,12 @@ TEST_F(BatchTest, TheReportReadsBackWithItsSettingsTotalsAndSetupsInOrder) {
   EXPECT_EQ(0, t["skipped"]);
   EXPECT_EQ(0, t["not_run"]);
   EXPECT_EQ(1, t["with_syntax_errors"]);
-  EXPECT_EQ(1, t["with_action_needed"]);
+  EXPECT_EQ(2, t["with_action_needed"]);
+  EXPECT_EQ(1, t["syntax_errors"]);
+  EXPECT_EQ(3, t["action_needed"]);
+  EXPECT_EQ(5, t["information"]);
+  EXPECT_EQ((json{{"A01", 1}, {"A02", 2}, {"E04", 1}, {"I04", 1}, {"I05", 1}, {"I07", 1}, {"I10", 2}}),
+            t["items_by_code"]);
   EXPECT_EQ(9, t["lines_read"]);
   EXPECT_EQ(setups[0]["lines_written"].get<int>() + setups[1]["lines_written"].get<int>(), t["lines_written"]);
 }
@@ -359,17 +373,28 @@ TEST_F(BatchTest, AdviceTextsCopiedFromTheSetupAreNotItems) {
   EXPECT_EQ(0, entry["warnings"]);
   EXPECT_EQ(1, entry["information"]);
   EXPECT_EQ(1, entry["syntax_errors"]);
+  EXPECT_EQ(2, entry["copied"]);
   const auto rows = CsvRows(ReadAll(dir_ / "w.csv"));
-  ASSERT_EQ(3u, rows.size());
-  EXPECT_EQ((std::vector<std::string>{"setup", "input_line", "output_line", "kind", "text"}), rows[0]);
-  EXPECT_EQ("4", rows[1][1]) << "the offending line";
-  EXPECT_EQ("syntax-error", rows[1][3]);
-  EXPECT_EQ((std::vector<std::string>{"copy.sps", "5"}), std::vector<std::string>(rows[2].begin(), rows[2].begin() + 2));
-  EXPECT_EQ("comment KORVANEL ::: N OF CASES command works differently in SPSSX, check use!", rows[2][4]);
+  ASSERT_EQ(5u, rows.size());
+  EXPECT_EQ((std::vector<std::string>{"setup", "output", "input_line", "output_line", "kind", "code", "text"}),
+            rows[0]);
+  // The two unknown commands are copied, whatever they hold: items of
+  // their own kind, never advice.
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(std::to_string(i), rows[i][2]);
+    EXPECT_EQ("copied", rows[i][4]);
+    EXPECT_EQ("C01", rows[i][5]);
+  }
+  EXPECT_EQ("FOO copied unchanged; check it against SPSS-X syntax", rows[2][6]);
+  EXPECT_EQ("4", rows[3][2]) << "the offending line";
+  EXPECT_EQ("syntax-error", rows[3][4]);
+  EXPECT_EQ((std::vector<std::string>{"copy.sps", "COPY.SPX", "5"}),
+            std::vector<std::string>(rows[4].begin(), rows[4].begin() + 3));
+  EXPECT_EQ("N OF CASES command works differently in SPSSX, check use!", rows[4][6]);
   EXPECT_EQ(output.find("comment KORVANEL ::: N OF CASES"),
             [&] {
               std::size_t at = 0;
-              for (int line = 1; line < std::stoi(rows[2][2]); ++line) at = output.find("\r\n", at) + 2;
+              for (int line = 1; line < std::stoi(rows[4][3]); ++line) at = output.find("\r\n", at) + 2;
               return at;
             }())
       << "output_line is the line the item was written at";
@@ -696,8 +721,8 @@ TEST_F(BatchTest, AWorklistOfManyItemsIsKeptInBoundedMemoryAndWhole) {
   ASSERT_GT(rows.size(), 1u + kLines);
   EXPECT_EQ("setup", rows[0][0]);
   for (int i : {0, 1023, 1024, 1025, kLines - 1}) {
-    EXPECT_EQ((std::vector<std::string>{"many.sps", std::to_string(i + 1), std::to_string(4 + 3 * i), "syntax-error",
-                                        "continuation line w/o command *** NOT HANDLED"}),
+    EXPECT_EQ((std::vector<std::string>{"many.sps", "MANY.SPX", std::to_string(i + 1), std::to_string(4 + 3 * i),
+                                        "syntax-error", "E03", "continuation line w/o command *** NOT HANDLED"}),
               rows[1 + i]);
   }
   EXPECT_EQ("few.sps", rows[1 + kLines][0]);

@@ -2,9 +2,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch/item_catalogue.h"
 #include "platform/name_text.h"
 
 using nlohmann::json;
+
+namespace {
+
+// An object from each code with items to their count.
+json ItemsByCode(const std::vector<std::int64_t>& by_code) {
+  json counts = json::object();
+  const std::span<const CatalogueEntry> catalogue = Catalogue();
+  for (std::size_t i = 0; i < by_code.size() && i < catalogue.size(); ++i) {
+    if (by_code[i] > 0) counts[std::string(catalogue[i].code)] = by_code[i];
+  }
+  return counts;
+}
+
+}  // namespace
 
 std::string SetupEntry(const std::string& input, const std::string& output, const SetupResult& r) {
   json entry = json::object();
@@ -17,6 +32,8 @@ std::string SetupEntry(const std::string& input, const std::string& output, cons
   entry["warnings"] = r.warnings;
   entry["action_needed"] = r.action_needed;
   entry["information"] = r.information;
+  entry["copied"] = r.copied;
+  entry["items_by_code"] = ItemsByCode(r.by_code);
   if (r.status == SetupStatus::Failed || (r.status == SetupStatus::Skipped && !r.message.empty())) {
     entry["message"] = NameText(r.message);
   }
@@ -28,7 +45,8 @@ void RunReportWriter::Open(const std::string& path, const BatchOptions& options,
   const ConversionAnswers& a = options.answers;
   json settings = {{"style", OutputStyleText(a.output_style)}, {"blanks", NameText(NormaliseBlanksAnswer(a.blanks_as))},
                    {"missing", MissingModeText(a.missing_mode)}};
-  file_.Writer().Write("{\"program\": " + json(kProgramIdentity).dump() + ",\n \"settings\": " + settings.dump() +
+  file_.Writer().Write("{\"format\": " + std::to_string(kReportFormat) + ",\n \"program\": " +
+                       json(kProgramIdentity).dump() + ",\n \"settings\": " + settings.dump() +
                        ",\n \"setups\": [");
   first_ = true;
 }
@@ -48,7 +66,13 @@ void RunReportWriter::Close(const BatchTotals& t) {
                  {"with_syntax_errors", t.with_syntax_errors},
                  {"with_action_needed", t.with_action_needed},
                  {"lines_read", t.lines_read},
-                 {"lines_written", t.lines_written}};
+                 {"lines_written", t.lines_written},
+                 {"syntax_errors", t.syntax_errors},
+                 {"warnings", t.warnings},
+                 {"action_needed", t.action_needed},
+                 {"information", t.information},
+                 {"copied", t.copied},
+                 {"items_by_code", ItemsByCode(t.by_code)}};
   file_.Writer().Write("\n ],\n \"totals\": " + totals.dump() + "\n}\n");
   file_.Commit();
 }

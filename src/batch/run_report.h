@@ -10,14 +10,20 @@
 #include "batch/options.h"
 #include "batch/setup_result.h"
 
+// The form of the report, told by its "format": 2 since its entries count
+// copied commands and items by code.
+inline constexpr int kReportFormat = 2;
+
 // The report's entry of one setup: "input", "output", "status",
 // "lines_read", "lines_written", "syntax_errors", "warnings",
-// "action_needed", "information", and "message" for a failure; names and
-// the message as NameText writes them.
+// "action_needed", "information", "copied", "items_by_code" (an object
+// from each code with items to their count), and "message" for a failure;
+// names and the message as NameText writes them.
 std::string SetupEntry(const std::string& input, const std::string& output, const SetupResult& result);
 
-// Writes the report: an object of "program", "settings", "setups" and
-// "totals", the entries in the order of the setups, each written as its
+// Writes the report: an object of "format", "program", "settings",
+// "setups" and "totals" (the counts over all setups, with the items as in
+// an entry), the entries in the order of the setups, each written as its
 // setup is done, so that a batch of any size holds none of them; under a
 // temporary name until Close (ListFile). A failure throws FatalError
 // naming the file.

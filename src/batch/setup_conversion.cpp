@@ -297,7 +297,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
              std::atomic<std::int64_t>* lines_read) {
   TakenScratch scratch(*settings.scratch);
   QuietConsole console(lines_read);
-  NoteTally tally(keep_items, input, settings.spill);
+  NoteTally tally(keep_items, input, output, settings.spill);
   SetupInput source(input);
   const mode_t mode = OutputModeFor(input, source.fd(), settings.output_mode);
   const std::string name(BaseNameOf(output));
@@ -338,6 +338,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   files.scratch_dir = scratch.path();
   files.private_scratch = true;
   result.counts = ConvertFile(files, console, options.answers, &tally);
+  tally.Finish(result.counts.lines_read);
   if (output == "-") {
     CopyToStandardOutput(temporary.fd(), output);
   } else if (write_through) {
@@ -348,9 +349,11 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
     made.Keep();
   }
   result.status = SetupStatus::Converted;
-  result.warnings = tally.Count(NoteKind::Warning);
-  result.action_needed = tally.Count(NoteKind::Action);
-  result.information = tally.Count(NoteKind::Information);
+  result.warnings = tally.Count(WorkKind::Warning);
+  result.action_needed = tally.Count(WorkKind::Action);
+  result.information = tally.Count(WorkKind::Information);
+  result.copied = tally.Count(WorkKind::Copied);
+  result.by_code = tally.ByCode();
   result.items = std::move(tally.Items());
 }
 

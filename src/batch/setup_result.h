@@ -49,9 +49,19 @@ struct BatchTotals {
   std::int64_t setups = 0, converted = 0, failed = 0, skipped = 0, not_run = 0;
   std::int64_t with_syntax_errors = 0, with_action_needed = 0;
   std::int64_t lines_read = 0, lines_written = 0;
+  // The items of every setup, whatever became of it.
+  std::int64_t syntax_errors = 0, warnings = 0, action_needed = 0, information = 0, copied = 0;
+  std::vector<std::int64_t> by_code;
 
   void Add(const SetupResult& r) {
     ++setups;
+    syntax_errors += r.counts.syntax_errors;
+    warnings += r.warnings;
+    action_needed += r.action_needed;
+    information += r.information;
+    copied += r.copied;
+    if (by_code.size() < r.by_code.size()) by_code.resize(r.by_code.size());
+    for (std::size_t i = 0; i < r.by_code.size(); ++i) by_code[i] += r.by_code[i];
     switch (r.status) {
       case SetupStatus::NotRun:
         ++not_run;

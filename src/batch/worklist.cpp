@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/card_layout.h"
+#include "core/vocabulary.h"
 #include "platform/name_text.h"
 
 namespace {
@@ -97,54 +99,189 @@ std::string CsvField(std::string_view field) {
   return out;
 }
 
-NoteTally::NoteTally(bool keep_items, std::string_view setup, ListSpill* spill)
-    : keep_items_(keep_items), rows_(spill) {
+namespace {
+
+// The commands whose lists wait for a later command, in the order of
+// NoteTally::list_lines_, and the codes of a list left waiting at the end.
+constexpr int kListCommands[4] = {kVariableList, kKeepVars, kDeleteVars, kReorderVars};
+constexpr std::string_view kListWaitingCodes[4] = {"E41", "E42", "E43", "E44"};
+
+// A byte that no card holds: NUL and the control characters but tab, CR,
+// LF, form feed and Ctrl-Z.
+constexpr std::array<bool, 256> kNoCardByte = [] {
+  std::array<bool, 256> bad{};
+  for (int c = 0; c < 0x20; ++c) bad[static_cast<std::size_t>(c)] = true;
+  for (unsigned char c : {'\t', '\r', '\n', '\f', '\x1a'}) bad[c] = false;
+  bad[0x7f] = true;
+  return bad;
+}();
+
+bool HoldsNoCardByte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return kNoCardByte[static_cast<unsigned char>(c)]; });
+}
+
+// The advice's text without the marks the program puts around it: its
+// prefix ("comment KORVANEL ::: ", "%$#@!&? KORVANEL !!! ", a command and
+// "/* KORVANEL ::: " before it) and the marks after it ("!!!", " :::").
+std::string_view AdviceText(std::string_view line) {
+  const std::size_t mark = line.find("KORVANEL ");
+  if (mark != std::string_view::npos) line.remove_prefix(mark + 9);
+  for (std::string_view marker : {":::", "!!!", "!!", "***", "---", ":"}) {
+    if (line.starts_with(marker)) {
+      line.remove_prefix(marker.size());
+      break;
+    }
+  }
+  const std::size_t first = line.find_first_not_of(' ');
+  line.remove_prefix(first == std::string_view::npos ? line.size() : first);
+  if (line.ends_with(":::")) line.remove_suffix(3);
+  if (line.ends_with("!!")) line = line.substr(0, line.find_last_not_of('!') + 1);
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+// A line that goes on with the item's text, its blanks around left out.
+std::string_view GoingOn(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+// The item's lines as one line of text, joined by one blank.
+void JoinItemText(std::string& text, NoteKind kind, std::initializer_list<std::string_view> lines) {
+  text.clear();
+  for (std::string_view line : lines) {
+    std::string_view part;
+    if (kind == NoteKind::SyntaxError) {
+      part = WithoutFrame(line);
+    } else {
+      part = text.empty() ? AdviceText(line) : GoingOn(line);
+    }
+    if (part.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text.append(part);
+  }
+}
+
+WorkKind KindOf(NoteKind kind) {
+  switch (kind) {
+    case NoteKind::SyntaxError:
+      return WorkKind::SyntaxError;
+    case NoteKind::Warning:
+      return WorkKind::Warning;
+    case NoteKind::Action:
+      return WorkKind::Action;
+    case NoteKind::Information:
+      break;
+  }
+  return WorkKind::Information;
+}
+
+// The first characters of text dropped past the card, from the first that
+// is not a blank; "..." when there are more.
+std::string DroppedExcerpt(std::string_view dropped) {
+  constexpr std::size_t kShown = 24;
+  const std::size_t first = dropped.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  dropped.remove_prefix(first);
+  const std::size_t last = dropped.find_last_not_of(' ');
+  dropped = dropped.substr(0, last + 1);
+  if (dropped.size() <= kShown) return std::string(dropped);
+  return std::string(dropped.substr(0, kShown)) + "...";
+}
+
+void AppendNumberField(std::string& out, std::int64_t n) {
+  if (n > 0) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+  }
+  out += ',';
+}
+
+}  // namespace
+
+NoteTally::NoteTally(bool keep_items, std::string_view setup, std::string_view output, ListSpill* spill)
+    : keep_items_(keep_items), by_code_(Catalogue().size()), rows_(spill) {
   if (!keep_items_) return;
   AppendCsvField(setup_field_, NameText(setup));
   setup_field_ += ',';
+  if (output != "-") AppendCsvField(setup_field_, NameText(output));
+  setup_field_ += ',';
 }
 
-void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line, std::string_view text) {
+void NoteTally::LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut) {
+  const bool control = HoldsNoCardByte(line) || (cut != nullptr && HoldsNoCardByte(cut->head));
+  if (control) [[unlikely]] {
+    if (control_lines_++ == 0) first_control_line_ = line_no;
+  }
+  if (cut == nullptr || cut->last_nonblank <= kCardColumns) return;
+  // Past a card of fewer columns (NUMBERED), those up to the card's end are
+  // its sequence field, and are not lost text.
+  const std::size_t skip = kCardColumns > line.size() ? kCardColumns - line.size() : 0;
+  const std::string_view head = std::string_view(cut->head).substr(std::min(skip, cut->head.size()));
+  std::string text = "columns " + std::to_string(kCardColumns + 1) + "-" + std::to_string(cut->last_nonblank) +
+                     " dropped: '" + DroppedExcerpt(head) + "'";
+  Add(WorkKind::Warning, EntryOfCode(kLostColumnsCode), line_no, 0, text);
+}
+
+void NoteTally::CommandBegins(std::int64_t line_no, int command, std::int64_t output_line, std::string_view line) {
+  command_line_ = line_no;
+  for (int i = 0; i < 4; ++i) {
+    if (command == kListCommands[i]) list_lines_[i] = line_no;
+  }
+  if (command != kUnknownCommand) return;
+  const std::string_view name = GoingOn(line.substr(0, static_cast<std::size_t>(kCommandField)));
+  Add(WorkKind::Copied, EntryOfCode(kCopiedCode), line_no, output_line,
+      std::string(name) + " copied unchanged; check it against SPSS-X syntax");
+}
+
+void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line,
+                     std::initializer_list<std::string_view> lines) {
+  const WorkKind work_kind = KindOf(kind);
+  const CatalogueEntry* entry = EntryFor(work_kind, *lines.begin());
+  // An error found while a construct is closed belongs to the card that
+  // opened it: the command's first line, or the one that saved the list
+  // left waiting; advice belongs to its command.
+  std::int64_t line = command_line_;
+  if (kind == NoteKind::SyntaxError && !closing_) line = input_line;
+  if (kind == NoteKind::SyntaxError && closing_ && entry != nullptr) {
+    for (int i = 0; i < 4; ++i) {
+      if (entry->code == kListWaitingCodes[i]) line = list_lines_[i];
+    }
+  }
+  std::string text;
+  JoinItemText(text, kind, lines);
+  Add(work_kind, entry, line, output_line, text);
+}
+
+void NoteTally::Finish(std::int64_t lines_read) {
+  if (lines_read == 0) Add(WorkKind::Warning, EntryOfCode(kNoLinesCode), 0, 0, "the setup has no line at all");
+  if (control_lines_ > 0) {
+    const std::string count = std::to_string(control_lines_);
+    Add(WorkKind::Warning, EntryOfCode(kControlBytesCode), first_control_line_, 0,
+        count + (control_lines_ == 1 ? " line holds" : " lines hold") +
+            " bytes that no card holds (NUL or control characters): is it a setup?");
+  }
+}
+
+void NoteTally::Add(WorkKind kind, const CatalogueEntry* entry, std::int64_t input_line, std::int64_t output_line,
+                    std::string_view text) {
   ++counts_[static_cast<int>(kind)];
+  if (entry != nullptr) ++by_code_[static_cast<std::size_t>(entry - Catalogue().data())];
   if (!keep_items_) return;
-  const bool error = kind == NoteKind::SyntaxError;
-  // The row's fields but the last, made in one piece.
-  char numbers[48];
-  char* end = std::to_chars(numbers, numbers + 24, error ? input_line : command_line_).ptr;
-  *end++ = ',';
-  end = std::to_chars(end, numbers + sizeof numbers - 1, output_line).ptr;
-  *end++ = ',';
-  const std::string_view kind_name = WorkItemKindName(kind);
   std::string& rows = rows_.Text();
-  const std::size_t at = rows.size();
-  const std::size_t n = setup_field_.size() + static_cast<std::size_t>(end - numbers) + kind_name.size() + 1;
-  rows.resize_and_overwrite(at + n, [&](char* p, std::size_t) {
-    p = std::copy(setup_field_.begin(), setup_field_.end(), p + at);
-    p = std::copy(numbers, end, p);
-    p = std::copy(kind_name.begin(), kind_name.end(), p);
-    *p = ',';
-    return at + n;
-  });
-  AppendCsvField(rows, error ? WithoutFrame(text) : text);
+  rows += setup_field_;
+  AppendNumberField(rows, input_line);
+  AppendNumberField(rows, output_line);
+  rows += WorkKindName(kind);
+  rows += ',';
+  if (entry != nullptr) rows += entry->code;
+  rows += ',';
+  AppendCsvField(rows, NameText(text));
   rows += "\r\n";
   rows_.Grown();
 }
 
-std::string_view WorkItemKindName(NoteKind kind) {
-  switch (kind) {
-    case NoteKind::SyntaxError:
-      return "syntax-error";
-    case NoteKind::Warning:
-      return "warning";
-    case NoteKind::Action:
-      return "action";
-    case NoteKind::Information:
-      return "information";
-  }
-  return "";
-}
-
 void WorklistWriter::Open(const std::string& path, mode_t mode) {
   file_.Open(path, "worklist", mode);
-  file_.Writer().WriteLine("setup,input_line,output_line,kind,text");
+  file_.Writer().WriteLine("setup,output,input_line,output_line,kind,code,text");
 }

@@ -1,4 +1,4 @@
-// The worklist: every syntax error and item of advice of a batch, as CSV rows a person works through.
+// The worklist: every item of a batch, as CSV rows a person works through.
 #pragma once
 
 #include <sys/types.h>
@@ -6,37 +6,61 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/list_file.h"
 #include "batch/list_spill.h"
+#include "batch/item_catalogue.h"
+#include "batch/work_item.h"
 #include "core/conversion_notes.h"
 
-// Counts the items of one conversion by kind and, when asked to, renders
-// them as the worklist's rows of `setup`, in a text that spills to
-// `spill` as it grows, so that a setup of any number of items is kept in
-// bounded memory (without a spill, the rows stay in memory).
+// The columns of a card: text past them is lost.
+inline constexpr std::size_t kCardColumns = 80;
+
+// Tells the items of one conversion: counts them by kind and by code and,
+// when asked to, renders them as the worklist's rows of `setup` and
+// `output`, in a text that spills to `spill` as it grows, so that a setup of
+// any number of items is kept in bounded memory (without a spill, the rows
+// stay in memory). Besides what the program writes, it makes the items the
+// program knows of and does not write: commands copied unchanged, text past
+// a card's columns, and at Finish an input that is hardly a setup.
 class NoteTally : public ConversionNotes {
  public:
-  explicit NoteTally(bool keep_items, std::string_view setup = {}, ListSpill* spill = nullptr);
+  explicit NoteTally(bool keep_items, std::string_view setup = {}, std::string_view output = {},
+                     ListSpill* spill = nullptr);
 
-  void CommandBegins(std::int64_t line_no) override { command_line_ = line_no; }
-  void Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line, std::string_view text) override;
+  void LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut) override;
+  void CommandBegins(std::int64_t line_no, int command, std::int64_t output_line, std::string_view line) override;
+  void Closing(bool closing) override { closing_ = closing; }
+  void Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line,
+            std::initializer_list<std::string_view> lines) override;
+  // The conversion read `lines_read` lines and is over: the items of the
+  // setup as a whole.
+  void Finish(std::int64_t lines_read);
 
-  std::int64_t Count(NoteKind kind) const { return counts_[static_cast<int>(kind)]; }
+  std::int64_t Count(WorkKind kind) const { return counts_[static_cast<int>(kind)]; }
+  // The items of each catalogue entry, in the catalogue's order.
+  const std::vector<std::int64_t>& ByCode() const { return by_code_; }
   // The rows rendered so far, each ended by CR LF.
   SpilledText& Items() { return rows_; }
 
  private:
+  // Counts `item` and renders it; its text is made safe here.
+  void Add(WorkKind kind, const CatalogueEntry* entry, std::int64_t input_line, std::int64_t output_line,
+           std::string_view text);
+
   bool keep_items_;
-  std::string setup_field_;  // the first field of every row, and its comma
+  std::string setup_field_;  // the first two fields of every row, each with its comma
   std::int64_t command_line_ = 0;
-  std::int64_t counts_[4] = {};
+  std::int64_t list_lines_[4] = {};  // the lines of the last VARIABLE LIST, KEEP, DELETE and REORDER VARS
+  bool closing_ = false;
+  std::int64_t control_lines_ = 0;       // lines that hold bytes no card holds
+  std::int64_t first_control_line_ = 0;
+  std::int64_t counts_[kWorkKindCount] = {};
+  std::vector<std::int64_t> by_code_;
+  std::string text_;  // the text of the item being rendered
   SpilledText rows_;
 };
-
-// The kind's name in the worklist: "syntax-error", "warning", "action" or
-// "information".
-std::string_view WorkItemKindName(NoteKind kind);
 
 // Adds `field` to `out` as CSV: quoted as RFC 4180 has it when it holds a
 // comma, a quote, a CR or a LF, each quote doubled; and, lest a spreadsheet

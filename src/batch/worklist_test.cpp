@@ -5,7 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "batch/item_catalogue.h"
 #include "batch/list_spill.h"
+#include "core/vocabulary.h"
 #include "platform/text_files.h"
 
 namespace {
@@ -39,38 +41,106 @@ TEST(Worklist, CsvFieldsAreQuotedAsRfc4180SaysAndNeverReadAsFormulas) {
   for (const auto& [field, want] : cases) EXPECT_EQ(want, CsvField(field)) << field;
 }
 
-TEST(Worklist, TallyCountsEachKindAndRendersEachItemAsARowWithItsLines) {
-  NoteTally tally(true, "d/=a,b.sps");
-  tally.CommandBegins(3);
-  tally.Note(NoteKind::Information, 4, 10, "comment KORVANEL ::: a");
-  tally.Note(NoteKind::SyntaxError, 5, 11, " *** no VARIABLE LIST specified yet ***");
-  tally.CommandBegins(6);
-  tally.Note(NoteKind::Action, 6, 14, "comment KORVANEL !!! b, \"c\"");
-  tally.Note(NoteKind::Warning, 7, 15, "%$#@!&? KORVANEL c");
-  tally.Note(NoteKind::SyntaxError, 8, 16, " *** continuation line w/o command *** NOT HANDLED");
-  EXPECT_EQ(2, tally.Count(NoteKind::SyntaxError));
-  EXPECT_EQ(1, tally.Count(NoteKind::Warning));
-  EXPECT_EQ(1, tally.Count(NoteKind::Action));
-  EXPECT_EQ(1, tally.Count(NoteKind::Information));
-  // Advice belongs to its command's first line; an error to the line read.
+TEST(Worklist, TallyRendersEachItemWholeWithItsCodeAndTheCardToFix) {
+  NoteTally tally(true, "d/=a,b.sps", "out/a.SPX");
+  tally.CommandBegins(3, kInputMedium, 10, "INPUT MEDIUM   CARD");
+  tally.Note(NoteKind::Information, 3, 10,
+             {"comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)",
+              " specification will be used to interpret a subsequent READ INPUT DATA correctly"});
+  tally.CommandBegins(4, kVariableList, 12, "VARIABLE LIST  A B");
+  tally.CommandBegins(6, kSelectIf, 20, "SELECT IF      (A EQ 1");
+  tally.Note(NoteKind::SyntaxError, 7, 21, {" *** illegal or no variable name, line 7, position 16 ***"});
+  // A later command closes what SELECT IF left open: the error is its own.
+  tally.Closing(true);
+  tally.Note(NoteKind::SyntaxError, 9, 25,
+             {" *** unfinished string expression, no matching quote ***",
+              " (this may be due to an uneven number of specified quotes within an expression)"});
+  tally.Closing(false);
+  tally.CommandBegins(9, kUnknownCommand, 28, "FREQUENCIES    GENERAL=A");
+  tally.CommandBegins(11, kGetFile, 30, "GET FILE       SURVEY");
+  tally.Note(NoteKind::Action, 12, 30, {"comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!"});
+  tally.Note(NoteKind::Warning, 12, 33, {"%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict"});
+  tally.Note(NoteKind::Information, 12, 34, {"begin data /* KORVANEL ::: delete eventual FILE= specification from DATA LIST"});
+  // The end of the input: the list VARIABLE LIST saved was never taken up.
+  tally.Closing(true);
+  tally.Note(NoteKind::SyntaxError, 40, 50, {" *** VARIABLE LIST without INPUT FORMAT specified ***"});
+  tally.Closing(false);
   EXPECT_EQ(
-      "\"d/=a,b.sps\",3,10,information,comment KORVANEL ::: a\r\n"
-      "\"d/=a,b.sps\",5,11,syntax-error,no VARIABLE LIST specified yet\r\n"
-      "\"d/=a,b.sps\",6,14,action,\"comment KORVANEL !!! b, \"\"c\"\"\"\r\n"
-      "\"d/=a,b.sps\",6,15,warning,%$#@!&? KORVANEL c\r\n"
-      "\"d/=a,b.sps\",8,16,syntax-error,continuation line w/o command *** NOT HANDLED\r\n",
+      "\"d/=a,b.sps\",out/a.SPX,3,10,information,I06,\"INPUT MEDIUM is obsolete in SPSSX; however, its (CARD) "
+      "specification will be used to interpret a subsequent READ INPUT DATA correctly\"\r\n"
+      "\"d/=a,b.sps\",out/a.SPX,7,21,syntax-error,E06,\"illegal or no variable name, line 7, position 16\"\r\n"
+      "\"d/=a,b.sps\",out/a.SPX,6,25,syntax-error,E20,\"unfinished string expression, no matching quote (this may "
+      "be due to an uneven number of specified quotes within an expression)\"\r\n"
+      "\"d/=a,b.sps\",out/a.SPX,9,28,copied,C01,FREQUENCIES copied unchanged; check it against SPSS-X syntax\r\n"
+      "\"d/=a,b.sps\",out/a.SPX,11,30,action,A01,Include appropriate FILE HANDLE line before next line\r\n"
+      "\"d/=a,b.sps\",out/a.SPX,11,33,warning,W06,\"file name to save may be same as read, avoid name conflict\"\r\n"
+      "\"d/=a,b.sps\",out/a.SPX,11,34,information,I09,delete eventual FILE= specification from DATA LIST\r\n"
+      "\"d/=a,b.sps\",out/a.SPX,4,50,syntax-error,E41,VARIABLE LIST without INPUT FORMAT specified\r\n",
       tally.Items().Text());
+  EXPECT_EQ(3, tally.Count(WorkKind::SyntaxError));
+  EXPECT_EQ(1, tally.Count(WorkKind::Warning));
+  EXPECT_EQ(1, tally.Count(WorkKind::Action));
+  EXPECT_EQ(2, tally.Count(WorkKind::Information));
+  EXPECT_EQ(1, tally.Count(WorkKind::Copied));
+  std::int64_t coded = 0;
+  for (std::int64_t n : tally.ByCode()) coded += n;
+  EXPECT_EQ(8, coded);
+  EXPECT_EQ(1, tally.ByCode()[static_cast<std::size_t>(EntryOfCode("E41") - Catalogue().data())]);
 
   NoteTally counting_only(false, "a.sps");
-  counting_only.Note(NoteKind::Action, 1, 1, "comment KORVANEL !!! b");
-  EXPECT_EQ(1, counting_only.Count(NoteKind::Action));
+  counting_only.Note(NoteKind::Action, 1, 1, {"comment KORVANEL !!! Include appropriate FILE HANDLE line"});
+  EXPECT_EQ(1, counting_only.Count(WorkKind::Action));
   EXPECT_TRUE(counting_only.Items().Empty());
 }
 
+TEST(Worklist, TextPastTheCardAndInputsThatAreHardlySetupsAreItems) {
+  const std::string card(80, 'x');
+  struct Case {
+    const char* what;
+    std::size_t kept;      // the card's columns kept (72 after NUMBERED)
+    std::string dropped;   // what the line held past them
+    std::string row;       // the row wanted, "" for none
+  };
+  const Case cases[] = {
+      {"text past 80", 80, "    WAVE2 WEIGHT", "s,,5,,warning,W07,columns 81-96 dropped: 'WAVE2 WEIGHT'\r\n"},
+      {"blanks past 80 are no loss", 80, "      ", ""},
+      {"a long excerpt is cut", 80, std::string(40, 'y'),
+       "s,,5,,warning,W07,columns 81-120 dropped: '" + std::string(24, 'y') + "...'\r\n"},
+      {"after NUMBERED the sequence field is no item", 72, "00000010", ""},
+      {"after NUMBERED text past 80 is", 72, "00000010 TAIL", "s,,5,,warning,W07,columns 81-85 dropped: 'TAIL'\r\n"},
+  };
+  for (const Case& c : cases) {
+    NoteTally tally(true, "s");
+    LineCut cut;
+    cut.length = c.kept + c.dropped.size();
+    cut.last_nonblank = c.dropped.find_last_not_of(' ') == std::string::npos
+                            ? 0
+                            : c.kept + c.dropped.find_last_not_of(' ') + 1;
+    cut.head = c.dropped;
+    tally.LineRead(5, std::string_view(card).substr(0, c.kept), &cut);
+    tally.Finish(5);
+    EXPECT_EQ(c.row, tally.Items().Text()) << c.what;
+  }
+
+  NoteTally empty(true, "s");
+  empty.Finish(0);
+  EXPECT_EQ("s,,,,warning,W08,the setup has no line at all\r\n", empty.Items().Text());
+
+  NoteTally binary(true, "s");
+  binary.LineRead(1, "RUN NAME       tab\tand form feed\f are a card's", nullptr);
+  binary.LineRead(2, std::string_view("\x7f" "ELF\x02\x01", 6), nullptr);
+  binary.LineRead(3, "COMMENT", nullptr);
+  binary.LineRead(4, std::string_view("a\0b", 3), nullptr);
+  binary.Finish(4);
+  EXPECT_EQ("s,,2,,warning,W09,2 lines hold bytes that no card holds (NUL or control characters): is it a setup?\r\n",
+            binary.Items().Text());
+}
+
 TEST(Worklist, ASetupNameIsWrittenByTheNameRuleThenAsAField) {
-  NoteTally tally(true, "-\xff\\.sps");
-  tally.Note(NoteKind::Action, 1, 2, "comment KORVANEL !!! b");
-  EXPECT_EQ("'-\\xFF\\\\.sps,0,2,action,comment KORVANEL !!! b\r\n", tally.Items().Text());
+  NoteTally tally(true, "-\xff\\.sps", "-");
+  tally.Note(NoteKind::Action, 1, 2, {"comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!"});
+  EXPECT_EQ("'-\\xFF\\\\.sps,,,2,action,A01,Include appropriate FILE HANDLE line before next line\r\n",
+            tally.Items().Text());
 }
 
 }  // namespace

@@ -114,9 +114,9 @@ Flow StartVariableList(ConversionState& s) {
   CreateScratchFile(s, ScratchName::VarList);
   s.closing.PENDING = PendingTag::VariableList;
   s.cmd.VARLIST_SAVED = true;
-  WriteAdviceLine(s, "comment KORVANEL ::: original VARIABLE LIST temporarily saved until INPUT FORMAT");
-  WriteFixedLine(s, " You may have to move the resulting DATA LIST from the INPUT FORMAT to this line");
-  WriteFixedLine(s, " if there are other commands in between, which the DATA LIST should preceed.");
+  WriteAdviceLines(s, {"comment KORVANEL ::: original VARIABLE LIST temporarily saved until INPUT FORMAT",
+                       " You may have to move the resulting DATA LIST from the INPUT FORMAT to this line",
+                       " if there are other commands in between, which the DATA LIST should preceed."});
   return SaveSpecLine(s);
 }
 
@@ -131,8 +131,8 @@ Flow StartInputFormat(ConversionState& s) {
   if (!s.cmd.VARLIST_SAVED) return ReportSyntaxError(s, " *** no VARIABLE LIST specified yet ***");
   ReleaseToken(s);
   s.scan.PHASE = kFormatSought;
-  WriteAdviceLine(s, "comment KORVANEL ::: you may have to move the DATA LIST below to the place");
-  WriteFixedLine(s, " of the original VARIABLE LIST to prevent SPSSX errors.........");
+  WriteAdviceLines(s, {"comment KORVANEL ::: you may have to move the DATA LIST below to the place",
+                       " of the original VARIABLE LIST to prevent SPSSX errors........."});
   WriteFileHandleAdvice(s);
   s.cmd.VARLIST_SAVED = false;
   s.scan.EXPECTED = "format type";

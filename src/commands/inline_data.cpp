@@ -26,8 +26,7 @@ Flow AdviseAndReadName(ConversionState& s, std::string_view expected, std::strin
   ReleaseToken(s);
   s.scan.PHASE = 0;
   s.scan.EXPECTED = expected;
-  WriteAdviceLine(s, advice);
-  WriteFixedLine(s, advice_continued);
+  WriteAdviceLines(s, {advice, advice_continued});
   StartSpecification(s);
   return NextToken(s);
 }
@@ -62,7 +61,7 @@ Flow StartReadInputData(ConversionState& s) {
     s.loop.CMD_NO = kNoCommand;
     return Flow::Go;
   }
-  WriteFixedLine(s, "begin data /* KORVANEL ::: delete eventual FILE= specification from DATA LIST");
+  WriteAdviceLine(s, "begin data /* KORVANEL ::: delete eventual FILE= specification from DATA LIST");
   return Flow::Go;
 }
 

@@ -1,6 +1,7 @@
 #include "driver/command_closing.h"
 
 #include "commands/file_commands.h"
+#include "core/conversion_notes.h"
 #include "errors/syntax_errors.h"
 #include "expressions/arithmetic.h"
 #include "expressions/conditions.h"
@@ -93,7 +94,11 @@ void ReportListNotTakenUp(ConversionState& s, bool& saved, std::string_view mess
 // Most commands leave nothing open and nothing to add: the tests for that
 // come first, and the work itself out of their way.
 void FinishCommand(ConversionState& s) {
-  if (s.closing.PENDING != PendingTag::None) ClosePendingConstruct(s);
+  if (s.closing.PENDING != PendingTag::None) {
+    if (s.notes) s.notes->Closing(true);
+    ClosePendingConstruct(s);
+    if (s.notes) s.notes->Closing(false);
+  }
   FlushOutLine(s);
   if (s.closing.REPORT_FLAG || s.closing.STOP_FLAG || !s.closing.DEFERRED_NOTE.empty()) WriteClosingLines(s);
   s.val.VALUE_TERM.clear();
@@ -110,6 +115,8 @@ void FinishCommand(ConversionState& s) {
 
 void FinishInput(ConversionState& s) {
   FinishCommand(s);
+  // Each list belongs to the command that saved it.
+  if (s.notes) s.notes->Closing(true);
   ReportListNotTakenUp(s, s.cmd.VARLIST_SAVED, " *** VARIABLE LIST without INPUT FORMAT specified ***",
                        ScratchName::VarList);
   ReportListNotTakenUp(s, s.cmd.KEEPVARS_SAVED, " *** KEEP VARS without SAVE FILE specified ***",
@@ -118,6 +125,7 @@ void FinishInput(ConversionState& s) {
                        ScratchName::DropVars);
   ReportListNotTakenUp(s, s.cmd.REORDER_SAVED, " *** REORDER VARS without SAVE FILE specified ***",
                        ScratchName::Reorder);
+  if (s.notes) s.notes->Closing(false);
   s.scratch.RemoveDeleted();
   s.input->Close();
   s.output->Close();

@@ -70,7 +70,7 @@ void WriteHeaderLines(ConversionState& s) {
   }
   s.answers.BLANK_VALUE = s.answers.BLANKS_AS;
   WriteFixedLine(s, "set blanks=" + s.answers.BLANKS_AS);
-  WriteFixedLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.answers.BLANKS_AS);
+  WriteAdviceLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.answers.BLANKS_AS);
   if (s.answers.BLANKS_AS == "0"sv) {
     WriteFixedLine(s,
                    " missing values all (" + s.answers.BLANKS_AS + ") would be overridden by subsequent declarations");

@@ -121,12 +121,12 @@ CommandMatch LookUpCommand(const ConversionState& s) {
 // look reaches by a jump.
 [[gnu::noinline]] void HandleCommandLine(ConversionState& s) {
   FinishCommand(s);
-  if (s.notes) s.notes->CommandBegins(s.loop.LINE_NO);
   s.display->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
   s.loop.CMD_ERRORS = 0;
   if (s.loop.CUR_LINE[0] == '*') TakeTemporaryMark(s);
   const CommandMatch found = LookUpCommand(s);
   s.loop.CMD_NO = found.index;
+  if (s.notes) s.notes->CommandBegins(s.loop.LINE_NO, s.loop.CMD_NO, NextOutputLine(s), s.loop.CUR_LINE);
   if (s.loop.CMD_NO == kUnknownCommand) {
     EchoCurrentLine(s);
     return;
@@ -194,11 +194,13 @@ void RunLineLoop(ConversionState& s) {
   ReserveLineRoom(s.loop);
   for (;;) {
     KeepTokenOverLine(s);
+    if (s.notes) s.input->WatchCut();
     if (!s.input->ReadLine(s.loop.CUR_LINE, static_cast<std::size_t>(s.loop.LINE_WIDTH))) break;
     ThrowIfInterrupted();
     ++s.loop.LINE_NO;
     s.display->ShowLineNumber(s.loop.LINE_NO);
     s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
+    if (s.notes) s.notes->LineRead(s.loop.LINE_NO, s.loop.CUR_LINE, s.input->Cut());
     HandleLine(s);
   }
   FinishInput(s);

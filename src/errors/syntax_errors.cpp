@@ -15,10 +15,14 @@ constexpr std::string_view kNotConverted =
 
 namespace {
 
-void CountAndNote(ConversionState& s, std::string_view message) {
+void CountError(ConversionState& s) {
   ++s.loop.CMD_ERRORS;
   ++s.closing.ERRORS_TOTAL;
-  NoteSyntaxError(s, message);
+}
+
+void CountAndNote(ConversionState& s, std::string_view message) {
+  CountError(s);
+  NoteSyntaxError(s, {message});
 }
 
 void CountAndWriteBanner(ConversionState& s, std::string_view message) {
@@ -72,10 +76,12 @@ Flow ReportSyntaxError(ConversionState& s, std::initializer_list<std::string_vie
 
 void ReportInsideHalfBuiltLine(ConversionState& s, std::string_view message, std::string_view second) {
   s.out.PIECE.swap(s.out.OUT_LINE);
-  CountAndNote(s, message);
+  CountError(s);
   if (second.empty()) {
+    NoteSyntaxError(s, {message});
     WriteFixedLines(s, {kSyntaxBanner, message});
   } else {
+    NoteSyntaxError(s, {message, second});
     WriteFixedLines(s, {kSyntaxBanner, message, second});
   }
   s.out.OUT_LINE.assign(1, ' ');

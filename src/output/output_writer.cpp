@@ -231,27 +231,30 @@ void WriteFixedLines(ConversionState& s, std::initializer_list<std::string_view>
   s.out.OUT_LINE.clear();
 }
 
-namespace {
-
-// The number the next line written to file 2 will have: the pending line
-// ends come first.
 std::int64_t NextOutputLine(const ConversionState& s) {
   return s.out.LINES_OUT + s.out.OUT_PREFIX.count + 1;
 }
 
+namespace {
+
 NoteKind AdviceKind(std::string_view text) {
-  if (text.starts_with("comment KORVANEL !!! ")) return NoteKind::Action;
-  if (text.starts_with("comment KORVANEL ::: ")) return NoteKind::Information;
-  return NoteKind::Warning;
+  if (text.starts_with("%$#@!&? ")) return NoteKind::Warning;
+  if (text.starts_with("comment KORVANEL !!! ") || text.starts_with("comment KORVANEL : ")) return NoteKind::Action;
+  return NoteKind::Information;
 }
 
 }  // namespace
 
 void WriteAdviceLine(ConversionState& s, std::string_view text) {
-  if (s.notes) s.notes->Note(AdviceKind(text), s.loop.LINE_NO, NextOutputLine(s), text);
+  if (s.notes) s.notes->Note(AdviceKind(text), s.loop.LINE_NO, NextOutputLine(s), {text});
   WriteFixedLine(s, text);
 }
 
-void NoteSyntaxError(ConversionState& s, std::string_view message) {
+void WriteAdviceLines(ConversionState& s, std::initializer_list<std::string_view> lines) {
+  if (s.notes) s.notes->Note(AdviceKind(*lines.begin()), s.loop.LINE_NO, NextOutputLine(s), lines);
+  for (std::string_view line : lines) WriteFixedLine(s, line);
+}
+
+void NoteSyntaxError(ConversionState& s, std::initializer_list<std::string_view> message) {
   if (s.notes) s.notes->Note(NoteKind::SyntaxError, s.loop.LINE_NO, NextOutputLine(s), message);
 }

@@ -133,10 +133,17 @@ void WriteJoinedLine(ConversionState& s, std::initializer_list<std::string_view>
 // WriteFixedLine of each line in turn; the count is shown once, after the
 // last.
 void WriteFixedLines(ConversionState& s, std::initializer_list<std::string_view> lines);
-// WriteFixedLine for the first line of an item of advice the program
-// composes, which begins "comment KORVANEL ::: ", "comment KORVANEL !!! " or
-// "%$#@!&? KORVANEL"; the item is told to `s.notes` when it is set.
+// The number the next line written to file 2 will have: the pending line
+// ends come first.
+std::int64_t NextOutputLine(const ConversionState& s);
+// WriteFixedLine for an item of advice the program composes, which begins
+// "comment KORVANEL ::: ", "comment KORVANEL !!! ", "comment KORVANEL : "
+// or "%$#@!&? KORVANEL", or holds "/* KORVANEL ::: " after a command; the
+// item is told to `s.notes` when it is set.
 void WriteAdviceLine(ConversionState& s, std::string_view text);
+// WriteFixedLine of each of `lines`, an item of advice of several lines
+// whose first is as for WriteAdviceLine: one item.
+void WriteAdviceLines(ConversionState& s, std::initializer_list<std::string_view> lines);
 // Tells `s.notes`, when it is set, of a syntax error whose banner is the
-// next line written and whose message is `message`.
-void NoteSyntaxError(ConversionState& s, std::string_view message);
+// next line written and whose message lines are `message`.
+void NoteSyntaxError(ConversionState& s, std::initializer_list<std::string_view> message);

@@ -241,12 +241,33 @@ bool LineReader::ReadLineInHand(std::string& line, std::size_t keep) {
   return ReadLineSlowly(line, keep);
 }
 
+void LineReader::NoteDropped(std::string_view text, std::size_t at) {
+  if (!cut_line_) {
+    cut_line_ = true;
+    cut_.last_nonblank = 0;
+    cut_.head.clear();
+  }
+  const std::size_t last = text.find_last_not_of(' ');
+  if (last != std::string_view::npos) cut_.last_nonblank = at + last + 1;
+  if (cut_.head.size() < LineCut::kHeadRoom) cut_.head.append(text.substr(0, LineCut::kHeadRoom - cut_.head.size()));
+}
+
 bool LineReader::ReadLineSlowly(std::string& line, std::size_t keep) {
   line.clear();
   if (!IsOpen()) return false;
   if (begin_ == end_ && !Fill()) return false;
   bool cr_dropped = false;  // a CR held back at the keep limit or a buffer end
   bool got_any = false;
+  std::size_t seen = 0;  // the line's bytes so far, kept or not
+  // The line's bytes `text`, which come after `seen` of them.
+  auto take_bytes = [&](std::string_view text) {
+    if (line.size() < keep) AppendText(line, text.substr(0, keep - line.size()));
+    if (watch_cut_ && seen + text.size() > keep) [[unlikely]] {
+      const std::size_t from = seen < keep ? keep - seen : 0;
+      NoteDropped(text.substr(from), seen + from);
+    }
+    seen += text.size();
+  };
   for (;;) {
     const char* start = data_ + begin_;
     std::size_t avail = end_ - begin_;
@@ -256,23 +277,25 @@ bool LineReader::ReadLineSlowly(std::string& line, std::size_t keep) {
     // A CR is only a line end when the LF follows it; hold a trailing CR back
     // until the next byte is known.
     if (cr_dropped && len > 0) {
-      if (line.size() < keep) line.push_back('\r');
+      take_bytes("\r");
       cr_dropped = false;
     }
     std::size_t take = len;
     bool last_is_cr = take > 0 && start[take - 1] == '\r';
     if (last_is_cr) --take;
-    if (line.size() < keep) AppendText(line, std::string_view(start, std::min(take, keep - line.size())));
+    take_bytes(std::string_view(start, take));
     if (last_is_cr) cr_dropped = true;
     if (nl) {
       begin_ += len + 1;
+      cut_.length = seen;
       return true;
     }
     begin_ = end_;
     if (!Fill()) {
       // The last line has no line end (or a Ctrl-Z ended it); a CR at its
       // very end stays part of it.
-      if (cr_dropped && line.size() < keep) line.push_back('\r');
+      if (cr_dropped) take_bytes("\r");
+      cut_.length = seen;
       return got_any;
     }
   }

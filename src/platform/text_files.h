@@ -38,6 +38,14 @@ void CopyToStandardOutput(int fd, const std::string& name);
 // Ctrl-Z (code 26) ends the input. Every other byte, NUL included, passes
 // through. A line of any length is read in bounded memory: only its first
 // `keep` bytes are delivered.
+// What a line held past the bytes kept of it.
+struct LineCut {
+  std::size_t length = 0;         // the line's length, its line end left out
+  std::size_t last_nonblank = 0;  // the column of its last byte not a blank (1 is the first)
+  std::string head;               // its first bytes past those kept, at most kHeadRoom of them
+  static constexpr std::size_t kHeadRoom = 96;
+};
+
 class LineReader {
  public:
   LineReader() = default;
@@ -61,6 +69,14 @@ class LineReader {
   // while the line is read throws Interrupted after the block it came in.
   bool ReadLine(std::string& line, std::size_t keep);
   void Close();
+  // From now on a line cut to `keep` is told by Cut() until the next line
+  // is read; to be called before each ReadLine whose cut is wanted.
+  void WatchCut() {
+    watch_cut_ = true;
+    cut_line_ = false;
+  }
+  // What the last line read held past `keep`, or null when it was not cut.
+  const LineCut* Cut() const { return cut_line_ ? &cut_ : nullptr; }
 
  private:
   bool Fill();
@@ -79,6 +95,12 @@ class LineReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;  // end of file or Ctrl-Z seen
+  // Dropped bytes `text` of the line being read, at its byte `at` (0 the
+  // first).
+  void NoteDropped(std::string_view text, std::size_t at);
+  bool watch_cut_ = false;
+  bool cut_line_ = false;
+  LineCut cut_;
 };
 
 // Writes lines through a buffer; every write and the close are checked and a

@@ -213,8 +213,8 @@ std::string PrintFormatOf(const std::string& value) {
 }
 
 Flow StartAssignMissing(ConversionState& s) {
-  WriteAdviceLine(s, "comment KORVANEL ::: ASSIGN MISSING converted into next RECODE, EXECUTE and");
-  WriteFixedLine(s, " MISSING VALUES (check relation to eventual COUNT and adapt manually):");
+  WriteAdviceLines(s, {"comment KORVANEL ::: ASSIGN MISSING converted into next RECODE, EXECUTE and",
+                       " MISSING VALUES (check relation to eventual COUNT and adapt manually):"});
   SetText(s.out.OUT_LINE, "Recode");
   FlushIfConvenient(s);
   ClearSpecList(s);

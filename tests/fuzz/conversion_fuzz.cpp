@@ -22,12 +22,14 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "driver/conversion_harness.h"
 #include "core/conversion_notes.h"
+#include "core/vocabulary.h"
 #include "platform/fatal_error.h"
 #include "platform/scripted_console.h"
 #include "fuzz_support.h"
@@ -65,13 +67,26 @@ class NoteRecorder : public ConversionNotes {
   struct Item {
     NoteKind kind;
     std::int64_t output_line;
-    std::string text;
+    std::vector<std::string> lines;
   };
-  void CommandBegins(std::int64_t) override {}
-  void Note(NoteKind kind, std::int64_t, std::int64_t output_line, std::string_view text) override {
-    items.push_back({kind, output_line, std::string(text)});
+  void LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut) override {
+    Check(line_no == lines_read + 1, "lines are told one after the other");
+    lines_read = line_no;
+    if (cut != nullptr) {
+      Check(cut->length > line.size() && cut->last_nonblank <= cut->length, "a cut line was longer than kept");
+    }
+  }
+  void CommandBegins(std::int64_t, int command, std::int64_t output_line, std::string_view line) override {
+    if (command == kUnknownCommand) copies.push_back({output_line, std::string(line)});
+  }
+  void Closing(bool) override {}
+  void Note(NoteKind kind, std::int64_t, std::int64_t output_line,
+            std::initializer_list<std::string_view> text) override {
+    items.push_back({kind, output_line, std::vector<std::string>(text.begin(), text.end())});
   }
   std::vector<Item> items;
+  std::vector<std::pair<std::int64_t, std::string>> copies;  // where each copied command line stands
+  std::int64_t lines_read = 0;
 };
 
 std::vector<std::string_view> LinesOf(std::string_view out) {
@@ -102,10 +117,21 @@ void CheckNotes(const std::string& out, const NoteRecorder& notes, const Convers
       // out behind the banner, before the message.
       std::size_t next = static_cast<std::size_t>(item.output_line);
       while (next < lines.size() && lines[next].empty()) ++next;
-      Check(next < lines.size() && lines[next] == item.text, "an error's message follows its banner");
+      for (const std::string& message : item.lines) {
+        Check(next < lines.size() && lines[next] == message, "an error's message follows its banner");
+        ++next;
+      }
     } else {
-      Check(line == item.text, "an item of advice stands at its line");
+      for (std::size_t i = 0; i < item.lines.size(); ++i) {
+        const std::size_t at = static_cast<std::size_t>(item.output_line - 1) + i;
+        Check(at < lines.size() && lines[at] == item.lines[i], "an item of advice stands at its lines");
+      }
     }
+  }
+  for (const auto& [output_line, text] : notes.copies) {
+    Check(output_line >= 1 && output_line <= static_cast<std::int64_t>(lines.size()) &&
+              lines[static_cast<std::size_t>(output_line - 1)] == text,
+          "a copied command stands at its line");
   }
   Check(errors == counts.syntax_errors, "every syntax error is told");
 }
