@@ -107,6 +107,47 @@ TEST(LineReaderTest, LineEndSplitAcrossTheReadBuffer) {
   EXPECT_EQ("B", got[1]);
 }
 
+// What a watching reader tells of each line: null for a line kept whole,
+// otherwise the whole length, the last column not a blank and the first
+// bytes dropped, also for a line longer than the read buffer, and never
+// the line end.
+TEST(LineReaderTest, AWatchedLineCutToItsColumnsTellsWhatItDropped) {
+  const std::string x80(80, 'x');
+  const std::string huge = x80 + "  TAIL" + std::string(300000, ' ') + "Z   ";
+  const std::string path = ::testing::TempDir() + "cut_text_files_test.in";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << x80 << "\r\n" << x80 << "    WAVE2 WEIGHT\r\n" << x80 << "     \n" << huge << "\r\nshort\n" << x80 << "AB\r";
+  }
+  struct Want {
+    bool cut;
+    std::size_t length, last_nonblank;
+    std::string head;
+  };
+  const Want wants[] = {
+      {false, 0, 0, ""},
+      {true, 96, 96, "    WAVE2 WEIGHT"},
+      {true, 85, 0, "     "},
+      {true, huge.size(), huge.size() - 3, huge.substr(80, LineCut::kHeadRoom)},
+      {false, 0, 0, ""},
+      {true, 83, 83, "AB\r"},  // a CR at the very end is the line's own
+  };
+  LineReader in;
+  ASSERT_TRUE(in.Open(path));
+  std::string line;
+  for (const Want& want : wants) {
+    in.WatchCut();
+    ASSERT_TRUE(in.ReadLine(line, 80));
+    const LineCut* cut = in.Cut();
+    ASSERT_EQ(want.cut, cut != nullptr) << line;
+    if (cut == nullptr) continue;
+    EXPECT_EQ(want.length, cut->length);
+    EXPECT_EQ(want.last_nonblank, cut->last_nonblank);
+    EXPECT_EQ(want.head, cut->head);
+  }
+  EXPECT_FALSE(in.ReadLine(line, 80));
+}
+
 TEST(LineWriterTest, FullDiskEndsTheRunWithTheError) {
   LineWriter out;
   ASSERT_TRUE(out.Open("/dev/full"));
