@@ -1,5 +1,6 @@
 #include "batch/item_catalogue.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -172,15 +173,45 @@ constexpr std::array kEntries = {
 
 std::span<const CatalogueEntry> Catalogue() { return kEntries; }
 
-const CatalogueEntry* EntryFor(WorkKind kind, std::string_view first_line) {
-  const CatalogueEntry* found = nullptr;
-  for (const CatalogueEntry& e : kEntries) {
-    if (e.kind != kind || e.starts.empty() || !first_line.starts_with(e.starts) || !first_line.ends_with(e.ends)) {
-      continue;
+namespace {
+
+// The entries with a beginning, ordered by it: every beginning a line
+// begins with comes before the line, the longer of two after the shorter.
+struct ByBeginning {
+  std::array<const CatalogueEntry*, kEntries.size()> entries{};
+  std::size_t count = 0;
+};
+
+const ByBeginning& EntriesByBeginning() {
+  static const ByBeginning sorted = [] {
+    ByBeginning b;
+    for (const CatalogueEntry& e : kEntries) {
+      if (!e.starts.empty()) b.entries[b.count++] = &e;
     }
-    if (found == nullptr || e.starts.size() > found->starts.size()) found = &e;
+    std::sort(b.entries.begin(), b.entries.begin() + static_cast<std::ptrdiff_t>(b.count),
+              [](const CatalogueEntry* x, const CatalogueEntry* y) { return x->starts < y->starts; });
+    return b;
+  }();
+  return sorted;
+}
+
+}  // namespace
+
+const CatalogueEntry* EntryFor(WorkKind kind, std::string_view first_line) {
+  // From the last beginning not after the line backwards, the first that
+  // the line begins with is the longest; one that the line begins with but
+  // whose kind or ending is another's is passed over.
+  if (first_line.empty()) return nullptr;
+  const ByBeginning& b = EntriesByBeginning();
+  const auto begin = b.entries.begin();
+  auto at = std::upper_bound(begin, begin + static_cast<std::ptrdiff_t>(b.count), first_line,
+                             [](std::string_view line, const CatalogueEntry* e) { return line < e->starts; });
+  while (at != begin) {
+    const CatalogueEntry& e = **--at;
+    if (e.starts[0] != first_line[0]) break;
+    if (e.kind == kind && first_line.starts_with(e.starts) && first_line.ends_with(e.ends)) return &e;
   }
-  return found;
+  return nullptr;
 }
 
 const CatalogueEntry* EntryOfCode(std::string_view code) {

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "platform/name_text.h"
@@ -116,8 +120,34 @@ constexpr std::array<bool, 256> kNoCardByte = [] {
   return bad;
 }();
 
-bool HoldsNoCardByte(std::string_view text) {
+bool HoldsNoCardByteSlowly(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return kNoCardByte[static_cast<unsigned char>(c)]; });
+}
+
+// Every line is looked at: 16 bytes a step for a control character or
+// DEL at all, then the exact test where one is.
+bool HoldsNoCardByte(std::string_view text) {
+#if defined(__SSE2__)
+  // The control characters and DEL among the 16 bytes at `p`, as bits.
+  auto controls = [](const char* p) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block),
+                                         _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7f)));
+    return static_cast<unsigned>(_mm_movemask_epi8(control));
+  };
+  std::size_t at = 0;
+  for (; at + 16 <= text.size(); at += 16) {
+    if (controls(text.data() + at) != 0 && HoldsNoCardByteSlowly(text.substr(at, 16))) return true;
+  }
+  if (at == text.size()) return false;
+  // The last bytes, in a block of their own.
+  char last[16] = {};
+  const std::size_t n = text.size() - at;
+  std::memcpy(last, text.data() + at, n);
+  return (controls(last) & ((1u << n) - 1)) != 0 && HoldsNoCardByteSlowly(text.substr(at));
+#else
+  return HoldsNoCardByteSlowly(text);
+#endif
 }
 
 // The advice's text without the marks the program puts around it: its
@@ -197,6 +227,9 @@ void AppendNumberField(std::string& out, std::int64_t n) {
   out += ',';
 }
 
+const CatalogueEntry* const kCopiedEntry = EntryOfCode(kCopiedCode);
+const CatalogueEntry* const kLostColumnsEntry = EntryOfCode(kLostColumnsCode);
+
 }  // namespace
 
 NoteTally::NoteTally(bool keep_items, std::string_view setup, std::string_view output, ListSpill* spill)
@@ -220,7 +253,7 @@ void NoteTally::LineRead(std::int64_t line_no, std::string_view line, const Line
   const std::string_view head = std::string_view(cut->head).substr(std::min(skip, cut->head.size()));
   std::string text = "columns " + std::to_string(kCardColumns + 1) + "-" + std::to_string(cut->last_nonblank) +
                      " dropped: '" + DroppedExcerpt(head) + "'";
-  Add(WorkKind::Warning, EntryOfCode(kLostColumnsCode), line_no, 0, text);
+  Add(WorkKind::Warning, kLostColumnsEntry, line_no, 0, text);
 }
 
 void NoteTally::CommandBegins(std::int64_t line_no, int command, std::int64_t output_line, std::string_view line) {
@@ -229,9 +262,12 @@ void NoteTally::CommandBegins(std::int64_t line_no, int command, std::int64_t ou
     if (command == kListCommands[i]) list_lines_[i] = line_no;
   }
   if (command != kUnknownCommand) return;
-  const std::string_view name = GoingOn(line.substr(0, static_cast<std::size_t>(kCommandField)));
-  Add(WorkKind::Copied, EntryOfCode(kCopiedCode), line_no, output_line,
-      std::string(name) + " copied unchanged; check it against SPSS-X syntax");
+  text_.clear();
+  if (keep_items_) {
+    text_.assign(GoingOn(line.substr(0, static_cast<std::size_t>(kCommandField))));
+    text_ += " copied unchanged; check it against SPSS-X syntax";
+  }
+  Add(WorkKind::Copied, kCopiedEntry, line_no, output_line, text_);
 }
 
 void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line,
@@ -248,9 +284,9 @@ void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output
       if (entry->code == kListWaitingCodes[i]) line = list_lines_[i];
     }
   }
-  std::string text;
-  JoinItemText(text, kind, lines);
-  Add(work_kind, entry, line, output_line, text);
+  text_.clear();
+  if (keep_items_) JoinItemText(text_, kind, lines);
+  Add(work_kind, entry, line, output_line, text_);
 }
 
 void NoteTally::Finish(std::int64_t lines_read) {
