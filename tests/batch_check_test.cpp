@@ -90,8 +90,8 @@ TEST_F(BatchTest, ACheckLeavesTheTreeAsItWasAndListsWhatAConversionWould) {
     for (const json& e : checked["setups"]) EXPECT_EQ("checked", e["status"]) << e;
     EXPECT_EQ(3, checked["totals"]["checked"]);
     EXPECT_EQ(0, checked["totals"]["converted"]);
-    EXPECT_NE(std::string::npos, Out().find("arch/d2/err.sps -> " + std::string(c.where.empty() ? "arch/d2" : "out/d2") +
-                                            "/ERR.SPX: checked, 2 lines read, "))
+    const std::string output_dir = c.where.empty() ? "arch/d2" : "out/d2";
+    EXPECT_NE(std::string::npos, Out().find("arch/d2/err.sps -> " + output_dir + "/ERR.SPX: checked, 2 lines read, "))
         << Out();
     EXPECT_NE(std::string::npos, Out().find("=== 3 setups: 3 checked (1 with syntax errors, 1 with action needed)"))
         << Out();

@@ -100,7 +100,8 @@ std::string ConvertedLine(const std::string& input, const std::string& output, c
 
 std::string SummaryLine(const BatchTotals& t, bool check) {
   std::string line = "=== " + Count(t.setups, "setup", "setups") + ": " +
-                     (check ? std::to_string(t.checked) + " checked (" : std::to_string(t.converted) + " converted (") + std::to_string(t.with_syntax_errors) + " with syntax errors, " +
+                     (check ? std::to_string(t.checked) + " checked (" : std::to_string(t.converted) + " converted (") +
+                     std::to_string(t.with_syntax_errors) + " with syntax errors, " +
                      std::to_string(t.with_action_needed) + " with action needed), " + std::to_string(t.failed) +
                      " failed, " + std::to_string(t.skipped) + " skipped";
   if (t.not_run > 0) line += ", " + std::to_string(t.not_run) + " not run";

@@ -52,7 +52,7 @@ class BatchScreen {
   // The line of a setup handed over, when the verbosity asks for one: a
   // failure always; a conversion with syntax errors or action needed
   // unless quiet, any conversion, skip and setup not run when verbose; a
-  // setup checked as a conversion is.
+  // checked setup as a converted one.
   void ShowSetup(const std::string& input, const std::string& output, const SetupResult& r);
   // "korvanel: <message>" in red on standard error.
   void ShowFailure(const std::string& message);

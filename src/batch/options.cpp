@@ -82,8 +82,10 @@ bool ParseExisting(const std::string& value, ExistingOutput& e) {
 }
 
 bool ParseFailOn(const std::string& value, FailOn& f) {
-  constexpr std::pair<const char*, FailOn> kValues[] = {
-      {"syntax-error", FailOn::SyntaxError}, {"action", FailOn::Action}, {"any", FailOn::Any}, {"never", FailOn::Never}};
+  constexpr std::pair<const char*, FailOn> kValues[] = {{"syntax-error", FailOn::SyntaxError},
+                                                        {"action", FailOn::Action},
+                                                        {"any", FailOn::Any},
+                                                        {"never", FailOn::Never}};
   for (const auto& [name, choice] : kValues) {
     if (value == name) {
       f = choice;
@@ -246,8 +248,8 @@ std::string TakeValue(int code, const std::string& value, BatchOptions& o) {
     case kExisting:
       return ParseExisting(value, o.existing) ? "" : "invalid --existing '" + value + "' (refuse, skip or overwrite)";
     case kFailOn:
-      if (!ParseFailOn(value, o.fail_on)) return "invalid --fail-on '" + value + "' (syntax-error, action, any or never)";
-      return {};
+      return ParseFailOn(value, o.fail_on) ? ""
+                                           : "invalid --fail-on '" + value + "' (syntax-error, action, any or never)";
     case 'T':
       if (value.empty()) return "--files-from needs a file name ('-' standard input)";
       o.files_from.push_back(value);
