@@ -20,6 +20,8 @@ using namespace batch_testing;
 
 // A syntax error (and information) in a setup of two lines.
 constexpr char kSyntaxError[] = "TITLE          SURVEY\nFILE NAME      VERYLONGNAME\n";
+// A warning only.
+constexpr char kWarning[] = "TITLE          SURVEY\nRECODE         V4 (CONVERT)\n";
 // Information only.
 constexpr char kInformation[] = "TITLE          SURVEY\nN OF CASES     10\n";
 // Nothing to look at.
@@ -166,6 +168,7 @@ TEST_F(BatchTest, ASkipWithoutListsDoesNotReadTheSetup) {
 TEST_F(BatchTest, FailOnChoosesWhatEndsTheRunWithStatusOne) {
   Make("syntax/s.sps", kSyntaxError);
   Make("action/s.sps", kSurvey);
+  Make("warning/s.sps", kWarning);
   Make("information/s.sps", kInformation);
   Make("clean/s.sps", kClean);
   struct Case {
@@ -175,6 +178,7 @@ TEST_F(BatchTest, FailOnChoosesWhatEndsTheRunWithStatusOne) {
   const Case cases[] = {
       {"syntax", 1, 1, 1, 0},
       {"action", 0, 1, 1, 0},
+      {"warning", 0, 1, 1, 0},
       {"information", 0, 0, 1, 0},
       {"clean", 0, 0, 0, 0},
       {"missing.sps", 2, 2, 2, 2},
