@@ -38,7 +38,7 @@ class ProgressBar {
 // check run (`check`) the summary counts the setups checked.
 class BatchScreen {
  public:
-  BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups, bool check = false);
+  BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups, bool check);
   BatchScreen(const BatchScreen&) = delete;
   BatchScreen& operator=(const BatchScreen&) = delete;
 
@@ -82,4 +82,4 @@ std::string ConvertedLine(const std::string& input, const std::string& output, c
 
 // The batch's closing line: "=== <n> setups: ..." with every total; of a
 // check run (`check`), "<n> checked" in place of "<n> converted".
-std::string SummaryLine(const BatchTotals& t, bool check = false);
+std::string SummaryLine(const BatchTotals& t, bool check);
