@@ -61,10 +61,26 @@ std::string ScratchBaseError(const JobSettings& settings) {
   return {};
 }
 
+// 1 when a setup converted or checked has what `fail_on` names, else 0.
+int ItemsStatus(const BatchTotals& t, FailOn fail_on) {
+  switch (fail_on) {
+    case FailOn::SyntaxError:
+      return t.with_syntax_errors > 0;
+    case FailOn::Action:
+      return t.with_syntax_errors > 0 || t.with_action_needed > 0 || t.with_warnings > 0;
+    case FailOn::Any:
+      return t.with_items > 0;
+    case FailOn::Never:
+      return 0;
+  }
+  return 0;
+}
+
 // The last step: the scratch directories removed, the lists closed (an
 // interrupted run writes them too, the setups not reached "not-run"), the
 // summary shown; the exit status.
-int ReportRun(const BatchTotals& totals, const JobSettings& settings, RunLists& lists, BatchScreen& screen) {
+int ReportRun(const BatchTotals& totals, const BatchOptions& options, const JobSettings& settings, RunLists& lists,
+              BatchScreen& screen) {
   // A scratch directory left behind is named, and the run did not end well.
   const std::vector<std::string> left_behind = RemoveScratchDirectories(settings);
   for (const std::string& failure : left_behind) screen.ShowFailure(failure);
@@ -73,7 +89,7 @@ int ReportRun(const BatchTotals& totals, const JobSettings& settings, RunLists& 
   screen.ShowSummary(totals);
   if (const int signal_number = PendingInterruption()) EndBySignal(signal_number);
   if (totals.failed > 0 || totals.not_run > 0 || !lists.WriteFailure().empty() || !left_behind.empty()) return 2;
-  return totals.with_syntax_errors > 0 ? 1 : 0;
+  return ItemsStatus(totals, options.fail_on);
 }
 
 }  // namespace
@@ -96,10 +112,10 @@ int RunBatch(int argc, char** argv) {
   BatchPlan plan;
   if (const std::string error = PlanBatch(options, plan); !error.empty()) return UsageError(error);
   // Conversions, a report or a worklist that go to standard output leave
-  // the screen's lines to standard error.
-  const bool stdout_taken = options.filter || options.output == "-" || ReachesStandardOutput(options.report) ||
-                            ReachesStandardOutput(options.worklist);
-  BatchScreen screen(stdout_taken, options.verbosity, plan.setups.size());
+  // the screen's lines to standard error; a check writes no conversion.
+  const bool stdout_taken = (!options.check && (options.filter || options.output == "-")) ||
+                            ReachesStandardOutput(options.report) || ReachesStandardOutput(options.worklist);
+  BatchScreen screen(stdout_taken, options.verbosity, plan.setups.size(), options.check);
   JobSettings settings = PrepareJobs(options.scratch_dir);
   if (const std::string error = ScratchBaseError(settings); !error.empty()) {
     screen.ShowFailure(error);
@@ -113,5 +129,5 @@ int RunBatch(int argc, char** argv) {
     return 2;
   }
   const BatchTotals totals = RunSetups(plan, options, settings, lists, screen);
-  return ReportRun(totals, settings, lists, screen);
+  return ReportRun(totals, options, settings, lists, screen);
 }

@@ -29,18 +29,36 @@ class SetupRun {
         r.message = p.failure;
         break;
       case PlanAction::Skip:
-        r.status = SetupStatus::Skipped;
-        r.message = p.failure;
+        Skip(i, r);
         break;
       case PlanAction::Convert:
-        r = ConvertSetup(plan_.setups[i].input, p.output, options_, settings_, lists_.WithWorklist(),
-                         screen_.LinesRead());
+        r = options_.check ? CheckSetup(plan_.setups[i].input, p.output, options_, settings_,
+                                        lists_.WithWorklist(), screen_.LinesRead())
+                           : ConvertSetup(plan_.setups[i].input, p.output, options_, settings_,
+                                          lists_.WithWorklist(), screen_.LinesRead());
         break;
     }
     if (r.status == SetupStatus::Failed) failed_ = true;
     r.items.Finish();
     lists_.RenderEntry(plan_.setups[i].input, p.output, r);
   }
+
+  // A setup whose output exists is converted in memory all the same when a
+  // list is written, so that its items are in the lists; it stays skipped.
+  // A setup passed over for a reason of its own is not read.
+  void Skip(std::size_t i, SetupResult& r) {
+    const OutputPlan& p = plan_.plans[i];
+    if (p.failure.empty() && ListsWanted()) {
+      r = CheckSetup(plan_.setups[i].input, p.output, options_, settings_, lists_.WithWorklist(),
+                     screen_.LinesRead());
+      if (r.status != SetupStatus::Checked) return;
+    }
+    r.status = SetupStatus::Skipped;
+    r.message = p.failure;
+  }
+
+  // True when some list names the items of each setup.
+  bool ListsWanted() const { return lists_.WithReport() || lists_.WithWorklist(); }
 
   bool Stop() const { return PendingInterruption() != 0 || (options_.fail_fast && failed_); }
 

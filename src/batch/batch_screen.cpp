@@ -43,10 +43,11 @@ void ProgressBar::Clear() {
   drawn_ = false;
 }
 
-BatchScreen::BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups)
+BatchScreen::BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups, bool check)
     : err_(ScreenLines::ForStream(stderr)),
       info_(output_on_stdout ? err_ : ScreenLines::ForStream(stdout)),
       verbosity_(verbosity),
+      check_(check),
       bar_(err_, setups) {}
 
 void BatchScreen::Tick(std::size_t done) { bar_.Draw(done, lines_read_.load(std::memory_order_relaxed)); }
@@ -64,6 +65,7 @@ void BatchScreen::ShowSetup(const std::string& input, const std::string& output,
       Show(err_, input + ": failed: " + r.message, kRed);
       break;
     case SetupStatus::Converted:
+    case SetupStatus::Checked:
       if (verbose || (verbosity_ == Verbosity::Normal && noteworthy)) {
         Show(info_, ConvertedLine(input, output, r), r.counts.syntax_errors > 0 ? kYellow : nullptr);
       }
@@ -83,23 +85,27 @@ void BatchScreen::ShowSetup(const std::string& input, const std::string& output,
 void BatchScreen::ShowFailure(const std::string& message) { Show(err_, "korvanel: " + message, kRed); }
 
 void BatchScreen::ShowSummary(const BatchTotals& totals) {
-  if (verbosity_ != Verbosity::Quiet) info_.Line(SummaryLine(totals));
+  if (verbosity_ != Verbosity::Quiet) info_.Line(SummaryLine(totals, check_));
 }
 
 std::string ConvertedLine(const std::string& input, const std::string& output, const SetupResult& r) {
-  std::string line = input + " -> " + output + ": " + Count(r.counts.lines_read, "line", "lines") + " read, " +
-                     std::to_string(r.counts.lines_written) + " written";
+  const bool checked = r.status == SetupStatus::Checked;
+  std::string line = input + " -> " + output + ": " + (checked ? "checked, " : "") +
+                     Count(r.counts.lines_read, "line", "lines") + " read, " + std::to_string(r.counts.lines_written) +
+                     (checked ? " would be written" : " written");
   if (r.counts.syntax_errors > 0) line += ", " + Count(r.counts.syntax_errors, "syntax error", "syntax errors");
   if (r.action_needed > 0) line += ", " + std::to_string(r.action_needed) + " action needed";
   return line;
 }
 
-std::string SummaryLine(const BatchTotals& t) {
-  std::string line = "=== " + Count(t.setups, "setup", "setups") + ": " + std::to_string(t.converted) +
-                     " converted (" + std::to_string(t.with_syntax_errors) + " with syntax errors, " +
+std::string SummaryLine(const BatchTotals& t, bool check) {
+  std::string line = "=== " + Count(t.setups, "setup", "setups") + ": " +
+                     (check ? std::to_string(t.checked) + " checked (" : std::to_string(t.converted) + " converted (") +
+                     std::to_string(t.with_syntax_errors) + " with syntax errors, " +
                      std::to_string(t.with_action_needed) + " with action needed), " + std::to_string(t.failed) +
                      " failed, " + std::to_string(t.skipped) + " skipped";
   if (t.not_run > 0) line += ", " + std::to_string(t.not_run) + " not run";
-  line += "; " + Count(t.lines_read, "line", "lines") + " read, " + std::to_string(t.lines_written) + " written";
+  line += "; " + Count(t.lines_read, "line", "lines") + " read, " + std::to_string(t.lines_written) +
+          (check ? " would be written" : " written");
   return line;
 }

@@ -34,10 +34,11 @@ class ProgressBar {
 
 // The screen of one batch. The lines about setups go to standard output,
 // or to standard error when the conversions write to standard output;
-// failures always go to standard error, after the bar is cleared.
+// failures always go to standard error, after the bar is cleared. In a
+// check run (`check`) the summary counts the setups checked.
 class BatchScreen {
  public:
-  BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups);
+  BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups, bool check);
   BatchScreen(const BatchScreen&) = delete;
   BatchScreen& operator=(const BatchScreen&) = delete;
 
@@ -50,7 +51,8 @@ class BatchScreen {
   void Tick(std::size_t done);
   // The line of a setup handed over, when the verbosity asks for one: a
   // failure always; a conversion with syntax errors or action needed
-  // unless quiet, any conversion, skip and setup not run when verbose.
+  // unless quiet, any conversion, skip and setup not run when verbose; a
+  // checked setup as a converted one.
   void ShowSetup(const std::string& input, const std::string& output, const SetupResult& r);
   // "korvanel: <message>" in red on standard error.
   void ShowFailure(const std::string& message);
@@ -64,6 +66,7 @@ class BatchScreen {
   ScreenLines err_;
   ScreenLines info_;
   Verbosity verbosity_;
+  bool check_;
   std::atomic<std::int64_t> lines_read_{0};
   ProgressBar bar_;
 };
@@ -72,8 +75,11 @@ class BatchScreen {
 std::string Count(std::int64_t n, const char* one, const char* many);
 
 // A converted setup's line: "<input> -> <output>: <n> lines read, <n>
-// written", then the syntax errors and action needed where there are any.
+// written", then the syntax errors and action needed where there are any;
+// a checked one's: "<input> -> <output>: checked, <n> lines read, <n>
+// would be written", then the same.
 std::string ConvertedLine(const std::string& input, const std::string& output, const SetupResult& r);
 
-// The batch's closing line: "=== <n> setups: ..." with every total.
-std::string SummaryLine(const BatchTotals& t);
+// The batch's closing line: "=== <n> setups: ..." with every total; of a
+// check run (`check`), "<n> checked" in place of "<n> converted".
+std::string SummaryLine(const BatchTotals& t, bool check);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 #include <getopt.h>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kExclude };
+enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kExclude, kFailOn };
 
 constexpr option kLongOptions[] = {
     {"style", required_argument, nullptr, 's'},
@@ -27,6 +28,8 @@ constexpr option kLongOptions[] = {
     {"report", required_argument, nullptr, kReport},
     {"worklist", required_argument, nullptr, kWorklist},
     {"fail-fast", no_argument, nullptr, kFailFast},
+    {"check", no_argument, nullptr, 'n'},
+    {"fail-on", required_argument, nullptr, kFailOn},
     {"follow", no_argument, nullptr, 'L'},
     {"files-from", required_argument, nullptr, 'T'},
     {"null", no_argument, nullptr, '0'},
@@ -39,7 +42,7 @@ constexpr option kLongOptions[] = {
 // set: "-" first hands each operand over in its place (code 1), and only
 // "--" ends the options. ":" next: a missing argument is told apart from an
 // unknown option.
-constexpr const char* kShortOptions = "-:s:b:m:e:O:o:j:qvhVLT:0";
+constexpr const char* kShortOptions = "-:s:b:m:e:O:o:j:qvhVLT:0n";
 
 
 // A value of a choice: its long name or its short one, in any case.
@@ -76,6 +79,20 @@ bool ParseExisting(const std::string& value, ExistingOutput& e) {
     return false;
   }
   return true;
+}
+
+bool ParseFailOn(const std::string& value, FailOn& f) {
+  constexpr std::pair<const char*, FailOn> kValues[] = {{"syntax-error", FailOn::SyntaxError},
+                                                        {"action", FailOn::Action},
+                                                        {"any", FailOn::Any},
+                                                        {"never", FailOn::Never}};
+  for (const auto& [name, choice] : kValues) {
+    if (value == name) {
+      f = choice;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ParseJobs(const std::string& value, int& jobs) {
@@ -160,6 +177,9 @@ bool TakeFlag(int code, const std::string& value, BatchOptions& o) {
     case kFailFast:
       o.fail_fast = true;
       return true;
+    case 'n':
+      o.check = true;
+      return true;
     case 'L':
       o.follow = true;
       return true;
@@ -227,6 +247,9 @@ std::string TakeValue(int code, const std::string& value, BatchOptions& o) {
       return {};
     case kExisting:
       return ParseExisting(value, o.existing) ? "" : "invalid --existing '" + value + "' (refuse, skip or overwrite)";
+    case kFailOn:
+      return ParseFailOn(value, o.fail_on) ? ""
+                                           : "invalid --fail-on '" + value + "' (syntax-error, action, any or never)";
     case 'T':
       if (value.empty()) return "--files-from needs a file name ('-' standard input)";
       o.files_from.push_back(value);
@@ -307,6 +330,11 @@ Running:
   -j, --jobs=N            conversions side by side            [number of processors]
       --scratch-dir=DIR   where private scratch directories are made [$TMPDIR or /tmp]
       --fail-fast         start no conversion after a failure [off]
+  -n, --check             convert every setup in memory and write no output,
+                          only the report and the worklist    [off]
+      --fail-on=WHAT      what makes the exit status 1: syntax-error, action
+                          (also warnings and action needed), any (any item
+                          of the worklist) or never           [syntax-error]
   -q, --quiet             show failures only                  [off]
   -v, --verbose           show every setup                    [off]
 Reports:
@@ -315,8 +343,8 @@ Reports:
   -h, --help              this text
   -V, --version           the program's name and version
 
-Exit status: 0 all converted without syntax errors; 1 all converted, some with
-syntax errors; 2 a setup failed or a usage error; a signal ends the run with
-that signal's status.
+Exit status: 0 all converted (or checked) without syntax errors; 1 all
+converted, some with syntax errors (or what --fail-on names); 2 a setup failed
+or a usage error; a signal ends the run with that signal's status.
 )";
 }

@@ -9,6 +9,10 @@
 // What to do with an output that exists before the run.
 enum class ExistingOutput { Refuse, Skip, Overwrite };
 
+// What, besides a failure, makes the exit status 1: syntax errors; also
+// warnings and action needed; any item at all; nothing.
+enum class FailOn { SyntaxError, Action, Any, Never };
+
 // How much the screen tells of each setup.
 enum class Verbosity { Quiet, Normal, Verbose };
 
@@ -24,6 +28,8 @@ struct BatchOptions {
   std::string report;                        // --report: the JSON run report ("" none)
   std::string worklist;                      // --worklist: the CSV worklist ("" none)
   bool fail_fast = false;
+  bool check = false;                        // -n: every setup converted in memory, no output written
+  FailOn fail_on = FailOn::SyntaxError;      // --fail-on
   Verbosity verbosity = Verbosity::Normal;
   bool help = false;
   bool version = false;

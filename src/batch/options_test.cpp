@@ -91,6 +91,17 @@ TEST(BatchOptions, EveryOtherOption) {
   EXPECT_EQ("-", Parse({"-o", "-", "a.sps"}).options.output);
   EXPECT_TRUE(Parse({"--help"}).options.help);
   EXPECT_TRUE(Parse({"--version"}).options.version);
+  EXPECT_FALSE(Parse({"x"}).options.check);
+  EXPECT_TRUE(Parse({"-n", "x"}).options.check);
+  EXPECT_TRUE(Parse({"--check", "x"}).options.check);
+  EXPECT_EQ(FailOn::SyntaxError, Parse({"x"}).options.fail_on);
+  const std::pair<const char*, FailOn> fail_on[] = {{"syntax-error", FailOn::SyntaxError},
+                                                    {"action", FailOn::Action},
+                                                    {"any", FailOn::Any},
+                                                    {"never", FailOn::Never}};
+  for (const auto& [value, choice] : fail_on) {
+    EXPECT_EQ(choice, Parse({"--fail-on", value, "x"}).options.fail_on) << value;
+  }
 }
 
 TEST(BatchOptions, ListsExclusionsAndLinks) {
@@ -169,6 +180,9 @@ TEST(BatchOptions, UsageErrors) {
       {{"-j", "0", "x"}, "invalid number of jobs '0'"},
       {{"-j", "2x", "x"}, "invalid number of jobs '2x'"},
       {{"--existing=keep", "x"}, "invalid --existing 'keep' (refuse, skip or overwrite)"},
+      {{"--fail-on=Any", "x"}, "invalid --fail-on 'Any' (syntax-error, action, any or never)"},
+      {{"x", "--fail-on"}, "option --fail-on needs a value"},
+      {{"--check=yes", "x"}, "option --check takes no value"},
       {{"-e", ",", "x"}, "--ext needs at least one extension"},
       {{"--suffix=a/b", "x"}, "invalid suffix 'a/b'"},
       {{"-s", "2"}, "no setup named"},
@@ -191,11 +205,11 @@ TEST(BatchOptions, HelpNamesEveryOptionWithItsDefault) {
   for (const char* option : {"--style", "--blanks", "--missing", "--ext", "--suffix", "--output-dir", "--output=",
                              "--existing", "--jobs", "--scratch-dir", "--fail-fast", "--quiet", "--verbose",
                              "--report", "--worklist", "--help", "--version", "--files-from", "--null",
-                             "--exclude", "--follow"}) {
+                             "--exclude", "--follow", "--check", "--fail-on"}) {
     EXPECT_NE(std::string::npos, help.find(option)) << option;
   }
   for (const char* fallback : {"[condensed]", "[sysmis]", "[missing]", "[sps]", "[SPX]", "[refuse]",
-                               "[number of processors]", "[$TMPDIR or /tmp]"}) {
+                               "[number of processors]", "[$TMPDIR or /tmp]", "[syntax-error]"}) {
     EXPECT_NE(std::string::npos, help.find(fallback)) << fallback;
   }
 }

@@ -60,6 +60,7 @@ void RunReportWriter::Add(const SpilledText& entry) {
 void RunReportWriter::Close(const BatchTotals& t) {
   json totals = {{"setups", t.setups},
                  {"converted", t.converted},
+                 {"checked", t.checked},
                  {"failed", t.failed},
                  {"skipped", t.skipped},
                  {"not_run", t.not_run},

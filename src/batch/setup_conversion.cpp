@@ -292,63 +292,107 @@ bool OpenOutputDirectory(const std::string& output, const std::string& name, Mad
   return true;
 }
 
+// Where a conversion's output goes on its way to its name: a temporary in
+// the output's directory (made, with what it lies in, as needed), or, for
+// standard output and a character device at the output's name, one among
+// the scratch files, written through once the conversion has ended well.
+// What Finish has not put in place is removed, with the directories made
+// for it.
+class PlacedOutput {
+ public:
+  PlacedOutput(const std::string& output, mode_t mode, const std::string& scratch_path)
+      : output_(output), name_(BaseNameOf(output)), write_through_(output == "-") {
+    for (int attempt = 0; !temporary_; ++attempt) {
+      if (!write_through_) write_through_ = OpenOutputDirectory(output_, name_, made_, output_dir_);
+      if (write_through_ && !scratch_dir_) {
+        scratch_dir_.emplace(scratch_path);
+        if (scratch_dir_->fd() < 0) {
+          throw FatalError(FileFailureMessage("cannot open scratch directory", scratch_path, scratch_dir_->error()));
+        }
+      }
+      try {
+        temporary_.emplace(write_through_ ? scratch_dir_->fd() : output_dir_->fd(), output_, mode);
+      } catch (const FatalError&) {
+        // A directory that a conversion beside this one made, and removed
+        // when it failed, between its opening here and the temporary's
+        // making, is made again.
+        if (write_through_ || attempt == 3 || !IsRemoved(output_dir_->fd())) throw;
+        output_dir_.reset();
+      }
+    }
+  }
+  int fd() const { return temporary_->fd(); }
+  // The conversion has ended well: the output is put at its name;
+  // `replace` allows a regular file there to be replaced.
+  void Finish(bool replace) {
+    if (output_ == "-") {
+      CopyToStandardOutput(temporary_->fd(), output_);
+    } else if (write_through_) {
+      WriteThrough(temporary_->fd(), output_dir_->fd(), name_, output_);
+      made_.Keep();
+    } else {
+      temporary_->RenameOnto(output_, name_, replace);
+      made_.Keep();
+    }
+  }
+
+ private:
+  const std::string& output_;
+  const std::string name_;
+  bool write_through_;
+  MadeDirectories made_;
+  std::optional<OutputDirectory> output_dir_;
+  std::optional<OutputDirectory> scratch_dir_;
+  std::optional<TemporaryOutput> temporary_;
+};
+
+// /dev/null, open for writing: where a conversion in memory writes.
+class NullOutput {
+ public:
+  NullOutput() {
+    fd_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) throw FatalError(FileFailureMessage("cannot open", "/dev/null", errno));
+  }
+  ~NullOutput() { ::close(fd_); }
+  NullOutput(const NullOutput&) = delete;
+  NullOutput& operator=(const NullOutput&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Write: the output is put at its name. Check: the conversion runs whole
+// into /dev/null; no output, temporary or directory is made.
+enum class ConversionMode { Write, Check };
+
 void Convert(const std::string& input, const std::string& output, const BatchOptions& options,
-             const JobSettings& settings, bool keep_items, SetupResult& result,
+             const JobSettings& settings, ConversionMode mode, bool keep_items, SetupResult& result,
              std::atomic<std::int64_t>* lines_read) {
   TakenScratch scratch(*settings.scratch);
   QuietConsole console(lines_read);
   NoteTally tally(keep_items, input, output, settings.spill);
   SetupInput source(input);
-  const mode_t mode = OutputModeFor(input, source.fd(), settings.output_mode);
-  const std::string name(BaseNameOf(output));
-  MadeDirectories made;
-  // Standard output, and a character device at the output's name, are
-  // written once the conversion has ended well, from a temporary among the
-  // scratch files.
-  bool write_through = output == "-";
-  std::optional<OutputDirectory> output_dir;
-  std::optional<OutputDirectory> scratch_dir;
-  std::optional<TemporaryOutput> made_temporary;
-  for (int attempt = 0; !made_temporary; ++attempt) {
-    if (!write_through) write_through = OpenOutputDirectory(output, name, made, output_dir);
-    if (write_through && !scratch_dir) {
-      scratch_dir.emplace(scratch.path());
-      if (scratch_dir->fd() < 0) {
-        throw FatalError(FileFailureMessage("cannot open scratch directory", scratch.path(), scratch_dir->error()));
-      }
-    }
-    try {
-      made_temporary.emplace(write_through ? scratch_dir->fd() : output_dir->fd(), output, mode);
-    } catch (const FatalError&) {
-      // A directory that a conversion beside this one made, and removed
-      // when it failed, between its opening here and the temporary's
-      // making, is made again.
-      if (write_through || attempt == 3 || !IsRemoved(output_dir->fd())) throw;
-      output_dir.reset();
-    }
+  std::optional<PlacedOutput> placed;
+  std::optional<NullOutput> sink;
+  if (mode == ConversionMode::Write) {
+    placed.emplace(output, OutputModeFor(input, source.fd(), settings.output_mode), scratch.path());
+  } else {
+    sink.emplace();
   }
-  TemporaryOutput& temporary = *made_temporary;
   LineReader setup;
   setup.Attach(source.fd(), input);
   ConversionFiles files;
   files.input = &setup;
   files.input_name = input;
   files.output_name = output;
-  files.make_output = [&](LineWriter& writer) { writer.Attach(temporary.fd(), output); };
+  files.make_output = [&](LineWriter& writer) { writer.Attach(placed ? placed->fd() : sink->fd(), output); };
   files.scratch_dir = scratch.path();
   files.private_scratch = true;
   result.counts = ConvertFile(files, console, options.answers, &tally);
   tally.Finish(result.counts.lines_read);
-  if (output == "-") {
-    CopyToStandardOutput(temporary.fd(), output);
-  } else if (write_through) {
-    WriteThrough(temporary.fd(), output_dir->fd(), name, output);
-    made.Keep();
-  } else {
-    temporary.RenameOnto(output, name, options.existing == ExistingOutput::Overwrite);
-    made.Keep();
-  }
-  result.status = SetupStatus::Converted;
+  if (placed) placed->Finish(options.existing == ExistingOutput::Overwrite);
+  result.status = placed ? SetupStatus::Converted : SetupStatus::Checked;
   result.warnings = tally.Count(WorkKind::Warning);
   result.action_needed = tally.Count(WorkKind::Action);
   result.information = tally.Count(WorkKind::Information);
@@ -366,10 +410,11 @@ bool OutOfDescriptors(const std::string& message) {
 }
 
 SetupResult ConvertOnce(const std::string& input, const std::string& output, const BatchOptions& options,
-                        const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read) {
+                        const JobSettings& settings, ConversionMode mode, bool keep_items,
+                        std::atomic<std::int64_t>* lines_read) {
   SetupResult result;
   try {
-    Convert(input, output, options, settings, keep_items, result, lines_read);
+    Convert(input, output, options, settings, mode, keep_items, result, lines_read);
   } catch (const Interrupted&) {
     result = SetupResult{};
   } catch (const FatalError& e) {
@@ -405,20 +450,35 @@ std::vector<std::string> RemoveScratchDirectories(const JobSettings& settings) {
   return settings.scratch ? settings.scratch->RemoveAll() : std::vector<std::string>{};
 }
 
-SetupResult ConvertSetup(const std::string& input, const std::string& output, const BatchOptions& options,
-                         const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read) {
+namespace {
+
+SetupResult ConvertInMode(const std::string& input, const std::string& output, const BatchOptions& options,
+                          const JobSettings& settings, ConversionMode mode, bool keep_items,
+                          std::atomic<std::int64_t>* lines_read) {
   std::shared_mutex& running = settings.scratch->Running();
   SetupResult result;
   {
     std::shared_lock shared(running);
-    result = ConvertOnce(input, output, options, settings, keep_items, lines_read);
+    result = ConvertOnce(input, output, options, settings, mode, keep_items, lines_read);
   }
   // Descriptors run short where several conversions run at once: this one
   // is tried again alone, as one job would run it, once the others have
   // ended; the rest of the batch goes on beside it afterwards.
   if (result.status == SetupStatus::Failed && OutOfDescriptors(result.message)) {
     std::unique_lock alone(running);
-    result = ConvertOnce(input, output, options, settings, keep_items, lines_read);
+    result = ConvertOnce(input, output, options, settings, mode, keep_items, lines_read);
   }
   return result;
+}
+
+}  // namespace
+
+SetupResult ConvertSetup(const std::string& input, const std::string& output, const BatchOptions& options,
+                         const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read) {
+  return ConvertInMode(input, output, options, settings, ConversionMode::Write, keep_items, lines_read);
+}
+
+SetupResult CheckSetup(const std::string& input, const std::string& output, const BatchOptions& options,
+                       const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read) {
+  return ConvertInMode(input, output, options, settings, ConversionMode::Check, keep_items, lines_read);
 }

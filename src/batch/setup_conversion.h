@@ -1,4 +1,4 @@
-// One setup's conversion on its own: its output under a temporary name, its private scratch directory, its result.
+// One setup's conversion on its own: its output under a temporary name (or none, in memory), its private scratch directory, its result.
 #pragma once
 
 #include <sys/types.h>
@@ -46,6 +46,13 @@ struct JobSettings {
 // on.
 SetupResult ConvertSetup(const std::string& input, const std::string& output, const BatchOptions& options,
                          const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read);
+
+// Converts `input` as ConvertSetup does, whole, but in memory: the output
+// `output` is named in messages only, and nothing is made for it (no
+// output, temporary or directory); the conversion writes into /dev/null.
+// The result is Checked, or as ConvertSetup tells a failure or a signal.
+SetupResult CheckSetup(const std::string& input, const std::string& output, const BatchOptions& options,
+                       const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read);
 
 // Read from the process before any job starts (reading the umask sets it
 // for a moment): the scratch base is `scratch_dir` when given, otherwise

@@ -47,4 +47,30 @@ TEST(SetupConversion, AFailureIsToldInTheResultAndLeavesNoDirectoryItMade) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+TEST(SetupConversion, ACheckConvertsTheWholeSetupAndMakesNothing) {
+  BatchTestDir dir;
+  const std::string setup = "TITLE          SURVEY\nFILE NAME      SURV\nFINISH\n";
+  const std::string input = dir.Make("in/survey.sps", setup);
+  const std::string existing = dir.Make("in/SURVEY.SPX", "an earlier output\r\n");
+  BatchOptions options;
+  options.existing = ExistingOutput::Overwrite;
+  const JobSettings settings = PrepareJobs(dir.path() + "/in");
+  for (const std::string& output : {dir.path() + "/out/deep/survey.spx", existing}) {
+    const SetupResult r = CheckSetup(input, output, options, settings, true, nullptr);
+    EXPECT_EQ(SetupStatus::Checked, r.status) << output << ": " << r.message;
+    EXPECT_EQ(3, r.counts.lines_read) << output;
+    EXPECT_GT(r.counts.lines_written, 3) << output;
+    EXPECT_EQ(1, r.information) << output << ": the FILE NAME advice";
+  }
+  EXPECT_TRUE(RemoveScratchDirectories(settings).empty());
+  EXPECT_FALSE(fs::exists(dir.path() + "/out"));
+  EXPECT_EQ("an earlier output\r\n", ReadAll(existing));
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+    left.push_back(fs::relative(e.path(), dir.path()).string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::string>{"in", "in/SURVEY.SPX", "in/survey.sps"}), left);
+}
+
 }  // namespace

@@ -9,7 +9,8 @@
 #include "batch/list_spill.h"
 #include "driver/conversion.h"
 
-enum class SetupStatus { NotRun, Converted, Failed, Skipped };
+// Checked: converted in memory (--check), nothing written.
+enum class SetupStatus { NotRun, Converted, Checked, Failed, Skipped };
 
 struct SetupResult {
   SetupStatus status = SetupStatus::NotRun;
@@ -37,6 +38,8 @@ inline std::string_view StatusName(SetupStatus status) {
       return "not-run";
     case SetupStatus::Converted:
       return "converted";
+    case SetupStatus::Checked:
+      return "checked";
     case SetupStatus::Failed:
       return "failed";
     case SetupStatus::Skipped:
@@ -46,8 +49,10 @@ inline std::string_view StatusName(SetupStatus status) {
 }
 
 struct BatchTotals {
-  std::int64_t setups = 0, converted = 0, failed = 0, skipped = 0, not_run = 0;
-  std::int64_t with_syntax_errors = 0, with_action_needed = 0;
+  std::int64_t setups = 0, converted = 0, checked = 0, failed = 0, skipped = 0, not_run = 0;
+  // Of the setups converted or checked (a skipped one was told of by the
+  // run that wrote its output).
+  std::int64_t with_syntax_errors = 0, with_action_needed = 0, with_warnings = 0, with_items = 0;
   std::int64_t lines_read = 0, lines_written = 0;
   // The items of every setup, whatever became of it.
   std::int64_t syntax_errors = 0, warnings = 0, action_needed = 0, information = 0, copied = 0;
@@ -75,9 +80,14 @@ struct BatchTotals {
       case SetupStatus::Converted:
         ++converted;
         break;
+      case SetupStatus::Checked:
+        ++checked;
+        break;
     }
     if (r.counts.syntax_errors > 0) ++with_syntax_errors;
     if (r.action_needed > 0) ++with_action_needed;
+    if (r.warnings > 0) ++with_warnings;
+    if (r.Items() > 0) ++with_items;
     lines_read += r.counts.lines_read;
     lines_written += r.counts.lines_written;
   }
