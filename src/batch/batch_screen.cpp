@@ -58,7 +58,7 @@ void BatchScreen::Show(const ScreenLines& stream, const std::string& line, const
 }
 
 void BatchScreen::ShowSetup(const std::string& input, const std::string& output, const SetupResult& r) {
-  const bool noteworthy = r.counts.syntax_errors > 0 || r.action_needed > 0;
+  const bool noteworthy = r.counts.syntax_errors > 0 || r.action_needed > 0 || r.warnings > 0;
   const bool verbose = verbosity_ == Verbosity::Verbose;
   switch (r.status) {
     case SetupStatus::Failed:
@@ -95,6 +95,7 @@ std::string ConvertedLine(const std::string& input, const std::string& output, c
                      (checked ? " would be written" : " written");
   if (r.counts.syntax_errors > 0) line += ", " + Count(r.counts.syntax_errors, "syntax error", "syntax errors");
   if (r.action_needed > 0) line += ", " + std::to_string(r.action_needed) + " action needed";
+  if (r.warnings > 0) line += ", " + Count(r.warnings, "warning", "warnings");
   return line;
 }
 

@@ -75,7 +75,8 @@ class BatchScreen {
 std::string Count(std::int64_t n, const char* one, const char* many);
 
 // A converted setup's line: "<input> -> <output>: <n> lines read, <n>
-// written", then the syntax errors and action needed where there are any;
+// written", then the syntax errors, action needed and warnings where there
+// are any;
 // a checked one's: "<input> -> <output>: checked, <n> lines read, <n>
 // would be written", then the same.
 std::string ConvertedLine(const std::string& input, const std::string& output, const SetupResult& r);
