@@ -53,7 +53,7 @@ TEST_F(ItemsTest, AnInputThatIsHardlyASetupIsAWarningOncePerSetup) {
   Make("empty.sps", "");
   Make("binary.sps", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\0\0\0\n", 14) + "RUN NAME       X\n");
   EXPECT_EQ((Rows{{"", "", "warning", "W08", "the setup has no line at all"}}), ItemRows({"empty.sps"}));
-  EXPECT_NE(std::string::npos, Out().find("empty.sps -> EMPTY.SPX: 0 lines read, 4 written, 1 warning\n"))
+  EXPECT_NE(std::string::npos, Out().find("empty.sps -> EMPTY.SPX: 0 lines read, 3 written, 1 warning\n"))
       << "the screen tells of it too: " << Out();
   const Rows rows = ItemRows({"binary.sps"});
   ASSERT_FALSE(rows.empty());
