@@ -9,7 +9,7 @@
 
 namespace {
 
-enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kExclude };
+enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kExclude, kDiagnostics, kSarif };
 
 constexpr option kLongOptions[] = {
     {"style", required_argument, nullptr, 's'},
@@ -31,6 +31,8 @@ constexpr option kLongOptions[] = {
     {"files-from", required_argument, nullptr, 'T'},
     {"null", no_argument, nullptr, '0'},
     {"exclude", required_argument, nullptr, kExclude},
+    {"diagnostics", required_argument, nullptr, kDiagnostics},
+    {"sarif", required_argument, nullptr, kSarif},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -72,6 +74,17 @@ bool ParseExisting(const std::string& value, ExistingOutput& e) {
     e = ExistingOutput::Skip;
   } else if (value == "overwrite") {
     e = ExistingOutput::Overwrite;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseDiagnostics(const std::string& value, DiagnosticsForm& form) {
+  if (value == "gnu") {
+    form = DiagnosticsForm::Gnu;
+  } else if (value == "github") {
+    form = DiagnosticsForm::Github;
   } else {
     return false;
   }
@@ -189,6 +202,7 @@ constexpr NamedValue kNamedValues[] = {
     {kScratchDir, &BatchOptions::scratch_dir, "--scratch-dir needs a directory"},
     {kReport, &BatchOptions::report, "--report needs a file name"},
     {kWorklist, &BatchOptions::worklist, "--worklist needs a file name"},
+    {kSarif, &BatchOptions::sarif, "--sarif needs a file name"},
 };
 
 // An option with a value into `o`: "" or the usage error.
@@ -227,6 +241,8 @@ std::string TakeValue(int code, const std::string& value, BatchOptions& o) {
       return {};
     case kExisting:
       return ParseExisting(value, o.existing) ? "" : "invalid --existing '" + value + "' (refuse, skip or overwrite)";
+    case kDiagnostics:
+      return ParseDiagnostics(value, o.diagnostics) ? "" : "invalid --diagnostics '" + value + "' (gnu or github)";
     case 'T':
       if (value.empty()) return "--files-from needs a file name ('-' standard input)";
       o.files_from.push_back(value);
@@ -312,6 +328,10 @@ Running:
 Reports:
       --report=FILE       a JSON run report                   [none]
       --worklist=FILE     a CSV of errors and advice to look at [none]
+      --sarif=FILE        the same items as a SARIF log, for code review [none]
+      --diagnostics=FORM  a line per item on standard output instead of the
+                          lines per setup: gnu (SETUP:LINE: KIND: CODE TEXT,
+                          for editors) or github (workflow annotations) [none]
   -h, --help              this text
   -V, --version           the program's name and version
 

@@ -37,13 +37,15 @@ Json PhysicalLocation(std::string_view name, std::int64_t line) {
 // Never throws on a text that is not UTF-8 (the lists' texts are, already).
 std::string Dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-Json Rules() {
-  Json rules = Json::array();
+// The rules, one a line.
+std::string Rules() {
+  std::string rules;
   for (const CatalogueEntry& e : Catalogue()) {
-    rules.push_back({{"id", e.code},
-                     {"shortDescription", {{"text", e.summary}}},
-                     {"help", {{"text", e.edit}}},
-                     {"defaultConfiguration", {{"level", Level(e.kind)}}}});
+    const Json rule = {{"id", e.code},
+                       {"shortDescription", {{"text", e.summary}}},
+                       {"help", {{"text", e.edit}}},
+                       {"defaultConfiguration", {{"level", Level(e.kind)}}}};
+    rules += (rules.empty() ? "\n    " : ",\n    ") + Dumped(rule);
   }
   return rules;
 }
@@ -82,9 +84,10 @@ void AppendSarifResult(std::string& out, std::string_view setup, std::string_vie
 
 void SarifLogWriter::Open(const std::string& path, mode_t mode) {
   file_.Open(path, "SARIF log", mode);
-  const Json driver = {{"name", "KORVANEL"}, {"version", "0.1"}, {"rules", Rules()}};
-  file_.Writer().Write("{\"$schema\": " + Dumped(Json(std::string(kSarifSchema))) + ",\n \"version\": \"2.1.0\",\n \"runs\": [{\"tool\": " +
-                       Dumped(Json{{"driver", driver}}) + ",\n  \"results\": [");
+  file_.Writer().Write("{\"$schema\": " + Dumped(Json(std::string(kSarifSchema))) +
+                       ",\n \"version\": \"2.1.0\",\n \"runs\": [{\"tool\": {\"driver\": {\"name\": \"KORVANEL\", "
+                       "\"version\": \"0.1\", \"rules\": [" +
+                       Rules() + "]}},\n  \"results\": [");
   first_ = true;
 }
 
