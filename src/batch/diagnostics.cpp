@@ -2,23 +2,24 @@
 
 namespace {
 
-// `text` with each of `escaped` written as "%" and its two hex digits.
-std::string PercentEscaped(std::string_view text, std::string_view escaped) {
+// `text` added to `out` with each of `escaped` written as "%" and its two
+// hex digits.
+void AppendPercentEscaped(std::string& out, std::string_view text, std::string_view escaped) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (escaped.find(c) == std::string_view::npos) {
-      out += c;
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(c);
+  for (std::size_t at = 0;;) {
+    const std::size_t next = text.find_first_of(escaped, at);
+    out += text.substr(at, next - at);
+    if (next == std::string_view::npos) return;
+    const auto byte = static_cast<unsigned char>(text[next]);
     out += '%';
     out += kHex[byte >> 4];
     out += kHex[byte & 15];
+    at = next + 1;
   }
-  return out;
 }
+
+constexpr std::string_view kMessageEscaped = "%\r\n";
+constexpr std::string_view kPropertyEscaped = "%\r\n:,";
 
 std::string_view GithubCommand(WorkKind kind) {
   switch (kind) {
@@ -53,23 +54,31 @@ void AppendGithubLine(std::string& out, std::string_view setup, const WorkItem& 
   out += "::";
   out += GithubCommand(item.kind);
   out += " file=";
-  out += GithubProperty(setup);
+  AppendPercentEscaped(out, setup, kPropertyEscaped);
   if (item.input_line > 0) {
     out += ",line=";
     out += std::to_string(item.input_line);
   }
   out += ",title=";
-  out += GithubProperty(item.code);
+  AppendPercentEscaped(out, item.code, kPropertyEscaped);
   out += "::";
-  out += GithubMessage(item.text);
+  AppendPercentEscaped(out, item.text, kMessageEscaped);
   out += '\n';
 }
 
 }  // namespace
 
-std::string GithubMessage(std::string_view text) { return PercentEscaped(text, "%\r\n"); }
+std::string GithubMessage(std::string_view text) {
+  std::string out;
+  AppendPercentEscaped(out, text, kMessageEscaped);
+  return out;
+}
 
-std::string GithubProperty(std::string_view text) { return PercentEscaped(text, "%\r\n:,"); }
+std::string GithubProperty(std::string_view text) {
+  std::string out;
+  AppendPercentEscaped(out, text, kPropertyEscaped);
+  return out;
+}
 
 void AppendDiagnosticLine(std::string& out, DiagnosticsForm form, std::string_view setup, const WorkItem& item) {
   switch (form) {

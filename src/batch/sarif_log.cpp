@@ -1,5 +1,8 @@
 #include "batch/sarif_log.h"
 
+#include <algorithm>
+#include <array>
+
 #include <nlohmann/json.hpp>
 
 #include "batch/item_catalogue.h"
@@ -22,16 +25,43 @@ std::string_view Level(WorkKind kind) {
   return "note";
 }
 
-bool KeptInUri(unsigned char c) {
-  static constexpr std::string_view kKept = "/-._~!$&'()*+,;=@";
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         kKept.find(static_cast<char>(c)) != std::string_view::npos;
+// The bytes a URI reference's path holds as they are.
+constexpr std::array<bool, 256> kKeptInUri = [] {
+  std::array<bool, 256> kept{};
+  for (int c = 0; c < 256; ++c) {
+    kept[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              std::string_view("/-._~!$&'()*+,;=@").find(static_cast<char>(c)) != std::string_view::npos;
+  }
+  return kept;
+}();
+
+// `text` as a JSON string, escaped by the JSON library; a text of printable
+// ASCII without a quote or a backslash is its own JSON string.
+void AppendQuoted(std::string& out, std::string_view text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x7F && c != '"' && c != '\\';
+  });
+  if (!plain) {
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
 }
 
-Json PhysicalLocation(std::string_view name, std::int64_t line) {
-  Json location = {{"artifactLocation", {{"uri", ArtifactUri(name)}}}};
-  if (line > 0) location["region"] = {{"startLine", line}};
-  return location;
+// A physicalLocation object: the artifact's URI and, for a line, its region.
+void AppendPhysicalLocation(std::string& out, std::string_view name, std::int64_t line) {
+  out += "{\"artifactLocation\":{\"uri\":";
+  AppendQuoted(out, ArtifactUri(name));
+  out += '}';
+  if (line > 0) {
+    out += ",\"region\":{\"startLine\":";
+    out += std::to_string(line);
+    out += '}';
+  }
+  out += '}';
 }
 
 // Never throws on a text that is not UTF-8 (the lists' texts are, already).
@@ -57,7 +87,7 @@ std::string ArtifactUri(std::string_view name) {
   std::string uri = name.starts_with('/') ? "file://" : "";
   for (const char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    if (KeptInUri(c)) {
+    if (kKeptInUri[c]) {
       uri += ch;
     } else {
       uri += '%';
@@ -68,18 +98,28 @@ std::string ArtifactUri(std::string_view name) {
   return uri;
 }
 
+// Written piece by piece, each string through the JSON library: a whole
+// object built per item would cost several times the conversion of a line.
 void AppendSarifResult(std::string& out, std::string_view setup, std::string_view output, const WorkItem& item) {
-  Json result = {{"ruleId", item.code}};
-  if (const CatalogueEntry* entry = EntryOfCode(item.code)) result["ruleIndex"] = entry - Catalogue().data();
-  result["level"] = Level(item.kind);
-  result["message"] = {{"text", item.text}};
-  result["locations"] = Json::array({{{"physicalLocation", PhysicalLocation(setup, item.input_line)}}});
-  if (!output.empty() && output != "-") {
-    result["relatedLocations"] = Json::array({{{"id", 1},
-                                               {"message", {{"text", "the converted output"}}},
-                                               {"physicalLocation", PhysicalLocation(output, item.output_line)}}});
+  out += "{\"ruleId\":";
+  AppendQuoted(out, item.code);
+  if (const CatalogueEntry* entry = EntryOfCode(item.code)) {
+    out += ",\"ruleIndex\":";
+    out += std::to_string(entry - Catalogue().data());
   }
-  out += Dumped(result);
+  out += ",\"level\":\"";
+  out += Level(item.kind);
+  out += "\",\"message\":{\"text\":";
+  AppendQuoted(out, item.text);
+  out += "},\"locations\":[{\"physicalLocation\":";
+  AppendPhysicalLocation(out, setup, item.input_line);
+  out += "}]";
+  if (!output.empty() && output != "-") {
+    out += ",\"relatedLocations\":[{\"id\":1,\"message\":{\"text\":\"the converted output\"},\"physicalLocation\":";
+    AppendPhysicalLocation(out, output, item.output_line);
+    out += "}]";
+  }
+  out += '}';
 }
 
 void SarifLogWriter::Open(const std::string& path, mode_t mode) {

@@ -56,6 +56,8 @@ TEST(SarifLog, TheLogHoldsTheRunTheRulesOfTheCatalogueAndAResultForEveryItem) {
         {WorkKind::Information, "I01", 4, 5, "information"},
         {WorkKind::Copied, "C01", 9, 11, "FREQUENCIES copied unchanged"}}},
       {"arch/c.sps", "", {{WorkKind::Warning, "W07", 2, 2, "columns 81-90 dropped"}}},
+      {"arch/caf\xc3\xa9 1.sps", "out/CAF\xc3\x89 1.SPX",
+       {{WorkKind::Information, "I01", 1, 2, "say \"x\" \\\\xFF caf\xc3\xa9"}}},
   });
   EXPECT_EQ("2.1.0", log["version"]);
   EXPECT_EQ(kSarifSchema, log["$schema"].get<std::string>());
@@ -89,6 +91,7 @@ TEST(SarifLog, TheLogHoldsTheRunTheRulesOfTheCatalogueAndAResultForEveryItem) {
       {"I01", "note", "file:///abs/b.sps", 4, "", 0, "information"},
       {"C01", "note", "file:///abs/b.sps", 9, "", 0, "FREQUENCIES copied unchanged"},
       {"W07", "warning", "arch/c.sps", 2, "", 0, "columns 81-90 dropped"},
+      {"I01", "note", "arch/caf%C3%A9%201.sps", 1, "out/CAF%C3%89%201.SPX", 2, "say \"x\" \\\\xFF caf\xc3\xa9"},
   };
   const json& results = run["results"];
   ASSERT_EQ(std::size(expected), results.size());
