@@ -86,9 +86,13 @@ int ReportRun(const BatchTotals& totals, const BatchOptions& options, const JobS
   for (const std::string& failure : left_behind) screen.ShowFailure(failure);
   lists.Close(totals);
   if (!lists.WriteFailure().empty()) screen.ShowFailure(lists.WriteFailure());
+  if (!screen.DiagnosticsFailure().empty()) screen.ShowFailure(screen.DiagnosticsFailure());
   screen.ShowSummary(totals);
   if (const int signal_number = PendingInterruption()) EndBySignal(signal_number);
-  if (totals.failed > 0 || totals.not_run > 0 || !lists.WriteFailure().empty() || !left_behind.empty()) return 2;
+  if (totals.failed > 0 || totals.not_run > 0 || !lists.WriteFailure().empty() ||
+      !screen.DiagnosticsFailure().empty() || !left_behind.empty()) {
+    return 2;
+  }
   return ItemsStatus(totals, options.fail_on);
 }
 
@@ -111,11 +115,14 @@ int RunBatch(int argc, char** argv) {
   InterruptionWatch watch;
   BatchPlan plan;
   if (const std::string error = PlanBatch(options, plan); !error.empty()) return UsageError(error);
-  // Conversions, a report or a worklist that go to standard output leave
-  // the screen's lines to standard error; a check writes no conversion.
+  // Conversions or lists that go to standard output leave the screen's
+  // lines, and the diagnostics, to standard error; a check writes no
+  // conversion.
   const bool stdout_taken = (!options.check && (options.filter || options.output == "-")) ||
-                            ReachesStandardOutput(options.report) || ReachesStandardOutput(options.worklist);
-  BatchScreen screen(stdout_taken, options.verbosity, plan.setups.size(), options.check);
+                            ReachesStandardOutput(options.report) || ReachesStandardOutput(options.worklist) ||
+                            ReachesStandardOutput(options.sarif);
+  BatchScreen screen(stdout_taken, options.verbosity, plan.setups.size(), options.check,
+                     options.diagnostics != DiagnosticsForm::None);
   JobSettings settings = PrepareJobs(options.scratch_dir);
   if (const std::string error = ScratchBaseError(settings); !error.empty()) {
     screen.ShowFailure(error);

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <tuple>
+#include <iterator>
+#include <utility>
 
 #include "batch/batch_screen.h"
 #include "platform/interruption.h"
@@ -61,12 +62,18 @@ std::string PlanBatch(const BatchOptions& options, BatchPlan& plan) {
   } else if (std::string error = PlanOperands(options, plan); !error.empty()) {
     return error;
   }
-  // The report and the worklist are emptied when opened: never a setup,
-  // an output or each other.
-  for (const auto& [option, path, other] : {std::tuple{"--report", options.report, options.worklist},
-                                            std::tuple{"--worklist", options.worklist, std::string()}}) {
-    if (path.empty()) continue;
-    std::string clash = RunFileClash(option, path, other, plan.setups, plan.plans);
+  // The report, the worklist and the SARIF log are emptied when opened:
+  // never a setup, an output or one another.
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--report", &options.report}, {"--worklist", &options.worklist}, {"--sarif", &options.sarif}};
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    const auto& [option, path] = files[i];
+    if (path->empty()) continue;
+    // The setups and outputs once, each later run file after them.
+    std::string clash = RunFileClash(option, *path, {}, plan.setups, plan.plans);
+    for (std::size_t j = i + 1; j < std::size(files) && clash.empty(); ++j) {
+      if (!files[j].second->empty()) clash = RunFileClash(option, *path, *files[j].second, {}, {});
+    }
     if (!clash.empty()) return clash;
   }
   return {};

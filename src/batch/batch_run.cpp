@@ -40,6 +40,8 @@ class SetupRun {
     }
     if (r.status == SetupStatus::Failed) failed_ = true;
     r.items.Finish();
+    r.diagnostics.Finish();
+    r.sarif.Finish();
     lists_.RenderEntry(plan_.setups[i].input, p.output, r);
   }
 

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
+#include "platform/fatal_error.h"
+
 namespace {
 
 std::string Duration(double seconds) {
@@ -43,12 +47,19 @@ void ProgressBar::Clear() {
   drawn_ = false;
 }
 
-BatchScreen::BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups, bool check)
+BatchScreen::BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups, bool check,
+                         bool diagnostics)
     : err_(ScreenLines::ForStream(stderr)),
-      info_(output_on_stdout ? err_ : ScreenLines::ForStream(stdout)),
+      info_(output_on_stdout || diagnostics ? err_ : ScreenLines::ForStream(stdout)),
       verbosity_(verbosity),
       check_(check),
-      bar_(err_, setups) {}
+      bar_(err_, setups),
+      with_diagnostics_(diagnostics) {
+  if (diagnostics) {
+    diagnostics_.Attach(output_on_stdout ? STDERR_FILENO : STDOUT_FILENO,
+                        output_on_stdout ? "standard error" : "standard output");
+  }
+}
 
 void BatchScreen::Tick(std::size_t done) { bar_.Draw(done, lines_read_.load(std::memory_order_relaxed)); }
 
@@ -57,7 +68,24 @@ void BatchScreen::Show(const ScreenLines& stream, const std::string& line, const
   stream.Line(line, colour);
 }
 
+void BatchScreen::ShowDiagnostics(const SpilledText& lines) {
+  if (!diagnostics_.IsOpen() || lines.Empty()) return;
+  bar_.Clear();
+  try {
+    lines.WriteTo(diagnostics_);
+    diagnostics_.Flush();
+  } catch (const FatalError& e) {
+    diagnostics_failure_ = e.what();
+    diagnostics_.Discard();
+  }
+}
+
 void BatchScreen::ShowSetup(const std::string& input, const std::string& output, const SetupResult& r) {
+  if (with_diagnostics_) {
+    if (r.status == SetupStatus::Failed) Show(err_, input + ": failed: " + r.message, kRed);
+    ShowDiagnostics(r.diagnostics);
+    return;
+  }
   const bool noteworthy = r.counts.syntax_errors > 0 || r.action_needed > 0 || r.warnings > 0;
   const bool verbose = verbosity_ == Verbosity::Verbose;
   switch (r.status) {

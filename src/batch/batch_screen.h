@@ -10,6 +10,7 @@
 #include "batch/options.h"
 #include "batch/setup_result.h"
 #include "platform/screen_lines.h"
+#include "platform/text_files.h"
 
 // The progress bar on a terminal's standard error: redrawn at most every
 // 100 ms, cleared before other lines and at the end.
@@ -35,10 +36,13 @@ class ProgressBar {
 // The screen of one batch. The lines about setups go to standard output,
 // or to standard error when the conversions write to standard output;
 // failures always go to standard error, after the bar is cleared. In a
-// check run (`check`) the summary counts the setups checked.
+// check run (`check`) the summary counts the setups checked. With
+// diagnostics, each setup's diagnostic lines take the place of its line,
+// whatever the verbosity, and the summary goes to standard error, so that
+// standard output holds nothing else.
 class BatchScreen {
  public:
-  BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups, bool check);
+  BatchScreen(bool output_on_stdout, Verbosity verbosity, std::size_t setups, bool check, bool diagnostics);
   BatchScreen(const BatchScreen&) = delete;
   BatchScreen& operator=(const BatchScreen&) = delete;
 
@@ -52,8 +56,13 @@ class BatchScreen {
   // The line of a setup handed over, when the verbosity asks for one: a
   // failure always; a conversion with syntax errors or action needed
   // unless quiet, any conversion, skip and setup not run when verbose; a
-  // checked setup as a converted one.
+  // checked setup as a converted one. With diagnostics, its diagnostic
+  // lines instead, as they were rendered (a failure is still told on
+  // standard error).
   void ShowSetup(const std::string& input, const std::string& output, const SetupResult& r);
+  // The first failure to write the diagnostics, after which none were
+  // written; "" none.
+  const std::string& DiagnosticsFailure() const { return diagnostics_failure_; }
   // "korvanel: <message>" in red on standard error.
   void ShowFailure(const std::string& message);
   // The totals' line, unless quiet.
@@ -62,6 +71,7 @@ class BatchScreen {
 
  private:
   void Show(const ScreenLines& stream, const std::string& line, const char* colour = nullptr);
+  void ShowDiagnostics(const SpilledText& lines);
 
   ScreenLines err_;
   ScreenLines info_;
@@ -69,6 +79,11 @@ class BatchScreen {
   bool check_;
   std::atomic<std::int64_t> lines_read_{0};
   ProgressBar bar_;
+  // Written as rendered, byte for byte: the lines are already as the lists
+  // write names.
+  bool with_diagnostics_;
+  LineWriter diagnostics_;
+  std::string diagnostics_failure_;
 };
 
 // "<n> <one>" or "<n> <many>", as n asks.

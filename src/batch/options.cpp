@@ -10,7 +10,9 @@
 
 namespace {
 
-enum LongOnly { kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kExclude, kFailOn };
+enum LongOnly {
+  kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kExclude, kFailOn, kDiagnostics, kSarif
+};
 
 constexpr option kLongOptions[] = {
     {"style", required_argument, nullptr, 's'},
@@ -34,6 +36,8 @@ constexpr option kLongOptions[] = {
     {"files-from", required_argument, nullptr, 'T'},
     {"null", no_argument, nullptr, '0'},
     {"exclude", required_argument, nullptr, kExclude},
+    {"diagnostics", required_argument, nullptr, kDiagnostics},
+    {"sarif", required_argument, nullptr, kSarif},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -93,6 +97,17 @@ bool ParseFailOn(const std::string& value, FailOn& f) {
     }
   }
   return false;
+}
+
+bool ParseDiagnostics(const std::string& value, DiagnosticsForm& form) {
+  if (value == "gnu") {
+    form = DiagnosticsForm::Gnu;
+  } else if (value == "github") {
+    form = DiagnosticsForm::Github;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool ParseJobs(const std::string& value, int& jobs) {
@@ -209,6 +224,7 @@ constexpr NamedValue kNamedValues[] = {
     {kScratchDir, &BatchOptions::scratch_dir, "--scratch-dir needs a directory"},
     {kReport, &BatchOptions::report, "--report needs a file name"},
     {kWorklist, &BatchOptions::worklist, "--worklist needs a file name"},
+    {kSarif, &BatchOptions::sarif, "--sarif needs a file name"},
 };
 
 // An option with a value into `o`: "" or the usage error.
@@ -250,6 +266,8 @@ std::string TakeValue(int code, const std::string& value, BatchOptions& o) {
     case kFailOn:
       return ParseFailOn(value, o.fail_on) ? ""
                                            : "invalid --fail-on '" + value + "' (syntax-error, action, any or never)";
+    case kDiagnostics:
+      return ParseDiagnostics(value, o.diagnostics) ? "" : "invalid --diagnostics '" + value + "' (gnu or github)";
     case 'T':
       if (value.empty()) return "--files-from needs a file name ('-' standard input)";
       o.files_from.push_back(value);
@@ -340,6 +358,10 @@ Running:
 Reports:
       --report=FILE       a JSON run report                   [none]
       --worklist=FILE     a CSV of errors and advice to look at [none]
+      --sarif=FILE        the same items as a SARIF log, for code review [none]
+      --diagnostics=FORM  a line per item on standard output instead of the
+                          lines per setup: gnu (SETUP:LINE: KIND: CODE TEXT,
+                          for editors) or github (workflow annotations) [none]
   -h, --help              this text
   -V, --version           the program's name and version
 

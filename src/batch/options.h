@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/diagnostics.h"
 #include "driver/conversion.h"
 
 // What to do with an output that exists before the run.
@@ -39,6 +40,8 @@ struct BatchOptions {
   std::vector<std::string> files_from;       // -T: lists of setup paths ("-" standard input)
   bool null_separated = false;               // -0: the lists' paths are separated by NUL
   std::vector<std::string> excludes;         // --exclude: shell patterns of what a walk leaves out
+  DiagnosticsForm diagnostics = DiagnosticsForm::None;  // --diagnostics: a line per item instead of per setup
+  std::string sarif;                         // --sarif: the SARIF log ("" none)
 };
 
 // The command line read, or the one line of a usage error (`error` not

@@ -1,4 +1,4 @@
-// The lists a batch writes beside its outputs, the report and the worklist: opened before the run, written setup by setup, closed at its end.
+// The lists a batch writes beside its outputs, the report, the worklist and the SARIF log: opened before the run, written setup by setup, closed at its end.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include "batch/list_spill.h"
 #include "batch/options.h"
 #include "batch/run_report.h"
+#include "batch/sarif_log.h"
 #include "batch/setup_conversion.h"
 #include "batch/setup_result.h"
 #include "batch/worklist.h"
@@ -17,21 +18,23 @@ class RunLists {
   RunLists(const RunLists&) = delete;
   RunLists& operator=(const RunLists&) = delete;
 
-  // Opens the report and the worklist `options` name, under temporary names
-  // until they are whole, so that a run that cannot start leaves the last
-  // ones as they were; a signal while one waits for its reader (a FIFO)
-  // ends the opening. Then the text that waits past the budget goes to one
-  // file for the run, made where scratch files go or else beside the
-  // worklist (it stays in memory if neither can hold it); `settings` are
-  // given it. On a failure nothing stays open, and the message is
+  // Opens the report, the worklist and the SARIF log `options` name, under
+  // temporary names until they are whole, so that a run that cannot start
+  // leaves the last ones as they were; a signal while one waits for its
+  // reader (a FIFO) ends the opening. Then, when a list or the diagnostics
+  // are asked for, the text that waits past the budget goes to one file for
+  // the run, made where scratch files go or else beside the worklist, the
+  // report or the log (it stays in memory if none can hold it); `settings`
+  // are given it. On a failure nothing stays open, and the message is
   // returned; otherwise "".
   std::string Open(const BatchOptions& options, JobSettings& settings);
   bool WithReport() const { return with_report_; }
   bool WithWorklist() const { return with_worklist_; }
+  bool WithSarif() const { return with_sarif_; }
 
   // Renders the report's entry of a setup into `r`; on any thread.
   void RenderEntry(const std::string& input, const std::string& output, SetupResult& r);
-  // Writes the setup's rows and entry, in the order of the setups.
+  // Writes the setup's rows, entry and results, in the order of the setups.
   void Add(const SetupResult& r);
   // Ends the lists with the totals and puts them at their names.
   void Close(const BatchTotals& totals);
@@ -47,8 +50,10 @@ class RunLists {
 
   RunReportWriter report_;
   WorklistWriter worklist_;
+  SarifLogWriter sarif_;
   bool with_report_ = false;
   bool with_worklist_ = false;
+  bool with_sarif_ = false;
   ListSpill spill_;
   std::string write_failure_;
 };
