@@ -49,8 +49,8 @@ TEST_F(BatchTest, DiagnosticsAndSarifOptionsRefuseWhatCannotBeCarriedOut) {
 }
 
 TEST_F(BatchTest, TheSarifLogOfACleanTreeHasTheRunTheRulesAndNoResult) {
-  Make("tree/a.sps");
-  Make("tree/sub/b.sps");
+  Make("tree/a.sps", "RUN NAME       SURVEY\n");
+  Make("tree/sub/b.sps", "RUN NAME       SURVEY\n");
   // The log replaces one that was there, with a log as a whole.
   Make("logs/run.sarif", "an older log");
   ASSERT_EQ(0, Run({"-O", "out", "--sarif=logs/run.sarif", "tree"})) << Err();

@@ -16,6 +16,10 @@ class SetupRun {
   SetupRun(const BatchPlan& plan, const BatchOptions& options, const JobSettings& settings, RunLists& lists,
            BatchScreen& screen)
       : plan_(plan), options_(options), settings_(settings), lists_(lists), screen_(screen),
+        items_{.codes = lists.WithReport(),
+               .worklist = lists.WithWorklist(),
+               .diagnostics = options.diagnostics,
+               .sarif = lists.WithSarif()},
         results_(plan.setups.size()) {}
 
   // On a job's thread.
@@ -33,9 +37,9 @@ class SetupRun {
         break;
       case PlanAction::Convert:
         r = options_.check ? CheckSetup(plan_.setups[i].input, p.output, options_, settings_,
-                                        lists_.WithWorklist(), screen_.LinesRead())
+                                        items_, screen_.LinesRead())
                            : ConvertSetup(plan_.setups[i].input, p.output, options_, settings_,
-                                          lists_.WithWorklist(), screen_.LinesRead());
+                                          items_, screen_.LinesRead());
         break;
     }
     if (r.status == SetupStatus::Failed) failed_ = true;
@@ -51,7 +55,7 @@ class SetupRun {
   void Skip(std::size_t i, SetupResult& r) {
     const OutputPlan& p = plan_.plans[i];
     if (p.failure.empty() && ListsWanted()) {
-      r = CheckSetup(plan_.setups[i].input, p.output, options_, settings_, lists_.WithWorklist(),
+      r = CheckSetup(plan_.setups[i].input, p.output, options_, settings_, items_,
                      screen_.LinesRead());
       if (r.status != SetupStatus::Checked) return;
     }
@@ -60,7 +64,7 @@ class SetupRun {
   }
 
   // True when some list names the items of each setup.
-  bool ListsWanted() const { return lists_.WithReport() || lists_.WithWorklist(); }
+  bool ListsWanted() const { return items_.Any(); }
 
   bool Stop() const { return PendingInterruption() != 0 || (options_.fail_fast && failed_); }
 
@@ -88,6 +92,7 @@ class SetupRun {
   const BatchOptions& options_;
   const JobSettings& settings_;
   RunLists& lists_;
+  const ItemLists items_;  // what each conversion makes of its items
   BatchScreen& screen_;
   std::vector<std::unique_ptr<SetupResult>> results_;
   std::atomic<bool> failed_{false};

@@ -367,11 +367,11 @@ class NullOutput {
 enum class ConversionMode { Write, Check };
 
 void Convert(const std::string& input, const std::string& output, const BatchOptions& options,
-             const JobSettings& settings, ConversionMode mode, bool keep_items, SetupResult& result,
+             const JobSettings& settings, ConversionMode mode, const ItemLists& lists, SetupResult& result,
              std::atomic<std::int64_t>* lines_read) {
   TakenScratch scratch(*settings.scratch);
   QuietConsole console(lines_read);
-  NoteTally tally(keep_items, input, output, settings.spill);
+  NoteTally tally(lists, input, output, settings.spill);
   SetupInput source(input);
   std::optional<PlacedOutput> placed;
   std::optional<NullOutput> sink;
@@ -399,6 +399,8 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   result.copied = tally.Count(WorkKind::Copied);
   result.by_code = tally.ByCode();
   result.items = std::move(tally.Items());
+  result.diagnostics = std::move(tally.Diagnostics());
+  result.sarif = std::move(tally.Sarif());
 }
 
 // True when `message` tells of a failure for want of descriptors.
@@ -410,11 +412,11 @@ bool OutOfDescriptors(const std::string& message) {
 }
 
 SetupResult ConvertOnce(const std::string& input, const std::string& output, const BatchOptions& options,
-                        const JobSettings& settings, ConversionMode mode, bool keep_items,
+                        const JobSettings& settings, ConversionMode mode, const ItemLists& lists,
                         std::atomic<std::int64_t>* lines_read) {
   SetupResult result;
   try {
-    Convert(input, output, options, settings, mode, keep_items, result, lines_read);
+    Convert(input, output, options, settings, mode, lists, result, lines_read);
   } catch (const Interrupted&) {
     result = SetupResult{};
   } catch (const FatalError& e) {
@@ -453,20 +455,20 @@ std::vector<std::string> RemoveScratchDirectories(const JobSettings& settings) {
 namespace {
 
 SetupResult ConvertInMode(const std::string& input, const std::string& output, const BatchOptions& options,
-                          const JobSettings& settings, ConversionMode mode, bool keep_items,
+                          const JobSettings& settings, ConversionMode mode, const ItemLists& lists,
                           std::atomic<std::int64_t>* lines_read) {
   std::shared_mutex& running = settings.scratch->Running();
   SetupResult result;
   {
     std::shared_lock shared(running);
-    result = ConvertOnce(input, output, options, settings, mode, keep_items, lines_read);
+    result = ConvertOnce(input, output, options, settings, mode, lists, lines_read);
   }
   // Descriptors run short where several conversions run at once: this one
   // is tried again alone, as one job would run it, once the others have
   // ended; the rest of the batch goes on beside it afterwards.
   if (result.status == SetupStatus::Failed && OutOfDescriptors(result.message)) {
     std::unique_lock alone(running);
-    result = ConvertOnce(input, output, options, settings, mode, keep_items, lines_read);
+    result = ConvertOnce(input, output, options, settings, mode, lists, lines_read);
   }
   return result;
 }
@@ -474,11 +476,11 @@ SetupResult ConvertInMode(const std::string& input, const std::string& output, c
 }  // namespace
 
 SetupResult ConvertSetup(const std::string& input, const std::string& output, const BatchOptions& options,
-                         const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read) {
-  return ConvertInMode(input, output, options, settings, ConversionMode::Write, keep_items, lines_read);
+                         const JobSettings& settings, const ItemLists& lists, std::atomic<std::int64_t>* lines_read) {
+  return ConvertInMode(input, output, options, settings, ConversionMode::Write, lists, lines_read);
 }
 
 SetupResult CheckSetup(const std::string& input, const std::string& output, const BatchOptions& options,
-                       const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read) {
-  return ConvertInMode(input, output, options, settings, ConversionMode::Check, keep_items, lines_read);
+                       const JobSettings& settings, const ItemLists& lists, std::atomic<std::int64_t>* lines_read) {
+  return ConvertInMode(input, output, options, settings, ConversionMode::Check, lists, lines_read);
 }

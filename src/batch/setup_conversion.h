@@ -14,6 +14,7 @@
 #include "batch/list_spill.h"
 #include "batch/options.h"
 #include "batch/setup_result.h"
+#include "batch/worklist.h"
 
 class ScratchDirectories;
 
@@ -41,18 +42,18 @@ struct JobSettings {
 // nothing behind and is told in the result (Failed, with a message naming
 // the file and the error); a failure for want of descriptors is tried once
 // more while no other conversion runs. A pending signal leaves it NotRun.
-// The items are kept in the result when `keep_items` says so. The lines
+// The items are counted and rendered in the result as `lists` asks. The lines
 // read are added to `lines_read`, when not null, while the conversion goes
 // on.
 SetupResult ConvertSetup(const std::string& input, const std::string& output, const BatchOptions& options,
-                         const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read);
+                         const JobSettings& settings, const ItemLists& lists, std::atomic<std::int64_t>* lines_read);
 
 // Converts `input` as ConvertSetup does, whole, but in memory: the output
 // `output` is named in messages only, and nothing is made for it (no
 // output, temporary or directory); the conversion writes into /dev/null.
 // The result is Checked, or as ConvertSetup tells a failure or a signal.
 SetupResult CheckSetup(const std::string& input, const std::string& output, const BatchOptions& options,
-                       const JobSettings& settings, bool keep_items, std::atomic<std::int64_t>* lines_read);
+                       const JobSettings& settings, const ItemLists& lists, std::atomic<std::int64_t>* lines_read);
 
 // Read from the process before any job starts (reading the umask sets it
 // for a moment): the scratch base is `scratch_dir` when given, otherwise

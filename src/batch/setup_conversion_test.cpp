@@ -20,7 +20,7 @@ TEST(SetupConversion, TheOutputAppearsWholeInDirectoriesMadeForItAndNothingElseS
   const std::string output = dir.path() + "/out/deep/survey.spx";
   BatchOptions options;
   const JobSettings settings = PrepareJobs(dir.path() + "/in");
-  const SetupResult r = ConvertSetup(input, output, options, settings, false, nullptr);
+  const SetupResult r = ConvertSetup(input, output, options, settings, ItemLists{}, nullptr);
   EXPECT_EQ(SetupStatus::Converted, r.status) << r.message;
   EXPECT_EQ(2, r.counts.lines_read);
   EXPECT_NE(std::string::npos, ReadAll(output).find("TITLE")) << ReadAll(output);
@@ -39,7 +39,7 @@ TEST(SetupConversion, AFailureIsToldInTheResultAndLeavesNoDirectoryItMade) {
   const std::string output = dir.path() + "/out/deep/none.spx";
   BatchOptions options;
   const JobSettings settings = PrepareJobs(dir.path());
-  const SetupResult r = ConvertSetup(dir.path() + "/none.sps", output, options, settings, false, nullptr);
+  const SetupResult r = ConvertSetup(dir.path() + "/none.sps", output, options, settings, ItemLists{}, nullptr);
   EXPECT_EQ(SetupStatus::Failed, r.status);
   EXPECT_EQ("cannot open input file " + dir.path() + "/none.sps: No such file or directory", r.message);
   EXPECT_TRUE(RemoveScratchDirectories(settings).empty());
@@ -56,7 +56,7 @@ TEST(SetupConversion, ACheckConvertsTheWholeSetupAndMakesNothing) {
   options.existing = ExistingOutput::Overwrite;
   const JobSettings settings = PrepareJobs(dir.path() + "/in");
   for (const std::string& output : {dir.path() + "/out/deep/survey.spx", existing}) {
-    const SetupResult r = CheckSetup(input, output, options, settings, true, nullptr);
+    const SetupResult r = CheckSetup(input, output, options, settings, ItemLists{.codes = true, .worklist = true}, nullptr);
     EXPECT_EQ(SetupStatus::Checked, r.status) << output << ": " << r.message;
     EXPECT_EQ(3, r.counts.lines_read) << output;
     EXPECT_GT(r.counts.lines_written, 3) << output;

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "batch/sarif_log.h"
 #include "core/card_layout.h"
 #include "core/vocabulary.h"
 #include "platform/name_text.h"
@@ -232,12 +233,19 @@ const CatalogueEntry* const kLostColumnsEntry = EntryOfCode(kLostColumnsCode);
 
 }  // namespace
 
-NoteTally::NoteTally(bool keep_items, std::string_view setup, std::string_view output, ListSpill* spill)
-    : keep_items_(keep_items), by_code_(Catalogue().size()), rows_(spill) {
+NoteTally::NoteTally(const ItemLists& lists, std::string_view setup, std::string_view output, ListSpill* spill)
+    : lists_(lists),
+      keep_items_(lists.worklist || lists.diagnostics != DiagnosticsForm::None || lists.sarif),
+      by_code_(Catalogue().size()),
+      rows_(spill),
+      diagnostics_(spill),
+      sarif_(spill) {
   if (!keep_items_) return;
-  AppendCsvField(setup_field_, NameText(setup));
+  setup_ = NameText(setup);
+  if (output != "-") output_ = NameText(output);
+  AppendCsvField(setup_field_, setup_);
   setup_field_ += ',';
-  if (output != "-") AppendCsvField(setup_field_, NameText(output));
+  AppendCsvField(setup_field_, output_);
   setup_field_ += ',';
 }
 
@@ -273,7 +281,7 @@ void NoteTally::CommandBegins(std::int64_t line_no, int command, std::int64_t ou
 void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line,
                      std::initializer_list<std::string_view> lines) {
   const WorkKind work_kind = KindOf(kind);
-  const CatalogueEntry* entry = EntryFor(work_kind, *lines.begin());
+  const CatalogueEntry* entry = lists_.codes || keep_items_ ? EntryFor(work_kind, *lines.begin()) : nullptr;
   // An error found while a construct is closed belongs to the card that
   // opened it: the command's first line, or the one that saved the list
   // left waiting; advice belongs to its command.
@@ -304,17 +312,32 @@ void NoteTally::Add(WorkKind kind, const CatalogueEntry* entry, std::int64_t inp
   ++counts_[static_cast<int>(kind)];
   if (entry != nullptr) ++by_code_[static_cast<std::size_t>(entry - Catalogue().data())];
   if (!keep_items_) return;
-  std::string& rows = rows_.Text();
-  rows += setup_field_;
-  AppendNumberField(rows, input_line);
-  AppendNumberField(rows, output_line);
-  rows += WorkKindName(kind);
-  rows += ',';
-  if (entry != nullptr) rows += entry->code;
-  rows += ',';
-  AppendCsvField(rows, NameText(text));
-  rows += "\r\n";
-  rows_.Grown();
+  safe_.clear();
+  AppendNameText(safe_, text);
+  const WorkItem item{kind, entry != nullptr ? entry->code : std::string_view(), input_line, output_line, safe_};
+  if (lists_.worklist) {
+    std::string& rows = rows_.Text();
+    rows += setup_field_;
+    AppendNumberField(rows, input_line);
+    AppendNumberField(rows, output_line);
+    rows += WorkKindName(kind);
+    rows += ',';
+    rows += item.code;
+    rows += ',';
+    AppendCsvField(rows, safe_);
+    rows += "\r\n";
+    rows_.Grown();
+  }
+  if (lists_.diagnostics != DiagnosticsForm::None) {
+    AppendDiagnosticLine(diagnostics_.Text(), lists_.diagnostics, setup_, item);
+    diagnostics_.Grown();
+  }
+  if (lists_.sarif) {
+    if (results_ > 0) sarif_.Text() += ",\n";
+    AppendSarifResult(sarif_.Text(), setup_, output_, item);
+    sarif_.Grown();
+  }
+  ++results_;
 }
 
 void WorklistWriter::Open(const std::string& path, mode_t mode) {

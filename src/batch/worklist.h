@@ -10,6 +10,7 @@
 
 #include "batch/list_file.h"
 #include "batch/list_spill.h"
+#include "batch/diagnostics.h"
 #include "batch/item_catalogue.h"
 #include "batch/work_item.h"
 #include "core/conversion_notes.h"
@@ -17,16 +18,26 @@
 // The columns of a card: text past them is lost.
 inline constexpr std::size_t kCardColumns = 80;
 
-// Tells the items of one conversion: counts them by kind and by code and,
-// when asked to, renders them as the worklist's rows of `setup` and
-// `output`, in a text that spills to `spill` as it grows, so that a setup of
-// any number of items is kept in bounded memory (without a spill, the rows
-// stay in memory). Besides what the program writes, it makes the items the
+// What is made of each item besides its count by kind.
+struct ItemLists {
+  bool codes = false;     // its count by code (the report)
+  bool worklist = false;  // the worklist's row
+  DiagnosticsForm diagnostics = DiagnosticsForm::None;
+  bool sarif = false;     // the SARIF result
+
+  bool Any() const { return codes || worklist || diagnostics != DiagnosticsForm::None || sarif; }
+};
+
+// Tells the items of one conversion: counts them by kind and, as `lists`
+// asks, by code, and renders them as the worklist's rows, the diagnostic
+// lines and the SARIF results of `setup` and `output`, each in a text that
+// spills to `spill` as it grows, so that a setup of any number of items is
+// kept in bounded memory (without a spill, the texts stay in memory). Besides what the program writes, it makes the items the
 // program knows of and does not write: commands copied unchanged, text past
 // a card's columns, and at Finish an input that is hardly a setup.
 class NoteTally : public ConversionNotes {
  public:
-  explicit NoteTally(bool keep_items, std::string_view setup = {}, std::string_view output = {},
+  explicit NoteTally(const ItemLists& lists, std::string_view setup = {}, std::string_view output = {},
                      ListSpill* spill = nullptr);
 
   void LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut) override;
@@ -43,13 +54,20 @@ class NoteTally : public ConversionNotes {
   const std::vector<std::int64_t>& ByCode() const { return by_code_; }
   // The rows rendered so far, each ended by CR LF.
   SpilledText& Items() { return rows_; }
+  // The diagnostic lines rendered so far, each ended by LF.
+  SpilledText& Diagnostics() { return diagnostics_; }
+  // The SARIF results rendered so far, joined by ",\n".
+  SpilledText& Sarif() { return sarif_; }
 
  private:
   // Counts `item` and renders it; its text is made safe here.
   void Add(WorkKind kind, const CatalogueEntry* entry, std::int64_t input_line, std::int64_t output_line,
            std::string_view text);
 
-  bool keep_items_;
+  ItemLists lists_;
+  bool keep_items_;          // some list renders the items
+  std::string setup_;        // the setup's name and its output's, as the lists write them
+  std::string output_;
   std::string setup_field_;  // the first two fields of every row, each with its comma
   std::int64_t command_line_ = 0;
   std::int64_t list_lines_[4] = {};  // the lines of the last VARIABLE LIST, KEEP, DELETE and REORDER VARS
@@ -59,7 +77,11 @@ class NoteTally : public ConversionNotes {
   std::int64_t counts_[kWorkKindCount] = {};
   std::vector<std::int64_t> by_code_;
   std::string text_;  // the text of the item being rendered
+  std::string safe_;  // ... as the lists write it
   SpilledText rows_;
+  SpilledText diagnostics_;
+  SpilledText sarif_;
+  std::int64_t results_ = 0;  // the items rendered
 };
 
 // Adds `field` to `out` as CSV: quoted as RFC 4180 has it when it holds a

@@ -12,6 +12,8 @@
 
 namespace {
 
+const ItemLists kWorklist{.codes = true, .worklist = true};
+
 TEST(Worklist, CsvFieldsAreQuotedAsRfc4180SaysAndNeverReadAsFormulas) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain text", "plain text"},
@@ -42,7 +44,7 @@ TEST(Worklist, CsvFieldsAreQuotedAsRfc4180SaysAndNeverReadAsFormulas) {
 }
 
 TEST(Worklist, TallyRendersEachItemWholeWithItsCodeAndTheCardToFix) {
-  NoteTally tally(true, "d/=a,b.sps", "out/a.SPX");
+  NoteTally tally(kWorklist, "d/=a,b.sps", "out/a.SPX");
   tally.CommandBegins(3, kInputMedium, 10, "INPUT MEDIUM   CARD");
   tally.Note(NoteKind::Information, 3, 10,
              {"comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)",
@@ -87,7 +89,7 @@ TEST(Worklist, TallyRendersEachItemWholeWithItsCodeAndTheCardToFix) {
   EXPECT_EQ(8, coded);
   EXPECT_EQ(1, tally.ByCode()[static_cast<std::size_t>(EntryOfCode("E41") - Catalogue().data())]);
 
-  NoteTally counting_only(false, "a.sps");
+  NoteTally counting_only(ItemLists{}, "a.sps");
   counting_only.Note(NoteKind::Action, 1, 1, {"comment KORVANEL !!! Include appropriate FILE HANDLE line"});
   EXPECT_EQ(1, counting_only.Count(WorkKind::Action));
   EXPECT_TRUE(counting_only.Items().Empty());
@@ -110,7 +112,7 @@ TEST(Worklist, TextPastTheCardAndInputsThatAreHardlySetupsAreItems) {
       {"after NUMBERED text past 80 is", 72, "00000010 TAIL", "s,,5,,warning,W07,columns 81-85 dropped: 'TAIL'\r\n"},
   };
   for (const Case& c : cases) {
-    NoteTally tally(true, "s");
+    NoteTally tally(kWorklist, "s");
     LineCut cut;
     cut.length = c.kept + c.dropped.size();
     cut.last_nonblank = c.dropped.find_last_not_of(' ') == std::string::npos
@@ -122,11 +124,11 @@ TEST(Worklist, TextPastTheCardAndInputsThatAreHardlySetupsAreItems) {
     EXPECT_EQ(c.row, tally.Items().Text()) << c.what;
   }
 
-  NoteTally empty(true, "s");
+  NoteTally empty(kWorklist, "s");
   empty.Finish(0);
   EXPECT_EQ("s,,,,warning,W08,the setup has no line at all\r\n", empty.Items().Text());
 
-  NoteTally binary(true, "s");
+  NoteTally binary(kWorklist, "s");
   binary.LineRead(1, "RUN NAME       tab\tand form feed\f are a card's", nullptr);
   binary.LineRead(2, std::string_view("\x7f" "ELF\x02\x01", 6), nullptr);
   binary.LineRead(3, "COMMENT", nullptr);
@@ -137,7 +139,7 @@ TEST(Worklist, TextPastTheCardAndInputsThatAreHardlySetupsAreItems) {
 }
 
 TEST(Worklist, ASetupNameIsWrittenByTheNameRuleThenAsAField) {
-  NoteTally tally(true, "-\xff\\.sps", "-");
+  NoteTally tally(kWorklist, "-\xff\\.sps", "-");
   tally.Note(NoteKind::Action, 1, 2, {"comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!"});
   EXPECT_EQ("'-\\xFF\\\\.sps,,,2,action,A01,Include appropriate FILE HANDLE line before next line\r\n",
             tally.Items().Text());
