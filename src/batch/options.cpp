@@ -349,7 +349,7 @@ Running:
       --scratch-dir=DIR   where private scratch directories are made [$TMPDIR or /tmp]
       --fail-fast         start no conversion after a failure [off]
   -n, --check             convert every setup in memory and write no output,
-                          only the report and the worklist    [off]
+                          only the reports and diagnostics    [off]
       --fail-on=WHAT      what makes the exit status 1: syntax-error, action
                           (also warnings and action needed), any (any item
                           of the worklist) or never           [syntax-error]
@@ -357,7 +357,7 @@ Running:
   -v, --verbose           show every setup                    [off]
 Reports:
       --report=FILE       a JSON run report                   [none]
-      --worklist=FILE     a CSV of errors and advice to look at [none]
+      --worklist=FILE     a CSV of every item to look at      [none]
       --sarif=FILE        the same items as a SARIF log, for code review [none]
       --diagnostics=FORM  a line per item on standard output instead of the
                           lines per setup: gnu (SETUP:LINE: KIND: CODE TEXT,
