@@ -154,6 +154,19 @@ TEST_F(BatchTest, ARerunThatSkipsTheOutputsListsTheirItemsAllTheSame) {
   }
 }
 
+// A check after a conversion, with outputs that exist and the default
+// --existing, checks every setup and lists what the conversion listed.
+TEST_F(BatchTest, ACheckAfterAConversionChecksEverySetupWhateverExists) {
+  Make("arch/d1/a.sps", kSurvey);
+  Make("arch/d2/err.sps", kSyntaxError);
+  ASSERT_EQ(1, Run({"-O", "out", "--worklist=first.csv", "arch"})) << Err();
+  const auto outputs = Listing(dir_ / "out");
+  ASSERT_EQ(1, Run({"-n", "-O", "out", "--worklist=check.csv", "--report=check.json", "arch"})) << Err();
+  EXPECT_EQ(ReadAll(dir_ / "first.csv"), ReadAll(dir_ / "check.csv"));
+  for (const json& e : Report("check.json")["setups"]) EXPECT_EQ("checked", e["status"]) << e;
+  EXPECT_EQ(outputs, Listing(dir_ / "out"));
+}
+
 // Without a list to write, a skip reads nothing: a setup that is a FIFO
 // nobody writes to would hold the run up if it were opened.
 TEST_F(BatchTest, ASkipWithoutListsDoesNotReadTheSetup) {
@@ -171,6 +184,7 @@ TEST_F(BatchTest, FailOnChoosesWhatEndsTheRunWithStatusOne) {
   Make("warning/s.sps", kWarning);
   Make("information/s.sps", kInformation);
   Make("clean/s.sps", kClean);
+  Make("copied/s.sps", "RUN NAME       SURVEY\nFREQUENCIES    GENERAL=ALL\n");
   struct Case {
     const char* tree;
     int syntax_error, action, any, never;
@@ -180,6 +194,7 @@ TEST_F(BatchTest, FailOnChoosesWhatEndsTheRunWithStatusOne) {
       {"action", 0, 1, 1, 0},
       {"warning", 0, 1, 1, 0},
       {"information", 0, 0, 1, 0},
+      {"copied", 0, 0, 1, 0},
       {"clean", 0, 0, 0, 0},
       {"missing.sps", 2, 2, 2, 2},
   };

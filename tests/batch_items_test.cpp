@@ -1,5 +1,7 @@
 // The items the worklist gives beyond what the output holds, and the card
 // each names, through the program.
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -79,6 +81,18 @@ TEST_F(ItemsTest, AConstructLeftOpenNamesItsOwnCardNotTheLineThatClosedIt) {
             rows[1]);
   const std::vector<std::string> output = Lines(ReadAll(dir_ / "OPEN.SPX"));
   EXPECT_EQ("FREQUENCIES    GENERAL=A", output.at(std::stoul(rows[1][1]) - 1)) << "where the copy begins";
+}
+
+// The lists write a name by the name rule; a SARIF location is a URI,
+// which holds the name's own bytes.
+TEST_F(ItemsTest, ASarifLocationNamesTheSetupByItsOwnBytes) {
+  Make(std::string("a\\b\xff.sps"), "FREQUENCIES    GENERAL=A\n");
+  ASSERT_EQ(0, Run({"--sarif=s.sarif", "--worklist=w.csv", std::string("a\\b\xff.sps")})) << Err();
+  const auto log = nlohmann::json::parse(ReadAll(dir_ / "s.sarif"));
+  const auto& result = log["runs"][0]["results"][0];
+  EXPECT_EQ("a%5Cb%FF.sps", result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]);
+  EXPECT_EQ("A%5CB%FF.SPX", result["relatedLocations"][0]["physicalLocation"]["artifactLocation"]["uri"]);
+  EXPECT_EQ("a\\\\b\\xFF.sps", CsvRows(ReadAll(dir_ / "w.csv"))[1][0]);
 }
 
 }  // namespace

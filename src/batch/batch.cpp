@@ -41,8 +41,6 @@ void ShowHelp() {
   }
 }
 
-// Why the scratch base cannot serve, or 0: it fails the run once, not
-// every setup.
 // Why no scratch directory can be made under the base ("" none): the first
 // one is made here and kept for the first conversion, so that a base that
 // cannot serve (missing, not a directory, not writable) fails the run once

@@ -245,6 +245,9 @@ void ApplyExistingRule(ExistingOutputs& existing, const BatchOptions& options, s
       }
       switch (options.existing) {
         case ExistingOutput::Refuse:
+          // A check writes nothing, and so converts a setup whose output
+          // exists all the same: checking after a conversion is its use.
+          if (options.check) break;
           Fail(plans[i], "output " + plans[i].output + " exists (--existing=skip or --existing=overwrite)");
           break;
         case ExistingOutput::Skip:

@@ -14,15 +14,15 @@
 inline constexpr std::string_view kSarifSchema =
     "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
 
-// `name`, a setup's or an output's name as the lists write it, as a URI
-// reference: a relative name stays relative, an absolute one becomes a
+// `name`, a setup's or an output's name (its own bytes), as a URI
+// reference, which holds any byte without loss: a relative name stays relative, an absolute one becomes a
 // "file:" URI; every byte but letters, digits, "/" and the characters
 // "-._~!$&'()*+,;=@" is written as "%" and two hex digits (":" too, so that
 // no relative name reads as a scheme).
 std::string ArtifactUri(std::string_view name);
 
 // Appends the result object of `item` of the setup named `setup`, whose
-// output is `output` (both as the lists write them), to `out`, with no
+// output is `output` (both their own bytes, which their URIs hold), to `out`, with no
 // separator before or after: its ruleId (the code) and ruleIndex (the
 // code's place in Catalogue()), its level ("error" for a syntax error,
 // "warning" for a warning or action, "note" for information and a copied

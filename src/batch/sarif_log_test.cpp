@@ -138,7 +138,8 @@ TEST(SarifLog, NamesBecomeUriReferences) {
       {"100%.sps", "100%25.sps"},
       {"c:x.sps", "c%3Ax.sps"},  // not the scheme "c"
       {"caf\xc3\xa9.sps", "caf%C3%A9.sps"},
-      {"d\\\\x.sps", "d%5C%5Cx.sps"},  // a backslash as the lists write it
+      {"d\\x.sps", "d%5Cx.sps"},  // the name's own bytes, whatever the lists write
+      {"\xff.sps", "%FF.sps"},
       {"[x]{y}\"<z>", "%5Bx%5D%7By%7D%22%3Cz%3E"},
       {"it's(1)+2,3;4=5&6$7!@8*", "it's(1)+2,3;4=5&6$7!@8*"},
   };

@@ -242,7 +242,11 @@ NoteTally::NoteTally(const ItemLists& lists, std::string_view setup, std::string
       sarif_(spill) {
   if (!keep_items_) return;
   setup_ = NameText(setup);
-  if (output != "-") output_ = NameText(output);
+  setup_bytes_ = setup;
+  if (output != "-") {
+    output_ = NameText(output);
+    output_bytes_ = output;
+  }
   AppendCsvField(setup_field_, setup_);
   setup_field_ += ',';
   AppendCsvField(setup_field_, output_);
@@ -334,7 +338,7 @@ void NoteTally::Add(WorkKind kind, const CatalogueEntry* entry, std::int64_t inp
   }
   if (lists_.sarif) {
     if (results_ > 0) sarif_.Text() += ",\n";
-    AppendSarifResult(sarif_.Text(), setup_, output_, item);
+    AppendSarifResult(sarif_.Text(), setup_bytes_, output_bytes_, item);
     sarif_.Grown();
   }
   ++results_;

@@ -68,6 +68,8 @@ class NoteTally : public ConversionNotes {
   bool keep_items_;          // some list renders the items
   std::string setup_;        // the setup's name and its output's, as the lists write them
   std::string output_;
+  std::string setup_bytes_;  // ... and as they are, for URIs
+  std::string output_bytes_;
   std::string setup_field_;  // the first two fields of every row, each with its comma
   std::int64_t command_line_ = 0;
   std::int64_t list_lines_[4] = {};  // the lines of the last VARIABLE LIST, KEEP, DELETE and REORDER VARS
