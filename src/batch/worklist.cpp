@@ -207,15 +207,11 @@ WorkKind KindOf(NoteKind kind) {
   return WorkKind::Information;
 }
 
-// The first characters of text dropped past the card, from the first that
-// is not a blank; "..." when there are more.
+// The first characters of text dropped past the card, which begins with
+// one that is not a blank; "..." when there are more.
 std::string DroppedExcerpt(std::string_view dropped) {
   constexpr std::size_t kShown = 24;
-  const std::size_t first = dropped.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  dropped.remove_prefix(first);
-  const std::size_t last = dropped.find_last_not_of(' ');
-  dropped = dropped.substr(0, last + 1);
+  dropped = dropped.substr(0, dropped.find_last_not_of(" \t\r\f") + 1);
   if (dropped.size() <= kShown) return std::string(dropped);
   return std::string(dropped.substr(0, kShown)) + "...";
 }
@@ -232,6 +228,8 @@ const CatalogueEntry* const kCopiedEntry = EntryOfCode(kCopiedCode);
 const CatalogueEntry* const kLostColumnsEntry = EntryOfCode(kLostColumnsCode);
 
 }  // namespace
+
+const std::array<bool, 256>& NoteTally::MarkedBytes() const { return kNoCardByte; }
 
 NoteTally::NoteTally(const ItemLists& lists, std::string_view setup, std::string_view output, ListSpill* spill)
     : lists_(lists),
@@ -254,17 +252,15 @@ NoteTally::NoteTally(const ItemLists& lists, std::string_view setup, std::string
 }
 
 void NoteTally::LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut) {
-  const bool control = HoldsNoCardByte(line) || (cut != nullptr && HoldsNoCardByte(cut->head));
+  const bool control = HoldsNoCardByte(line) || (cut != nullptr && cut->marked);
   if (control) [[unlikely]] {
     if (control_lines_++ == 0) first_control_line_ = line_no;
   }
-  if (cut == nullptr || cut->last_nonblank <= kCardColumns) return;
   // Past a card of fewer columns (NUMBERED), those up to the card's end are
   // its sequence field, and are not lost text.
-  const std::size_t skip = kCardColumns > line.size() ? kCardColumns - line.size() : 0;
-  const std::string_view head = std::string_view(cut->head).substr(std::min(skip, cut->head.size()));
+  if (cut == nullptr || cut->last_nonblank <= kCardColumns) return;
   std::string text = "columns " + std::to_string(kCardColumns + 1) + "-" + std::to_string(cut->last_nonblank) +
-                     " dropped: '" + DroppedExcerpt(head) + "'";
+                     " dropped: '" + DroppedExcerpt(cut->text) + "'";
   Add(WorkKind::Warning, kLostColumnsEntry, line_no, 0, text);
 }
 

@@ -15,9 +15,6 @@
 #include "batch/work_item.h"
 #include "core/conversion_notes.h"
 
-// The columns of a card: text past them is lost.
-inline constexpr std::size_t kCardColumns = 80;
-
 // What is made of each item besides its count by kind.
 struct ItemLists {
   bool codes = false;     // its count by code (the report)
@@ -40,6 +37,7 @@ class NoteTally : public ConversionNotes {
   explicit NoteTally(const ItemLists& lists, std::string_view setup = {}, std::string_view output = {},
                      ListSpill* spill = nullptr);
 
+  const std::array<bool, 256>& MarkedBytes() const override;
   void LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut) override;
   void CommandBegins(std::int64_t line_no, int command, std::int64_t output_line, std::string_view line) override;
   void Closing(bool closing) override { closing_ = closing; }

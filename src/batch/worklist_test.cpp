@@ -97,6 +97,8 @@ TEST(Worklist, TallyRendersEachItemWholeWithItsCodeAndTheCardToFix) {
 
 TEST(Worklist, TextPastTheCardAndInputsThatAreHardlySetupsAreItems) {
   const std::string card(80, 'x');
+  // Each line read as the line loop reads it, the first 80 or 72 columns
+  // kept, what it held past them told.
   struct Case {
     const char* what;
     std::size_t kept;      // the card's columns kept (72 after NUMBERED)
@@ -104,23 +106,34 @@ TEST(Worklist, TextPastTheCardAndInputsThatAreHardlySetupsAreItems) {
     std::string row;       // the row wanted, "" for none
   };
   const Case cases[] = {
-      {"text past 80", 80, "    WAVE2 WEIGHT", "s,,5,,warning,W07,columns 81-96 dropped: 'WAVE2 WEIGHT'\r\n"},
-      {"blanks past 80 are no loss", 80, "      ", ""},
+      {"text past 80", 80, "    WAVE2 WEIGHT", "s,,1,,warning,W07,columns 81-96 dropped: 'WAVE2 WEIGHT'\r\n"},
+      {"blanks past 80 are no loss", 80, "  \t\f  \r", ""},
       {"a long excerpt is cut", 80, std::string(40, 'y'),
-       "s,,5,,warning,W07,columns 81-120 dropped: '" + std::string(24, 'y') + "...'\r\n"},
+       "s,,1,,warning,W07,columns 81-120 dropped: '" + std::string(24, 'y') + "...'\r\n"},
+      {"text far past many blanks", 80, std::string(300, ' ') + "FARAWAY",
+       "s,,1,,warning,W07,columns 81-387 dropped: 'FARAWAY'\r\n"},
+      {"far past a line longer than the read buffer", 80, std::string(70000, ' ') + "END\t",
+       "s,,1,,warning,W07,columns 81-70083 dropped: 'END'\r\n"},
       {"after NUMBERED the sequence field is no item", 72, "00000010", ""},
-      {"after NUMBERED text past 80 is", 72, "00000010 TAIL", "s,,5,,warning,W07,columns 81-85 dropped: 'TAIL'\r\n"},
+      {"after NUMBERED text past 80 is", 72, "00000010 TAIL", "s,,1,,warning,W07,columns 81-85 dropped: 'TAIL'\r\n"},
+      {"a control byte far out", 80, std::string(200, ' ') + "\x01",
+       "s,,1,,warning,W07,columns 81-281 dropped: '\\x01'\r\n"
+       "s,,1,,warning,W09,1 line holds bytes that no card holds (NUL or control characters): is it a setup?\r\n"},
   };
   for (const Case& c : cases) {
     NoteTally tally(kWorklist, "s");
-    LineCut cut;
-    cut.length = c.kept + c.dropped.size();
-    cut.last_nonblank = c.dropped.find_last_not_of(' ') == std::string::npos
-                            ? 0
-                            : c.kept + c.dropped.find_last_not_of(' ') + 1;
-    cut.head = c.dropped;
-    tally.LineRead(5, std::string_view(card).substr(0, c.kept), &cut);
-    tally.Finish(5);
+    const std::string text = std::string(c.kept, 'x') + c.dropped + "\r\n";
+    LineReader in;
+    in.AttachText(text, "s");
+    std::string line;
+    line.reserve(200);
+    std::int64_t n = 0;
+    for (;;) {
+      in.WatchCut(80, tally.MarkedBytes());
+      if (!in.ReadLine(line, c.kept)) break;
+      tally.LineRead(++n, line, in.Cut());
+    }
+    tally.Finish(n);
     EXPECT_EQ(c.row, tally.Items().Text()) << c.what;
   }
 

@@ -12,6 +12,9 @@
 inline constexpr int kCommandField = 15;
 inline constexpr int kSpecificationColumn = 16;
 inline constexpr std::size_t kSpecificationLength = 65;
+// A card's columns: text past them is lost (after NUMBERED the last eight
+// are the card's sequence field).
+inline constexpr std::size_t kCardColumns = 80;
 
 // SPEC = the 65 characters of CUR_LINE from column 16 on (fewer, or none).
 // Reads and sets nothing else.

@@ -1,6 +1,7 @@
 // An onlooker of one conversion: told of each item a person must look at, where the program writes it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -22,8 +23,12 @@ class ConversionNotes {
  public:
   virtual ~ConversionNotes() = default;
 
+  // The bytes whose presence in the columns a line loses the onlooker
+  // wants to know of (LineCut::marked).
+  virtual const std::array<bool, 256>& MarkedBytes() const = 0;
   // Input line `line_no` was read; `line` is what is kept of it, `rest`
-  // what it held past that when it was cut (null when it was not).
+  // what it held past that when it was cut (null when it was not), its
+  // text told from past the card's columns on.
   virtual void LineRead(std::int64_t line_no, std::string_view line, const LineCut* rest) = 0;
   // A command line begins at input line `line_no`, after the previous
   // command was closed: what is written from now on belongs to it.

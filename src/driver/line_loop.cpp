@@ -194,7 +194,7 @@ void RunLineLoop(ConversionState& s) {
   ReserveLineRoom(s.loop);
   for (;;) {
     KeepTokenOverLine(s);
-    if (s.notes) s.input->WatchCut();
+    if (s.notes) s.input->WatchCut(kCardColumns, s.notes->MarkedBytes());
     if (!s.input->ReadLine(s.loop.CUR_LINE, static_cast<std::size_t>(s.loop.LINE_WIDTH))) break;
     ThrowIfInterrupted();
     ++s.loop.LINE_NO;

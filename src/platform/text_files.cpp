@@ -242,14 +242,34 @@ bool LineReader::ReadLineInHand(std::string& line, std::size_t keep) {
 }
 
 void LineReader::NoteDropped(std::string_view text, std::size_t at) {
+  constexpr std::string_view kBlanks = " \t\r\f";
   if (!cut_line_) {
     cut_line_ = true;
     cut_.last_nonblank = 0;
-    cut_.head.clear();
+    cut_.first_text = 0;
+    cut_.text.clear();
+    cut_.marked = false;
   }
-  const std::size_t last = text.find_last_not_of(' ');
+  const std::size_t last = text.find_last_not_of(kBlanks);
   if (last != std::string_view::npos) cut_.last_nonblank = at + last + 1;
-  if (cut_.head.size() < LineCut::kHeadRoom) cut_.head.append(text.substr(0, LineCut::kHeadRoom - cut_.head.size()));
+  // The text begins at the first byte not a blank past the watched column.
+  std::size_t from = 0;
+  if (cut_.first_text == 0) {
+    from = at < watch_from_ ? std::min(watch_from_ - at, text.size()) : 0;
+    const std::size_t first = text.find_first_not_of(kBlanks, from);
+    if (first != std::string_view::npos) {
+      cut_.first_text = at + first + 1;
+      from = first;
+    } else {
+      from = text.size();
+    }
+  }
+  if (cut_.first_text != 0 && cut_.text.size() < LineCut::kTextRoom) {
+    cut_.text.append(text.substr(from, LineCut::kTextRoom - cut_.text.size()));
+  }
+  if (!cut_.marked && marked_ != nullptr) {
+    cut_.marked = std::any_of(text.begin(), text.end(), [this](char c) { return (*marked_)[static_cast<unsigned char>(c)]; });
+  }
 }
 
 bool LineReader::ReadLineSlowly(std::string& line, std::size_t keep) {

@@ -1,6 +1,7 @@
 // Buffered, checked line files: the setup read, the output and the scratch files.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,12 +39,15 @@ void CopyToStandardOutput(int fd, const std::string& name);
 // Ctrl-Z (code 26) ends the input. Every other byte, NUL included, passes
 // through. A line of any length is read in bounded memory: only its first
 // `keep` bytes are delivered.
-// What a line held past the bytes kept of it.
+// What a line held past the bytes kept of it. Blanks here are the blank,
+// tab, CR and form feed.
 struct LineCut {
-  std::size_t length = 0;         // the line's length, its line end left out
-  std::size_t last_nonblank = 0;  // the column of its last byte not a blank (1 is the first)
-  std::string head;               // its first bytes past those kept, at most kHeadRoom of them
-  static constexpr std::size_t kHeadRoom = 96;
+  std::size_t length = 0;          // the line's length, its line end left out
+  std::size_t last_nonblank = 0;   // the column of its last byte not a blank (1 is the first); 0 none
+  std::size_t first_text = 0;      // the column of its first byte not a blank past the watched column; 0 none
+  std::string text;                // the bytes from first_text on, at most kTextRoom of them
+  bool marked = false;             // a byte past those kept is one of the watched bytes
+  static constexpr std::size_t kTextRoom = 96;
 };
 
 class LineReader {
@@ -70,10 +74,15 @@ class LineReader {
   bool ReadLine(std::string& line, std::size_t keep);
   void Close();
   // From now on a line cut to `keep` is told by Cut() until the next line
-  // is read; to be called before each ReadLine whose cut is wanted.
-  void WatchCut() {
+  // is read, with its text from the first byte not a blank past column
+  // `from` on, and whether a byte past `keep` is one that `marked` marks;
+  // to be called before each ReadLine whose cut is wanted. `marked` must
+  // outlive the reading.
+  void WatchCut(std::size_t from, const std::array<bool, 256>& marked) {
     watch_cut_ = true;
     cut_line_ = false;
+    watch_from_ = from;
+    marked_ = &marked;
   }
   // What the last line read held past `keep`, or null when it was not cut.
   const LineCut* Cut() const { return cut_line_ ? &cut_ : nullptr; }
@@ -100,6 +109,8 @@ class LineReader {
   void NoteDropped(std::string_view text, std::size_t at);
   bool watch_cut_ = false;
   bool cut_line_ = false;
+  std::size_t watch_from_ = 0;
+  const std::array<bool, 256>* marked_ = nullptr;
   LineCut cut_;
 };
 

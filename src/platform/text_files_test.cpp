@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,29 +122,35 @@ TEST(LineReaderTest, AWatchedLineCutToItsColumnsTellsWhatItDropped) {
   }
   struct Want {
     bool cut;
-    std::size_t length, last_nonblank;
-    std::string head;
+    std::size_t length, last_nonblank, first_text;
+    std::string text;
+    bool marked;
   };
   const Want wants[] = {
-      {false, 0, 0, ""},
-      {true, 96, 96, "    WAVE2 WEIGHT"},
-      {true, 85, 0, "     "},
-      {true, huge.size(), huge.size() - 3, huge.substr(80, LineCut::kHeadRoom)},
-      {false, 0, 0, ""},
-      {true, 83, 83, "AB\r"},  // a CR at the very end is the line's own
+      {false, 0, 0, 0, "", false},
+      {true, 96, 96, 85, "WAVE2 WEIGHT", false},
+      {true, 85, 0, 0, "", false},
+      {true, huge.size(), huge.size() - 3, 83, huge.substr(82, LineCut::kTextRoom), true},
+      {false, 0, 0, 0, "", false},
+      {true, 83, 82, 81, "AB\r", false},  // a CR at the very end is the line's own, and a blank
   };
+  // The bytes watched for: the letter Z.
+  std::array<bool, 256> z{};
+  z['Z'] = true;
   LineReader in;
   ASSERT_TRUE(in.Open(path));
   std::string line;
   for (const Want& want : wants) {
-    in.WatchCut();
+    in.WatchCut(80, z);
     ASSERT_TRUE(in.ReadLine(line, 80));
     const LineCut* cut = in.Cut();
     ASSERT_EQ(want.cut, cut != nullptr) << line;
     if (cut == nullptr) continue;
     EXPECT_EQ(want.length, cut->length);
     EXPECT_EQ(want.last_nonblank, cut->last_nonblank);
-    EXPECT_EQ(want.head, cut->head);
+    EXPECT_EQ(want.first_text, cut->first_text);
+    EXPECT_EQ(want.text, cut->text);
+    EXPECT_EQ(want.marked, cut->marked);
   }
   EXPECT_FALSE(in.ReadLine(line, 80));
 }

@@ -13,6 +13,7 @@
 // at another line than the one it has in the output, or counts that differ
 // from the output.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +70,7 @@ class NoteRecorder : public ConversionNotes {
     std::int64_t output_line;
     std::vector<std::string> lines;
   };
+  const std::array<bool, 256>& MarkedBytes() const override { return marked; }
   void LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut) override {
     Check(line_no == lines_read + 1, "lines are told one after the other");
     lines_read = line_no;
@@ -87,6 +89,7 @@ class NoteRecorder : public ConversionNotes {
   std::vector<Item> items;
   std::vector<std::pair<std::int64_t, std::string>> copies;  // where each copied command line stands
   std::int64_t lines_read = 0;
+  std::array<bool, 256> marked{};
 };
 
 std::vector<std::string_view> LinesOf(std::string_view out) {
