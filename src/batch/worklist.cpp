@@ -106,9 +106,10 @@ std::string CsvField(std::string_view field) {
 
 namespace {
 
-// The commands whose lists wait for a later command, in the order of
-// NoteTally::list_lines_, and the codes of a list left waiting at the end.
-constexpr int kListCommands[4] = {kVariableList, kKeepVars, kDeleteVars, kReorderVars};
+// The lists that wait for a later command, in the order of
+// NoteTally::list_lines_: the code of the advice that tells one is saved,
+// and that of the error when it is left waiting at the end.
+constexpr std::string_view kListSavedCodes[4] = {"I04", "I12", "I13", "I14"};
 constexpr std::string_view kListWaitingCodes[4] = {"E41", "E42", "E43", "E44"};
 
 // A byte that no card holds: NUL and the control characters but tab, CR,
@@ -216,6 +217,21 @@ std::string DroppedExcerpt(std::string_view dropped) {
   return std::string(dropped.substr(0, kShown)) + "...";
 }
 
+// The name of a command not in the table: its command field up to two
+// blanks in a row (names hold one, as in "NONPAR CORR"), less a last word
+// that holds a specification (a setup written without the field,
+// "FREQ GENERAL=A").
+std::string_view CommandName(std::string_view line) {
+  std::string_view name = line.substr(0, static_cast<std::size_t>(kCommandField));
+  name = name.substr(0, name.find("  "));
+  const std::size_t spec = name.find_first_of("=/(");
+  if (spec != std::string_view::npos) {
+    const std::size_t word = name.find_last_of(' ', spec);
+    name = name.substr(0, word == std::string_view::npos ? 0 : word);
+  }
+  return GoingOn(name);
+}
+
 void AppendNumberField(std::string& out, std::int64_t n) {
   if (n > 0) {
     char digits[24];
@@ -266,13 +282,11 @@ void NoteTally::LineRead(std::int64_t line_no, std::string_view line, const Line
 
 void NoteTally::CommandBegins(std::int64_t line_no, int command, std::int64_t output_line, std::string_view line) {
   command_line_ = line_no;
-  for (int i = 0; i < 4; ++i) {
-    if (command == kListCommands[i]) list_lines_[i] = line_no;
-  }
   if (command != kUnknownCommand) return;
   text_.clear();
   if (keep_items_) {
-    text_.assign(GoingOn(line.substr(0, static_cast<std::size_t>(kCommandField))));
+    const std::string_view name = CommandName(line);
+    text_.assign(name.empty() ? std::string_view("a line without a command name") : name);
     text_ += " copied unchanged; check it against SPSS-X syntax";
   }
   Add(WorkKind::Copied, kCopiedEntry, line_no, output_line, text_);
@@ -281,16 +295,16 @@ void NoteTally::CommandBegins(std::int64_t line_no, int command, std::int64_t ou
 void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line,
                      std::initializer_list<std::string_view> lines) {
   const WorkKind work_kind = KindOf(kind);
+  // Codes, and the cards they name, are only shown by the lists.
   const CatalogueEntry* entry = lists_.codes || keep_items_ ? EntryFor(work_kind, *lines.begin()) : nullptr;
   // An error found while a construct is closed belongs to the card that
   // opened it: the command's first line, or the one that saved the list
   // left waiting; advice belongs to its command.
   std::int64_t line = command_line_;
   if (kind == NoteKind::SyntaxError && !closing_) line = input_line;
-  if (kind == NoteKind::SyntaxError && closing_ && entry != nullptr) {
-    for (int i = 0; i < 4; ++i) {
-      if (entry->code == kListWaitingCodes[i]) line = list_lines_[i];
-    }
+  for (int i = 0; entry != nullptr && i < 4; ++i) {
+    if (entry->code == kListSavedCodes[i]) list_lines_[i] = command_line_;
+    if (kind == NoteKind::SyntaxError && closing_ && entry->code == kListWaitingCodes[i]) line = list_lines_[i];
   }
   text_.clear();
   if (keep_items_) JoinItemText(text_, kind, lines);

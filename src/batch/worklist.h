@@ -70,7 +70,9 @@ class NoteTally : public ConversionNotes {
   std::string output_bytes_;
   std::string setup_field_;  // the first two fields of every row, each with its comma
   std::int64_t command_line_ = 0;
-  std::int64_t list_lines_[4] = {};  // the lines of the last VARIABLE LIST, KEEP, DELETE and REORDER VARS
+  // The commands that last saved a VARIABLE LIST, KEEP, DELETE and REORDER
+  // VARS list.
+  std::int64_t list_lines_[4] = {};
   bool closing_ = false;
   std::int64_t control_lines_ = 0;       // lines that hold bytes no card holds
   std::int64_t first_control_line_ = 0;

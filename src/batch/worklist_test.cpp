@@ -50,6 +50,9 @@ TEST(Worklist, TallyRendersEachItemWholeWithItsCodeAndTheCardToFix) {
              {"comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)",
               " specification will be used to interpret a subsequent READ INPUT DATA correctly"});
   tally.CommandBegins(4, kVariableList, 12, "VARIABLE LIST  A B");
+  tally.Note(NoteKind::Information, 4, 12, {"comment KORVANEL ::: original VARIABLE LIST temporarily saved until INPUT FORMAT"});
+  // A VARIABLE LIST that saves nothing is not the list left waiting.
+  tally.CommandBegins(5, kVariableList, 15, "VARIABLE LIST");
   tally.CommandBegins(6, kSelectIf, 20, "SELECT IF      (A EQ 1");
   tally.Note(NoteKind::SyntaxError, 7, 21, {" *** illegal or no variable name, line 7, position 16 ***"});
   // A later command closes what SELECT IF left open: the error is its own.
@@ -59,6 +62,7 @@ TEST(Worklist, TallyRendersEachItemWholeWithItsCodeAndTheCardToFix) {
               " (this may be due to an uneven number of specified quotes within an expression)"});
   tally.Closing(false);
   tally.CommandBegins(9, kUnknownCommand, 28, "FREQUENCIES    GENERAL=A");
+  tally.CommandBegins(10, kUnknownCommand, 29, "FREQ GENERAL=SEX ALL");
   tally.CommandBegins(11, kGetFile, 30, "GET FILE       SURVEY");
   tally.Note(NoteKind::Action, 12, 30, {"comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!"});
   tally.Note(NoteKind::Warning, 12, 33, {"%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict"});
@@ -70,10 +74,12 @@ TEST(Worklist, TallyRendersEachItemWholeWithItsCodeAndTheCardToFix) {
   EXPECT_EQ(
       "\"d/=a,b.sps\",out/a.SPX,3,10,information,I06,\"INPUT MEDIUM is obsolete in SPSSX; however, its (CARD) "
       "specification will be used to interpret a subsequent READ INPUT DATA correctly\"\r\n"
+      "\"d/=a,b.sps\",out/a.SPX,4,12,information,I04,original VARIABLE LIST temporarily saved until INPUT FORMAT\r\n"
       "\"d/=a,b.sps\",out/a.SPX,7,21,syntax-error,E06,\"illegal or no variable name, line 7, position 16\"\r\n"
       "\"d/=a,b.sps\",out/a.SPX,6,25,syntax-error,E20,\"unfinished string expression, no matching quote (this may "
       "be due to an uneven number of specified quotes within an expression)\"\r\n"
       "\"d/=a,b.sps\",out/a.SPX,9,28,copied,C01,FREQUENCIES copied unchanged; check it against SPSS-X syntax\r\n"
+      "\"d/=a,b.sps\",out/a.SPX,10,29,copied,C01,FREQ copied unchanged; check it against SPSS-X syntax\r\n"
       "\"d/=a,b.sps\",out/a.SPX,11,30,action,A01,Include appropriate FILE HANDLE line before next line\r\n"
       "\"d/=a,b.sps\",out/a.SPX,11,33,warning,W06,\"file name to save may be same as read, avoid name conflict\"\r\n"
       "\"d/=a,b.sps\",out/a.SPX,11,34,information,I09,delete eventual FILE= specification from DATA LIST\r\n"
@@ -82,11 +88,11 @@ TEST(Worklist, TallyRendersEachItemWholeWithItsCodeAndTheCardToFix) {
   EXPECT_EQ(3, tally.Count(WorkKind::SyntaxError));
   EXPECT_EQ(1, tally.Count(WorkKind::Warning));
   EXPECT_EQ(1, tally.Count(WorkKind::Action));
-  EXPECT_EQ(2, tally.Count(WorkKind::Information));
-  EXPECT_EQ(1, tally.Count(WorkKind::Copied));
+  EXPECT_EQ(3, tally.Count(WorkKind::Information));
+  EXPECT_EQ(2, tally.Count(WorkKind::Copied));
   std::int64_t coded = 0;
   for (std::int64_t n : tally.ByCode()) coded += n;
-  EXPECT_EQ(8, coded);
+  EXPECT_EQ(10, coded);
   EXPECT_EQ(1, tally.ByCode()[static_cast<std::size_t>(EntryOfCode("E41") - Catalogue().data())]);
 
   NoteTally counting_only(ItemLists{}, "a.sps");

@@ -70,12 +70,14 @@ void WriteHeaderLines(ConversionState& s) {
   }
   s.answers.BLANK_VALUE = s.answers.BLANKS_AS;
   WriteFixedLine(s, "set blanks=" + s.answers.BLANKS_AS);
-  WriteAdviceLine(s, "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.answers.BLANKS_AS);
+  // The advice and the line it speaks of are one item.
+  const std::string advice = "comment KORVANEL : Specify MISSING VALUES for concerning variables to " + s.answers.BLANKS_AS;
   if (s.answers.BLANKS_AS == "0"sv) {
-    WriteFixedLine(s,
-                   " missing values all (" + s.answers.BLANKS_AS + ") would be overridden by subsequent declarations");
+    WriteAdviceLines(
+        s, {advice, " missing values all (" + s.answers.BLANKS_AS + ") would be overridden by subsequent declarations"});
   } else {
-    WriteFixedLine(s, "missing values all (" + s.answers.BLANKS_AS + ") /* move this line to behind data reading commands");
+    WriteAdviceLines(
+        s, {advice, "missing values all (" + s.answers.BLANKS_AS + ") /* move this line to behind data reading commands"});
   }
 }
 
