@@ -13,7 +13,8 @@
 #   xargs sed       `find -print0 | xargs -0 -P 8 -n 64 sed -i` over a copy
 #   -j 1, 2, 4, 8 and all processors   the batch with that many jobs
 #   -j 1 lists, -j 8 lists   the same with --report and --worklist
-#   old -j 1, old -j 8   (OLD=BINARY) another build of the program, beside
+#   old -j 1, old -j 8, with and without the lists   (OLD=BINARY) another
+#                   build of the program, beside
 #                   this one, for a change measured in the same rounds
 #   dialogue loop   (LOOP=1) a shell loop answering the dialogue for each
 #                   setup through the plain console, as a user would script it
@@ -76,6 +77,7 @@ for j in (1, 8):
 if old:
     for j in (1, 8):
         rows.append((f"old -j {j}", no_out, [old, "-q", "-j", str(j), "-O", "out", "tree"]))
+        rows.append((f"old -j {j} lists", no_out, [old, "-q", "-j", str(j), "-O", "out", "--report=r.json", "--worklist=w.csv", "tree"]))
 if loop:
     rows.append(("dialogue loop", lambda: None, ["bash", "loop.sh"]))
 times = {name: [] for name, _, _ in rows}
@@ -93,7 +95,9 @@ print(f"-j 1 / sed {one / med['sed']:.2f} (aim <= 0.9)   -j 1 / -j 8 {one / eigh
       f"   -j 8 / xargs sed {eight / med['xargs sed']:.2f} (aim <= 1)")
 print(f"with report and worklist: -j 1 {med['-j 1 lists'] / one:.2f}, -j 8 {med['-j 8 lists'] / eight:.2f} (aim <= 1.3)")
 print(f"-j {procs} / -j 8 {med[f'-j {procs}'] / eight:.2f}")
-if old: print(f"old / new: -j 1 {med['old -j 1'] / one:.2f}, -j 8 {med['old -j 8'] / eight:.2f}")
+if old:
+    print(f"old / new: -j 1 {med['old -j 1'] / one:.2f}, -j 8 {med['old -j 8'] / eight:.2f}; with the lists "
+          f"-j 1 {med['old -j 1 lists'] / med['-j 1 lists']:.2f}, -j 8 {med['old -j 8 lists'] / med['-j 8 lists']:.2f}")
 if loop: print(f"dialogue loop / -j 1 {med['dialogue loop'] / one:.1f}")
 PY
 

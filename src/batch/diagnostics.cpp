@@ -22,15 +22,13 @@ constexpr std::string_view kMessageEscaped = "%\r\n";
 constexpr std::string_view kPropertyEscaped = "%\r\n:,";
 
 std::string_view GithubCommand(WorkKind kind) {
-  switch (kind) {
-    case WorkKind::SyntaxError:
+  switch (LevelOf(kind)) {
+    case WorkLevel::Error:
       return "error";
-    case WorkKind::Warning:
-    case WorkKind::Action:
+    case WorkLevel::Warning:
       return "warning";
-    case WorkKind::Information:
-    case WorkKind::Copied:
-      return "notice";
+    case WorkLevel::Note:
+      break;
   }
   return "notice";
 }

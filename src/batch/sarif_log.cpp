@@ -12,15 +12,13 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 std::string_view Level(WorkKind kind) {
-  switch (kind) {
-    case WorkKind::SyntaxError:
+  switch (LevelOf(kind)) {
+    case WorkLevel::Error:
       return "error";
-    case WorkKind::Warning:
-    case WorkKind::Action:
+    case WorkLevel::Warning:
       return "warning";
-    case WorkKind::Information:
-    case WorkKind::Copied:
-      return "note";
+    case WorkLevel::Note:
+      break;
   }
   return "note";
 }

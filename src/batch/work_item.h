@@ -18,6 +18,25 @@ struct WorkItem {
   std::string_view text;         // the whole text, one line, as NameText writes it
 };
 
+// How much an item weighs for a tool that shows it: a syntax error is an
+// error; a warning or an action a warning; information and a copied
+// command a note.
+enum class WorkLevel { Error, Warning, Note };
+
+constexpr WorkLevel LevelOf(WorkKind kind) {
+  switch (kind) {
+    case WorkKind::SyntaxError:
+      return WorkLevel::Error;
+    case WorkKind::Warning:
+    case WorkKind::Action:
+      return WorkLevel::Warning;
+    case WorkKind::Information:
+    case WorkKind::Copied:
+      break;
+  }
+  return WorkLevel::Note;
+}
+
 // The kind's name in the lists: "syntax-error", "warning", "action",
 // "information" or "copied".
 std::string_view WorkKindName(WorkKind kind);

@@ -90,10 +90,16 @@ void AppendCsvField(std::string& out, std::string_view field) {
   }
   out += '"';
   if (formula) out += '\'';
-  out.append(field.data(), first);
-  for (std::size_t i = first; i < field.size(); ++i) {
-    if (field[i] == '"') out += '"';
-    out += field[i];
+  // The field in runs up to each quote, which is doubled.
+  for (std::size_t at = 0;;) {
+    const std::size_t quote = field.find('"', at);
+    if (quote == std::string_view::npos) {
+      out.append(field.substr(at));
+      break;
+    }
+    out.append(field.substr(at, quote + 1 - at));
+    out += '"';
+    at = quote + 1;
   }
   out += '"';
 }
@@ -150,6 +156,23 @@ bool HoldsNoCardByte(std::string_view text) {
 #else
   return HoldsNoCardByteSlowly(text);
 #endif
+}
+
+// Printable ASCII without a backslash: 16 bytes a step, then one at a time.
+bool IsPlainAscii(std::string_view text) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    // Bytes from 0x80 on are negative, and so not above 0x1F.
+    const __m128i plain = _mm_andnot_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(0x7f)), _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))),
+        _mm_cmpgt_epi8(block, _mm_set1_epi8(0x1f)));
+    if (_mm_movemask_epi8(plain) != 0xFFFF) return false;
+  }
+#endif
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
 }
 
 // The advice's text without the marks the program puts around it: its
@@ -306,9 +329,15 @@ void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output
     if (entry->code == kListSavedCodes[i]) list_lines_[i] = command_line_;
     if (kind == NoteKind::SyntaxError && closing_ && entry->code == kListWaitingCodes[i]) line = list_lines_[i];
   }
-  text_.clear();
-  if (keep_items_) JoinItemText(text_, kind, lines);
-  Add(work_kind, entry, line, output_line, text_);
+  // An item of one line is its line's text; one of more lines is joined.
+  std::string_view text;
+  if (keep_items_ && lines.size() == 1) {
+    text = kind == NoteKind::SyntaxError ? WithoutFrame(*lines.begin()) : AdviceText(*lines.begin());
+  } else if (keep_items_) {
+    JoinItemText(text_, kind, lines);
+    text = text_;
+  }
+  Add(work_kind, entry, line, output_line, text);
 }
 
 void NoteTally::Finish(std::int64_t lines_read) {
@@ -326,9 +355,14 @@ void NoteTally::Add(WorkKind kind, const CatalogueEntry* entry, std::int64_t inp
   ++counts_[static_cast<int>(kind)];
   if (entry != nullptr) ++by_code_[static_cast<std::size_t>(entry - Catalogue().data())];
   if (!keep_items_) return;
-  safe_.clear();
-  AppendNameText(safe_, text);
-  const WorkItem item{kind, entry != nullptr ? entry->code : std::string_view(), input_line, output_line, safe_};
+  // Most texts are printable ASCII, which the name rule keeps as it is.
+  std::string_view safe = text;
+  if (!IsPlainAscii(text)) {
+    safe_.clear();
+    AppendNameText(safe_, text);
+    safe = safe_;
+  }
+  const WorkItem item{kind, entry != nullptr ? entry->code : std::string_view(), input_line, output_line, safe};
   if (lists_.worklist) {
     std::string& rows = rows_.Text();
     rows += setup_field_;
@@ -338,7 +372,7 @@ void NoteTally::Add(WorkKind kind, const CatalogueEntry* entry, std::int64_t inp
     rows += ',';
     rows += item.code;
     rows += ',';
-    AppendCsvField(rows, safe_);
+    AppendCsvField(rows, safe);
     rows += "\r\n";
     rows_.Grown();
   }
