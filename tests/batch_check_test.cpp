@@ -163,7 +163,8 @@ TEST_F(BatchTest, ACheckAfterAConversionChecksEverySetupWhateverExists) {
   const auto outputs = Listing(dir_ / "out");
   ASSERT_EQ(1, Run({"-n", "-O", "out", "--worklist=check.csv", "--report=check.json", "arch"})) << Err();
   EXPECT_EQ(ReadAll(dir_ / "first.csv"), ReadAll(dir_ / "check.csv"));
-  for (const json& e : Report("check.json")["setups"]) EXPECT_EQ("checked", e["status"]) << e;
+  const json report = Report("check.json");
+  for (const json& e : report["setups"]) EXPECT_EQ("checked", e["status"]) << e;
   EXPECT_EQ(outputs, Listing(dir_ / "out"));
 }
 
