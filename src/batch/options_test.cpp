@@ -205,7 +205,7 @@ TEST(BatchOptions, HelpNamesEveryOptionWithItsDefault) {
   for (const char* option : {"--style", "--blanks", "--missing", "--ext", "--suffix", "--output-dir", "--output=",
                              "--existing", "--jobs", "--scratch-dir", "--fail-fast", "--quiet", "--verbose",
                              "--report", "--worklist", "--help", "--version", "--files-from", "--null",
-                             "--exclude", "--follow", "--check", "--fail-on"}) {
+                             "--exclude", "--follow", "--check", "--fail-on", "--diagnostics", "--sarif"}) {
     EXPECT_NE(std::string::npos, help.find(option)) << option;
   }
   for (const char* fallback : {"[condensed]", "[sysmis]", "[missing]", "[sps]", "[SPX]", "[refuse]",
