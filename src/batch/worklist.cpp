@@ -119,7 +119,7 @@ constexpr std::string_view kListSavedCodes[4] = {"I04", "I12", "I13", "I14"};
 constexpr std::string_view kListWaitingCodes[4] = {"E41", "E42", "E43", "E44"};
 
 // A byte that no card holds: NUL and the control characters but tab, CR,
-// LF, form feed and Ctrl-Z.
+// LF, form feed and Ctrl-Z, and DEL.
 constexpr std::array<bool, 256> kNoCardByte = [] {
   std::array<bool, 256> bad{};
   for (int c = 0; c < 0x20; ++c) bad[static_cast<std::size_t>(c)] = true;
@@ -127,36 +127,6 @@ constexpr std::array<bool, 256> kNoCardByte = [] {
   bad[0x7f] = true;
   return bad;
 }();
-
-bool HoldsNoCardByteSlowly(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return kNoCardByte[static_cast<unsigned char>(c)]; });
-}
-
-// Every line is looked at: 16 bytes a step for a control character or
-// DEL at all, then the exact test where one is.
-bool HoldsNoCardByte(std::string_view text) {
-#if defined(__SSE2__)
-  // The control characters and DEL among the 16 bytes at `p`, as bits.
-  auto controls = [](const char* p) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block),
-                                         _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7f)));
-    return static_cast<unsigned>(_mm_movemask_epi8(control));
-  };
-  std::size_t at = 0;
-  for (; at + 16 <= text.size(); at += 16) {
-    if (controls(text.data() + at) != 0 && HoldsNoCardByteSlowly(text.substr(at, 16))) return true;
-  }
-  if (at == text.size()) return false;
-  // The last bytes, in a block of their own.
-  char last[16] = {};
-  const std::size_t n = text.size() - at;
-  std::memcpy(last, text.data() + at, n);
-  return (controls(last) & ((1u << n) - 1)) != 0 && HoldsNoCardByteSlowly(text.substr(at));
-#else
-  return HoldsNoCardByteSlowly(text);
-#endif
-}
 
 // Printable ASCII without a backslash: 16 bytes a step, then one at a time.
 bool IsPlainAscii(std::string_view text) {
@@ -290,9 +260,8 @@ NoteTally::NoteTally(const ItemLists& lists, std::string_view setup, std::string
   setup_field_ += ',';
 }
 
-void NoteTally::LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut) {
-  const bool control = HoldsNoCardByte(line) || (cut != nullptr && cut->marked);
-  if (control) [[unlikely]] {
+void NoteTally::LineRead(std::int64_t line_no, std::string_view, const LineCut* cut, bool marked) {
+  if (marked) [[unlikely]] {
     if (control_lines_++ == 0) first_control_line_ = line_no;
   }
   // Past a card of fewer columns (NUMBERED), those up to the card's end are

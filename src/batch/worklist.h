@@ -38,7 +38,7 @@ class NoteTally : public ConversionNotes {
                      ListSpill* spill = nullptr);
 
   const std::array<bool, 256>& MarkedBytes() const override;
-  void LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut) override;
+  void LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut, bool marked) override;
   void CommandBegins(std::int64_t line_no, int command, std::int64_t output_line, std::string_view line) override;
   void Closing(bool closing) override { closing_ = closing; }
   void Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line,

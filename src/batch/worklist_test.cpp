@@ -134,11 +134,8 @@ TEST(Worklist, TextPastTheCardAndInputsThatAreHardlySetupsAreItems) {
     std::string line;
     line.reserve(200);
     std::int64_t n = 0;
-    for (;;) {
-      in.WatchCut(80, tally.MarkedBytes());
-      if (!in.ReadLine(line, c.kept)) break;
-      tally.LineRead(++n, line, in.Cut());
-    }
+    in.Watch(80, tally.MarkedBytes());
+    while (in.ReadLine(line, c.kept)) tally.LineRead(++n, line, in.Cut(), in.Marked());
     tally.Finish(n);
     EXPECT_EQ(c.row, tally.Items().Text()) << c.what;
   }
@@ -148,10 +145,10 @@ TEST(Worklist, TextPastTheCardAndInputsThatAreHardlySetupsAreItems) {
   EXPECT_EQ("s,,,,warning,W08,the setup has no line at all\r\n", empty.Items().Text());
 
   NoteTally binary(kWorklist, "s");
-  binary.LineRead(1, "RUN NAME       tab\tand form feed\f are a card's", nullptr);
-  binary.LineRead(2, std::string_view("\x7f" "ELF\x02\x01", 6), nullptr);
-  binary.LineRead(3, "COMMENT", nullptr);
-  binary.LineRead(4, std::string_view("a\0b", 3), nullptr);
+  binary.LineRead(1, "RUN NAME       X", nullptr, false);
+  binary.LineRead(2, "\x7f" "ELF", nullptr, true);
+  binary.LineRead(3, "COMMENT", nullptr, false);
+  binary.LineRead(4, "a", nullptr, true);
   binary.Finish(4);
   EXPECT_EQ("s,,2,,warning,W09,2 lines hold bytes that no card holds (NUL or control characters): is it a setup?\r\n",
             binary.Items().Text());

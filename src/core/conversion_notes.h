@@ -23,13 +23,14 @@ class ConversionNotes {
  public:
   virtual ~ConversionNotes() = default;
 
-  // The bytes whose presence in the columns a line loses the onlooker
-  // wants to know of (LineCut::marked).
+  // The bytes whose presence in a line the onlooker wants to know of: only
+  // control characters other than tab and CR, and DEL (LineReader::Watch).
   virtual const std::array<bool, 256>& MarkedBytes() const = 0;
   // Input line `line_no` was read; `line` is what is kept of it, `rest`
   // what it held past that when it was cut (null when it was not), its
-  // text told from past the card's columns on.
-  virtual void LineRead(std::int64_t line_no, std::string_view line, const LineCut* rest) = 0;
+  // text told from past the card's columns on; `marked`: the line, kept or
+  // not, holds one of MarkedBytes.
+  virtual void LineRead(std::int64_t line_no, std::string_view line, const LineCut* rest, bool marked) = 0;
   // A command line begins at input line `line_no`, after the previous
   // command was closed: what is written from now on belongs to it.
   // `command` is its entry in the command table (kUnknownCommand for a

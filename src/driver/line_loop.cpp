@@ -192,15 +192,15 @@ void HandleLine(ConversionState& s) {
 void RunLineLoop(ConversionState& s) {
   // Room for any line kept, and for the token reader's quick lookup.
   ReserveLineRoom(s.loop);
+  if (s.notes) s.input->Watch(kCardColumns, s.notes->MarkedBytes());
   for (;;) {
     KeepTokenOverLine(s);
-    if (s.notes) s.input->WatchCut(kCardColumns, s.notes->MarkedBytes());
     if (!s.input->ReadLine(s.loop.CUR_LINE, static_cast<std::size_t>(s.loop.LINE_WIDTH))) break;
     ThrowIfInterrupted();
     ++s.loop.LINE_NO;
     s.display->ShowLineNumber(s.loop.LINE_NO);
     s.loop.LINE_LEN = static_cast<int>(s.loop.CUR_LINE.size());
-    if (s.notes) s.notes->LineRead(s.loop.LINE_NO, s.loop.CUR_LINE, s.input->Cut());
+    if (s.notes) s.notes->LineRead(s.loop.LINE_NO, s.loop.CUR_LINE, s.input->Cut(), s.input->Marked());
     HandleLine(s);
   }
   FinishInput(s);

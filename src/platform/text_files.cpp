@@ -181,12 +181,15 @@ bool LineReader::Fill() {
   }
 }
 
-bool LineReader::ReadLine(std::string& line, std::size_t keep) {
+template <bool kWatched>
+bool LineReader::ReadLineInBlocks(std::string& line, std::size_t keep) {
 #if defined(__SSE2__)
   // Most lines lie whole in the buffer, within `keep`, and end in a plain
   // LF or a CR LF. They are moved into `line` in blocks of 16 bytes while
   // the LF is looked for in them: one pass over their bytes. `line` has the
-  // room for the blocks, and the read buffer the slack behind its data.
+  // room for the blocks, and the read buffer the slack behind its data. A
+  // watched line's control characters and DEL are looked for in the same
+  // pass, and the marks looked up only for a line that holds one.
   constexpr std::size_t kBlock = 16;
   if (data_ == buffer_ && begin_ < end_ && line.capacity() >= kBlock + 2 && keep <= line.capacity() - kBlock - 2) {
     const char* const start = data_ + begin_;
@@ -194,12 +197,24 @@ bool LineReader::ReadLine(std::string& line, std::size_t keep) {
     // long to keep whole.
     const std::size_t limit = std::min(end_ - begin_, keep + 2);
     std::size_t len = limit;
-    line.resize_and_overwrite(line.capacity(), [start, limit, keep, &len](char* to, std::size_t) -> std::size_t {
+    bool control = false;
+    line.resize_and_overwrite(line.capacity(), [start, limit, keep, &len, &control](char* to, std::size_t) -> std::size_t {
       const __m128i lf = _mm_set1_epi8('\n');
       for (std::size_t i = 0; i < limit; i += kBlock) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
         const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        if constexpr (kWatched) {
+          // The control characters but tab and CR, and DEL.
+          const __m128i below_blank = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block);
+          const __m128i tab_or_cr = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')),
+                                                 _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+          const __m128i controls =
+              _mm_or_si128(_mm_andnot_si128(tab_or_cr, below_blank), _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7f)));
+          // The bytes of the line: those before the LF.
+          const unsigned mine = found != 0 ? (1u << std::countr_zero(found)) - 1 : 0xFFFFu;
+          control |= (static_cast<unsigned>(_mm_movemask_epi8(controls)) & mine) != 0;
+        }
         if (found != 0) {
           len = i + static_cast<std::size_t>(std::countr_zero(found));
           break;
@@ -215,11 +230,28 @@ bool LineReader::ReadLine(std::string& line, std::size_t keep) {
     });
     if (len < limit) {
       begin_ += len + 1;
+      if constexpr (kWatched) {
+        if (control) LookForMarks(line);
+      }
       return true;
     }
   }
 #endif
-  return ReadLineInHand(line, keep);
+  return false;
+}
+
+bool LineReader::ReadLine(std::string& line, std::size_t keep) {
+  if (!watch_cut_) [[likely]] {
+    return ReadLineInBlocks<false>(line, keep) || ReadLineInHand(line, keep);
+  }
+  cut_line_ = false;
+  line_marked_ = false;
+  return ReadLineInBlocks<true>(line, keep) || ReadLineInHand(line, keep);
+}
+
+void LineReader::LookForMarks(std::string_view text) {
+  if (line_marked_ || marked_ == nullptr) return;
+  line_marked_ = std::any_of(text.begin(), text.end(), [this](char c) { return (*marked_)[static_cast<unsigned char>(c)]; });
 }
 
 bool LineReader::ReadLineInHand(std::string& line, std::size_t keep) {
@@ -234,6 +266,7 @@ bool LineReader::ReadLineInHand(std::string& line, std::size_t keep) {
       if (take <= keep) {
         SetText(line, std::string_view(start, take));
         begin_ += len + 1;
+        if (watch_cut_) LookForMarks(line);
         return true;
       }
     }
@@ -248,7 +281,6 @@ void LineReader::NoteDropped(std::string_view text, std::size_t at) {
     cut_.last_nonblank = 0;
     cut_.first_text = 0;
     cut_.text.clear();
-    cut_.marked = false;
   }
   const std::size_t last = text.find_last_not_of(kBlanks);
   if (last != std::string_view::npos) cut_.last_nonblank = at + last + 1;
@@ -267,9 +299,7 @@ void LineReader::NoteDropped(std::string_view text, std::size_t at) {
   if (cut_.first_text != 0 && cut_.text.size() < LineCut::kTextRoom) {
     cut_.text.append(text.substr(from, LineCut::kTextRoom - cut_.text.size()));
   }
-  if (!cut_.marked && marked_ != nullptr) {
-    cut_.marked = std::any_of(text.begin(), text.end(), [this](char c) { return (*marked_)[static_cast<unsigned char>(c)]; });
-  }
+  LookForMarks(text);
 }
 
 bool LineReader::ReadLineSlowly(std::string& line, std::size_t keep) {
@@ -281,7 +311,11 @@ bool LineReader::ReadLineSlowly(std::string& line, std::size_t keep) {
   std::size_t seen = 0;  // the line's bytes so far, kept or not
   // The line's bytes `text`, which come after `seen` of them.
   auto take_bytes = [&](std::string_view text) {
-    if (line.size() < keep) AppendText(line, text.substr(0, keep - line.size()));
+    if (line.size() < keep) {
+      const std::string_view kept = text.substr(0, keep - line.size());
+      AppendText(line, kept);
+      if (watch_cut_) LookForMarks(kept);
+    }
     if (watch_cut_ && seen + text.size() > keep) [[unlikely]] {
       const std::size_t from = seen < keep ? keep - seen : 0;
       NoteDropped(text.substr(from), seen + from);

@@ -46,7 +46,6 @@ struct LineCut {
   std::size_t last_nonblank = 0;   // the column of its last byte not a blank (1 is the first); 0 none
   std::size_t first_text = 0;      // the column of its first byte not a blank past the watched column; 0 none
   std::string text;                // the bytes from first_text on, at most kTextRoom of them
-  bool marked = false;             // a byte past those kept is one of the watched bytes
   static constexpr std::size_t kTextRoom = 96;
 };
 
@@ -73,19 +72,20 @@ class LineReader {
   // while the line is read throws Interrupted after the block it came in.
   bool ReadLine(std::string& line, std::size_t keep);
   void Close();
-  // From now on a line cut to `keep` is told by Cut() until the next line
-  // is read, with its text from the first byte not a blank past column
-  // `from` on, and whether a byte past `keep` is one that `marked` marks;
-  // to be called before each ReadLine whose cut is wanted. `marked` must
-  // outlive the reading.
-  void WatchCut(std::size_t from, const std::array<bool, 256>& marked) {
+  // From now on each line read is watched: a line cut to `keep` is told by
+  // Cut(), with its text from the first byte not a blank past column `from`
+  // on, and Marked() tells whether a byte of the line, kept or not, is one
+  // that `marked` marks (of which only control characters other than tab
+  // and CR, and DEL, may be marked). `marked` must outlive the reading.
+  void Watch(std::size_t from, const std::array<bool, 256>& marked) {
     watch_cut_ = true;
-    cut_line_ = false;
     watch_from_ = from;
     marked_ = &marked;
   }
   // What the last line read held past `keep`, or null when it was not cut.
   const LineCut* Cut() const { return cut_line_ ? &cut_ : nullptr; }
+  // The last line read holds a marked byte.
+  bool Marked() const { return line_marked_; }
 
  private:
   bool Fill();
@@ -107,8 +107,15 @@ class LineReader {
   // Dropped bytes `text` of the line being read, at its byte `at` (0 the
   // first).
   void NoteDropped(std::string_view text, std::size_t at);
+  // ReadLine for a line whose bytes the block search copies; false when it
+  // takes none. A watched line is looked at for marked bytes meanwhile.
+  template <bool kWatched>
+  bool ReadLineInBlocks(std::string& line, std::size_t keep);
+  // Marks the line when `text`, bytes of it, holds a marked byte.
+  void LookForMarks(std::string_view text);
   bool watch_cut_ = false;
   bool cut_line_ = false;
+  bool line_marked_ = false;
   std::size_t watch_from_ = 0;
   const std::array<bool, 256>* marked_ = nullptr;
   LineCut cut_;

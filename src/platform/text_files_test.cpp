@@ -114,7 +114,7 @@ TEST(LineReaderTest, LineEndSplitAcrossTheReadBuffer) {
 // the line end.
 TEST(LineReaderTest, AWatchedLineCutToItsColumnsTellsWhatItDropped) {
   const std::string x80(80, 'x');
-  const std::string huge = x80 + "  TAIL" + std::string(300000, ' ') + "Z   ";
+  const std::string huge = x80 + "  TAIL" + std::string(300000, ' ') + "\aZ   ";
   const std::string path = ::testing::TempDir() + "cut_text_files_test.in";
   {
     std::ofstream f(path, std::ios::binary);
@@ -130,29 +130,78 @@ TEST(LineReaderTest, AWatchedLineCutToItsColumnsTellsWhatItDropped) {
       {false, 0, 0, 0, "", false},
       {true, 96, 96, 85, "WAVE2 WEIGHT", false},
       {true, 85, 0, 0, "", false},
-      {true, huge.size(), huge.size() - 3, 83, huge.substr(82, LineCut::kTextRoom), true},
+      {true, huge.size(), huge.size() - 3, 83, huge.substr(82, LineCut::kTextRoom), true},  // BEL far out
       {false, 0, 0, 0, "", false},
       {true, 83, 82, 81, "AB\r", false},  // a CR at the very end is the line's own, and a blank
   };
-  // The bytes watched for: the letter Z.
-  std::array<bool, 256> z{};
-  z['Z'] = true;
+  // The bytes watched for: BEL.
+  std::array<bool, 256> bel{};
+  bel['\a'] = true;
   LineReader in;
   ASSERT_TRUE(in.Open(path));
+  in.Watch(80, bel);
   std::string line;
   for (const Want& want : wants) {
-    in.WatchCut(80, z);
     ASSERT_TRUE(in.ReadLine(line, 80));
     const LineCut* cut = in.Cut();
+    EXPECT_EQ(want.marked, in.Marked()) << line;
     ASSERT_EQ(want.cut, cut != nullptr) << line;
     if (cut == nullptr) continue;
     EXPECT_EQ(want.length, cut->length);
     EXPECT_EQ(want.last_nonblank, cut->last_nonblank);
     EXPECT_EQ(want.first_text, cut->first_text);
     EXPECT_EQ(want.text, cut->text);
-    EXPECT_EQ(want.marked, cut->marked);
   }
   EXPECT_FALSE(in.ReadLine(line, 80));
+}
+
+// Marked() of each line, whichever way the reader takes it: in blocks (a
+// file, a line with room), in one copy (a text, a line without room), or
+// slowly (a line cut or split by the read buffer).
+TEST(LineReaderTest, AWatchedLineTellsWhetherItHoldsAMarkedByteWhateverPathReadsIt) {
+  std::array<bool, 256> marked{};
+  for (unsigned char c : {'\0', '\a', '\x1b', '\x7f'}) marked[c] = true;
+  const std::string a80(80, 'a');
+  struct Case {
+    std::string line;  // without its line end
+    bool marked;
+  };
+  const Case cases[] = {
+      {"RUN NAME       PLAIN", false},
+      {"TAB\tAND\fFORM FEED", false},
+      {"BEL\a", true},
+      {std::string("N\0L", 3), true},
+      {"ESC\x1b[2J in a long line ........................................", true},
+      {"DEL\x7f", true},
+      {std::string(40, 'x') + "\a", true},
+      {a80 + "\a", true},                            // past the kept columns
+      {a80 + std::string(70000, ' ') + "\x7f", true},  // past the read buffer
+      {std::string(65530, 'y'), false},               // split by the read buffer
+      {"", false},
+  };
+  std::string text;
+  for (const Case& c : cases) text += c.line + "\r\n";
+  const std::string path = ::testing::TempDir() + "marked_text_files_test.in";
+  std::ofstream(path, std::ios::binary) << text;
+  for (const bool from_file : {true, false}) {
+    for (const std::size_t room : {std::size_t{0}, std::size_t{128}}) {
+      LineReader in;
+      if (from_file) {
+        ASSERT_TRUE(in.Open(path));
+      } else {
+        in.AttachText(text, "text");
+      }
+      in.Watch(80, marked);
+      std::string line;
+      line.reserve(room);
+      for (const Case& c : cases) {
+        ASSERT_TRUE(in.ReadLine(line, 80));
+        EXPECT_EQ(c.marked, in.Marked()) << c.line.substr(0, 40) << (from_file ? ", a file" : ", a text") << ", room "
+                                         << room;
+      }
+      EXPECT_FALSE(in.ReadLine(line, 80));
+    }
+  }
 }
 
 TEST(LineWriterTest, FullDiskEndsTheRunWithTheError) {

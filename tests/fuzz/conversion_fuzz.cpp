@@ -71,8 +71,14 @@ class NoteRecorder : public ConversionNotes {
     std::vector<std::string> lines;
   };
   const std::array<bool, 256>& MarkedBytes() const override { return marked; }
-  void LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut) override {
+  void LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut, bool line_marked) override {
     Check(line_no == lines_read + 1, "lines are told one after the other");
+    // Marked bytes kept are told (those dropped only the reader sees).
+    if (cut == nullptr) {
+      Check(line_marked == std::any_of(line.begin(), line.end(),
+                                       [this](char c) { return marked[static_cast<unsigned char>(c)]; }),
+            "a line is marked when it holds a marked byte");
+    }
     lines_read = line_no;
     if (cut != nullptr) {
       Check(cut->length > line.size() && cut->last_nonblank <= cut->length, "a cut line was longer than kept");
@@ -89,7 +95,13 @@ class NoteRecorder : public ConversionNotes {
   std::vector<Item> items;
   std::vector<std::pair<std::int64_t, std::string>> copies;  // where each copied command line stands
   std::int64_t lines_read = 0;
-  std::array<bool, 256> marked{};
+  // The bytes no card holds.
+  std::array<bool, 256> marked = [] {
+    std::array<bool, 256> m{};
+    for (int c = 0; c < 0x20; ++c) m[static_cast<std::size_t>(c)] = c != '\t' && c != '\r' && c != '\n';
+    m[0x7f] = true;
+    return m;
+  }();
 };
 
 std::vector<std::string_view> LinesOf(std::string_view out) {
