@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "batch/review_pages.h"
 #include "platform/fatal_error.h"
+#include "platform/name_text.h"
 #include "platform/text_files.h"
 
 namespace {
@@ -81,6 +84,40 @@ WrittenPage ReviewPages::Write(std::size_t i, SetupPage& page) const {
   ::close(fd);
   written.temporary = path;
   return written;
+}
+
+WrittenPage ReviewPages::WriteSetup(std::size_t i, const std::string& input, const std::string& output,
+                                    SetupResult& r) const {
+  // The cards as read, with what a card holds past its columns, to a bound.
+  constexpr std::size_t kCardShown = 160;
+  constexpr std::size_t kOutputShown = 4096;
+  SetupPage page;
+  page.setup = NameText(input);
+  if (output != "-") page.output = NameText(output);
+  page.status = r.status;
+  page.lines_read = r.counts.lines_read;
+  page.lines_written = r.counts.lines_written;
+  const std::int64_t by_kind[kWorkKindCount] = {r.counts.syntax_errors, r.warnings, r.action_needed, r.information,
+                                                r.copied};
+  std::copy(std::begin(by_kind), std::end(by_kind), page.by_kind);
+  LineReader setup;
+  struct stat st;
+  if (input != "-" && ::stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode) && setup.Open(input)) {
+    page.next_input_line = [&setup](std::string& line) { return setup.ReadLine(line, kCardShown); };
+  } else {
+    page.next_input_line = [](std::string&) { return false; };
+  }
+  LineReader converted;
+  if (r.kept_output.fd() >= 0 && ::lseek(r.kept_output.fd(), 0, SEEK_SET) == 0) {
+    converted.Attach(r.kept_output.fd(), output);
+    page.next_output_line = [&converted](std::string& line) { return converted.ReadLine(line, kOutputShown); };
+  } else {
+    page.next_output_line = [](std::string&) { return false; };
+  }
+  page.origins = std::move(r.origins);
+  page.items = std::move(r.page_items);
+  page.items_left_out = r.page_items_left_out;
+  return Write(i, page);
 }
 
 void ReviewPages::SetLink(const std::string& temporary, std::int64_t at, std::string_view href) {

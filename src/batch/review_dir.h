@@ -12,13 +12,6 @@
 #include "batch/list_file.h"
 #include "batch/review_model.h"
 
-// A page written, not yet at its name: its temporary file in the directory
-// and where in it the links to its neighbours stand.
-struct WrittenPage {
-  std::string temporary;  // "" none
-  std::int64_t previous_at = -1, next_at = -1;
-};
-
 class ReviewPages {
  public:
   ReviewPages() = default;
@@ -38,6 +31,10 @@ class ReviewPages {
   // here) under a temporary name. A failure throws FatalError naming the
   // page and leaves nothing.
   WrittenPage Write(std::size_t i, SetupPage& page) const;
+  // On a job's thread: the page of setup `i`, named `input`, converted into
+  // `output` as `r` tells, its lines read again from the setup (when it is
+  // a regular file) and from the output `r` kept; Write.
+  WrittenPage WriteSetup(std::size_t i, const std::string& input, const std::string& output, SetupResult& r) const;
   // In the order of the setups: setup i's page (none for a setup not
   // converted) and whether the setup has items. A page is put at its name
   // once the next setup with items is known; a failure throws FatalError.

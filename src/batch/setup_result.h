@@ -38,6 +38,13 @@ class KeptOutput {
   int fd_ = -1;
 };
 
+// A review page written, not yet at its name: its temporary file in the
+// pages' directory and where in it the links to its neighbours stand.
+struct WrittenPage {
+  std::string temporary;  // "" none
+  std::int64_t previous_at = -1, next_at = -1;
+};
+
 enum class SetupStatus { NotRun, Converted, Checked, Failed, Skipped };
 
 struct SetupResult {
@@ -60,6 +67,8 @@ struct SetupResult {
   std::vector<PageItem> page_items;
   std::int64_t page_items_left_out = 0;
   std::map<std::string, std::int64_t> copied_names;
+  WrittenPage page;
+  std::string page_failure;  // why the review page could not be written ("" none)
 
   // Every item of the setup: syntax errors, warnings, action, information
   // and copied commands.

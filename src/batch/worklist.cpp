@@ -242,7 +242,7 @@ const std::array<bool, 256>& NoteTally::MarkedBytes() const { return kNoCardByte
 
 NoteTally::NoteTally(const ItemLists& lists, std::string_view setup, std::string_view output, ListSpill* spill)
     : lists_(lists),
-      keep_items_(lists.worklist || lists.diagnostics != DiagnosticsForm::None || lists.sarif),
+      keep_items_(lists.worklist || lists.diagnostics != DiagnosticsForm::None || lists.sarif || lists.page),
       by_code_(Catalogue().size()),
       rows_(spill),
       diagnostics_(spill),
@@ -279,6 +279,7 @@ void NoteTally::CommandBegins(std::int64_t line_no, int command, std::int64_t ou
   if (keep_items_) {
     const std::string_view name = CommandName(line);
     text_.assign(name.empty() ? std::string_view("a line without a command name") : name);
+    if (lists_.page) ++copied_names_[NameText(text_)];
     text_ += " copied unchanged; check it against SPSS-X syntax";
   }
   Add(WorkKind::Copied, kCopiedEntry, line_no, output_line, text_);
@@ -348,6 +349,13 @@ void NoteTally::Add(WorkKind kind, const CatalogueEntry* entry, std::int64_t inp
   if (lists_.diagnostics != DiagnosticsForm::None) {
     AppendDiagnosticLine(diagnostics_.Text(), lists_.diagnostics, setup_, item);
     diagnostics_.Grown();
+  }
+  if (lists_.page) {
+    if (page_items_.size() < kPageItems) {
+      page_items_.push_back({kind, std::string(item.code), input_line, output_line, std::string(safe)});
+    } else {
+      ++page_items_left_out_;
+    }
   }
   if (lists_.sarif) {
     if (results_ > 0) sarif_.Text() += ",\n";

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "batch/list_spill.h"
 #include "batch/diagnostics.h"
 #include "batch/item_catalogue.h"
+#include "batch/origin_map.h"
 #include "batch/work_item.h"
 #include "core/conversion_notes.h"
 
@@ -21,8 +23,9 @@ struct ItemLists {
   bool worklist = false;  // the worklist's row
   DiagnosticsForm diagnostics = DiagnosticsForm::None;
   bool sarif = false;     // the SARIF result
+  bool page = false;      // the review page's item, and the copied commands by name
 
-  bool Any() const { return codes || worklist || diagnostics != DiagnosticsForm::None || sarif; }
+  bool Any() const { return codes || worklist || diagnostics != DiagnosticsForm::None || sarif || page; }
 };
 
 // Tells the items of one conversion: counts them by kind and, as `lists`
@@ -56,6 +59,13 @@ class NoteTally : public ConversionNotes {
   SpilledText& Diagnostics() { return diagnostics_; }
   // The SARIF results rendered so far, joined by ",\n".
   SpilledText& Sarif() { return sarif_; }
+  // The review page's items, the first kPageItems of them, and how many
+  // more there were.
+  static constexpr std::size_t kPageItems = 10000;
+  std::vector<PageItem>& PageItems() { return page_items_; }
+  std::int64_t PageItemsLeftOut() const { return page_items_left_out_; }
+  // The commands copied unchanged, by name (as the lists write it).
+  std::map<std::string, std::int64_t>& CopiedNames() { return copied_names_; }
 
  private:
   // Counts `item` and renders it; its text is made safe here.
@@ -84,6 +94,9 @@ class NoteTally : public ConversionNotes {
   SpilledText diagnostics_;
   SpilledText sarif_;
   std::int64_t results_ = 0;  // the items rendered
+  std::vector<PageItem> page_items_;
+  std::int64_t page_items_left_out_ = 0;
+  std::map<std::string, std::int64_t> copied_names_;
 };
 
 // Adds `field` to `out` as CSV: quoted as RFC 4180 has it when it holds a
