@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/job_pool.h"
+#include "platform/fatal_error.h"
 #include "platform/interruption.h"
 
 namespace {
