@@ -10,9 +10,10 @@
 
 // What a setup's page shows whole, and how large any page may grow.
 // A setup of up to kWholePageLines lines read and written is shown line by
-// line. A larger one shows only the commands that have items, each with
-// its first line and the lines within kContextLines of an item's lines,
-// and tells how many lines it left out. Whatever the input, a page stays
+// line. A larger one shows only the commands that have items, on each side
+// their first line and the kContextLines after it and the lines within
+// kContextLines of a line an item points at, and tells how many lines it
+// left out. Whatever the input, a page stays
 // under kPageBytes: a line is shown cut to kShownLineBytes of its bytes
 // and an item's text to kShownItemBytes, each saying so, and once the page
 // nears its size it shows no more lines, then no more items, and tells
