@@ -242,6 +242,28 @@ TEST(ReviewPages, EachItemIsMarkedOnceBesideItsLineAndTheOutputLineItNamesIsMark
   EXPECT_EQ((std::set<std::int64_t>{3, 5, 6, 7}), marked);
 }
 
+TEST(ReviewPages, LinesOfAnEarlierCommandAndItemsPastTheEndAreStillShownOnce) {
+  SetupPage page;
+  page.setup = "s.sps";
+  page.lines_read = 4;
+  page.lines_written = 4;
+  page.next_input_line = LinesOf({"A", "B", "C", "D"});
+  page.next_output_line = LinesOf({"a", "c", "a again", "d"});
+  page.origins.Begin(1, 1);
+  page.origins.Begin(2, 3);
+  page.origins.Begin(3, 1);  // written for line 1 after line 3's
+  page.origins.Begin(4, 4);
+  page.items = {{WorkKind::SyntaxError, "E01", 5, 0, "at the end of the setup"},
+                {WorkKind::Information, "I01", 0, 9, "past the output"}};
+  const std::string html = Written([&](LineWriter& w) { RenderSetupPage(page, w); });
+  const std::vector<std::string_view> rows = Parts(html, "<tr class=\"command");
+  ASSERT_EQ(3u, rows.size()) << html;
+  EXPECT_EQ((std::vector<std::int64_t>{2, 3}), Ids(Between(rows[1], "<td class=\"out\">", "</td>"), "out-"));
+  EXPECT_NE(std::string_view::npos, Between(rows[1], "id=\"out-3\"", "</div>").find("from line 1"));
+  EXPECT_EQ(1u, Count(html, "data-code=\"E01\""));
+  EXPECT_EQ(1u, Count(html, "data-code=\"I01\""));
+}
+
 // A setup of `lines` lines, every tenth a command, each line written once.
 SetupPage LongSetup(std::int64_t lines, std::string card) {
   SetupPage page;
