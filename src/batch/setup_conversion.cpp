@@ -390,7 +390,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   files.scratch_dir = scratch.path();
   files.private_scratch = true;
   result.counts = ConvertFile(files, console, options.answers, &tally);
-  tally.Finish(result.counts.lines_read);
+  tally.Finish(result.counts.lines_read, result.counts.lines_written);
   if (placed) placed->Finish(options.existing == ExistingOutput::Overwrite);
   result.status = placed ? SetupStatus::Converted : SetupStatus::Checked;
   result.warnings = tally.Count(WorkKind::Warning);
