@@ -62,12 +62,14 @@ class NoteTally : public ConversionNotes {
   // The SARIF results rendered so far, joined by ",\n".
   SpilledText& Sarif() { return sarif_; }
   // Where each output line came from, when `lists` asks (else empty): the
-  // header lines from none (input line 0), every other line from the
-  // command whose conversion wrote it, lines written as a command is
-  // closed included; the lines of a list kept for later from the command
-  // that writes them, kept from the one that saved the list. The ranges'
-  // input lines never decrease; after Finish no range begins past the
-  // output's end.
+  // header, and what lines before the first command wrote, from none
+  // (input line 0); every other line from the command whose conversion
+  // wrote it, the lines written as it is closed included, and inline data
+  // from its READ INPUT DATA; the lines of a list kept for later from the
+  // command that writes them, kept from the one that saved the list; the
+  // errors for lists never taken up, written after the last command is
+  // closed, from the last command. The ranges' input lines never
+  // decrease; after Finish no range begins past the output's end.
   OriginMap& Origins() { return origins_; }
 
  private:
