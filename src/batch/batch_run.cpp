@@ -21,7 +21,8 @@ class SetupRun {
                .worklist = lists.WithWorklist(),
                .diagnostics = options.diagnostics,
                .sarif = lists.WithSarif(),
-               .page = lists.Review() != nullptr},
+               .page = lists.Review() != nullptr,
+               .origins = lists.Review() != nullptr},
         results_(plan.setups.size()) {}
 
   // On a job's thread.

@@ -23,8 +23,12 @@ class OriginMap {
  public:
   // The lines from `first_output_line` on came from `input_line` (and
   // `kept_from`). A range that would hold no line is replaced; one whose
-  // origin is the last one's is not added.
+  // origin is the last one's is not added. Told a line before the last
+  // range's first, the ranges from there on give way to it.
   void Begin(std::int64_t first_output_line, std::int64_t input_line, std::int64_t kept_from = 0);
+  // The output has `lines` lines: the ranges that begin past its end (line
+  // ends that were pending and never written) are dropped.
+  void End(std::int64_t lines);
   const std::vector<OriginRange>& Ranges() const { return ranges_; }
   // The range that holds `output_line`, or null before the first range.
   const OriginRange* Of(std::int64_t output_line) const;

@@ -397,7 +397,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   files.scratch_dir = scratch.path();
   files.private_scratch = true;
   result.counts = ConvertFile(files, console, options.answers, &tally);
-  tally.Finish(result.counts.lines_read);
+  tally.Finish(result.counts.lines_read, result.counts.lines_written);
   // The review page reads the output through a descriptor of its own, the
   // temporary's, which still reads the output once it is at its name.
   if (lists.page) {
