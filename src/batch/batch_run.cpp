@@ -104,8 +104,8 @@ class SetupRun {
   const BatchOptions& options_;
   const JobSettings& settings_;
   RunLists& lists_;
-  const ItemLists items_;  // what each conversion makes of its items
   BatchScreen& screen_;
+  const ItemLists items_;  // what each conversion makes of its items
   std::vector<std::unique_ptr<SetupResult>> results_;
   std::atomic<bool> failed_{false};
   BatchTotals totals_;
