@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The review pages in a real browser. A check over the golden setups and
+# one whose cards hold markup writes its pages, and tests/review_pages.py
+# loads them in headless Chromium and checks the DOM it dumps and a
+# screenshot. The temporary directory is removed on every way out.
+#
+#   tests/check_review_pages.sh PROGRAM SOURCE_DIR [PNG]
+#       the pages of a run of PROGRAM; PNG keeps the screenshot of the
+#       setup page with the most items (doc/review-page.png for the README)
+#   tests/check_review_pages.sh --pages DIR SOURCE_DIR
+#       pages made beforehand: DIR holds review/, w.csv (its worklist),
+#       setups (the run's setups, one a line) and hostile (the name of the
+#       setup whose cards hold markup)
+#   tests/check_review_pages.sh --fixture SOURCE_DIR
+#       the hand-made pages of tests/review/ pass, and each fault put into
+#       them fails the check with its message
+#
+# Exits 77 (skipped) where no browser is found, or where PROGRAM writes
+# no review pages.
+set -euo pipefail
+
+mode=run
+case "${1:-}" in
+  --pages) mode=pages; pages=$(realpath "$2"); shift 2 ;;
+  --fixture) mode=fixture; shift ;;
+  *) program=$(realpath "$1"); shift ;;
+esac
+source_dir=$(realpath "$1")
+png=${2:+$(realpath -m "$2")}
+
+browser=${CHROMIUM:-}
+[ -n "$browser" ] || browser=$(command -v chromium || command -v chromium-browser || true)
+if [ -z "$browser" ]; then
+  echo "no chromium on the PATH (nor CHROMIUM set): the review pages are not checked in a browser"
+  exit 77
+fi
+if [ "$mode" = run ] && ! "$program" --help | grep -q -- '--review'; then
+  echo "$program writes no review pages (no --review): the browser check is skipped"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+check() {  # check DIR [PNG]: the pages made in DIR
+  local profile
+  profile=$(mktemp -d "$work/browser.XXXXXX")
+  python3 "$source_dir/tests/review_pages.py" --browser "$browser" --pages "$1/review" \
+    --worklist "$1/w.csv" --setups "$1/setups" --hostile "$(cat "$1/hostile")" \
+    --work "$profile" ${2:+--screenshot "$2"}
+}
+
+case "$mode" in
+  pages) check "$pages" ;;
+  run)
+    cd "$work"
+    for setup in "$source_dir"/tests/golden/*/setup.sps; do
+      name=$(basename "$(dirname "$setup")")
+      mkdir -p "tree/$name"
+      cp "$setup" "tree/$name/setup.sps"
+      echo "tree/$name/setup.sps" >>setups
+    done
+    mkdir tree/hostile
+    cp "$source_dir/tests/review/hostile.sps" tree/hostile/setup.sps
+    echo tree/hostile/setup.sps >>setups
+    echo tree/hostile/setup.sps >hostile
+    status=0
+    "$program" -n -O out tree --review review --worklist w.csv >run.log 2>&1 || status=$?
+    if [ "$status" -gt 1 ]; then
+      echo "the run failed ($status):"; cat run.log; exit 1
+    fi
+    check "$work" "$png" ;;
+  fixture)
+    fixture="$source_dir/tests/review"
+    cp -r "$fixture/pages" "$work/good"
+    check "$work/good" >"$work/good.log" || { cat "$work/good.log"; echo "FAILED: the hand-made pages fail"; exit 1; }
+    # Each fault: the file it is put into, the text replaced, its
+    # replacement and what the check must say.
+    status=0
+    while IFS='|' read -r file from to says; do
+      [ -n "$file" ] && [ "${file:0:1}" != "#" ] || continue
+      rm -rf "$work/bad"
+      cp -r "$fixture/pages" "$work/bad"
+      FROM=$from TO=$to python3 -c '
+import os, sys
+p = sys.argv[1]; s = open(p, encoding="utf-8").read()
+if os.environ["FROM"] not in s: sys.exit("fault not applicable: " + os.environ["FROM"])
+open(p, "w", encoding="utf-8").write(s.replace(os.environ["FROM"], os.environ["TO"]))' "$work/bad/$file"
+      if check "$work/bad" >"$work/bad.log" 2>&1; then
+        echo "FAILED: the check passes pages where $file has [$to] for [$from]"; status=1
+      elif ! grep -qF -- "$says" "$work/bad.log"; then
+        echo "FAILED: [$to] in $file: the check does not say [$says]:"; cat "$work/bad.log"; status=1
+      fi
+    done <"$fixture/faults"
+    [ $status -ne 0 ] || echo "the hand-made pages pass, and every fault put into them fails the check"
+    exit $status ;;
+esac
