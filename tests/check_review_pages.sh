@@ -34,7 +34,9 @@ if [ -z "$browser" ]; then
   echo "no chromium on the PATH (nor CHROMIUM set): the review pages are not checked in a browser"
   exit 77
 fi
-if [ "$mode" = run ] && ! "$program" --help | grep -q -- '--review'; then
+# The help is read whole first: grep -q would stop reading it, and the
+# program's broken pipe would fail the test under pipefail.
+if [ "$mode" = run ] && ! grep -q -- '--review' <<<"$("$program" --help)"; then
   echo "$program writes no review pages (no --review): the browser check is skipped"
   exit 77
 fi

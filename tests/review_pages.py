@@ -22,6 +22,7 @@ import collections
 import csv
 import html.parser
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -163,8 +164,12 @@ def CheckSafe(check, page, dom):
     """No script runs and nothing is fetched: a card's markup must have stayed text."""
     for e in dom.walk():
         check.Expect(e.tag != "script", "%s: a script element" % page)
-        check.Expect(e.tag not in ("iframe", "object", "embed", "link", "base"),
-                     "%s: a %s element" % (page, e.tag))
+        check.Expect(e.tag not in ("iframe", "object", "embed", "base"), "%s: a %s element" % (page, e.tag))
+        styles = [e.attrs.get("style") or ""] + ([e.text()] if e.tag == "style" else [])
+        for style in styles:
+            fetched = [u for u in re.findall(r"url\(\s*['\"]?([^'\")]*)", style) if not u.startswith(("data:", "#"))]
+            check.Expect(not fetched and "@import" not in style,
+                         "%s: <%s> style fetches %s" % (page, e.tag, fetched or "@import"))
         for name, value in e.attrs.items():
             check.Expect(not name.startswith("on"), "%s: <%s> has a handler %s" % (page, e.tag, name))
             if name in ("src", "srcset", "action", "formaction", "poster", "data") or \
