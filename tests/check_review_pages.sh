@@ -76,23 +76,33 @@ case "$mode" in
     cp -r "$fixture/pages" "$work/good"
     check "$work/good" >"$work/good.log" || { cat "$work/good.log"; echo "FAILED: the hand-made pages fail"; exit 1; }
     # Each fault: the file it is put into, the text replaced, its
-    # replacement and what the check must say.
-    status=0
-    while IFS='|' read -r file from to says; do
-      [ -n "$file" ] && [ "${file:0:1}" != "#" ] || continue
-      rm -rf "$work/bad"
-      cp -r "$fixture/pages" "$work/bad"
-      FROM=$from TO=$to python3 -c '
+    # replacement and what the check must say. Four are checked at a time.
+    try_fault() {  # try_fault N FILE FROM TO SAYS: prints what went wrong
+      local bad="$work/bad$1"
+      cp -r "$fixture/pages" "$bad"
+      FROM=$3 TO=$4 python3 -c '
 import os, sys
 p = sys.argv[1]; s = open(p, encoding="utf-8").read()
 if os.environ["FROM"] not in s: sys.exit("fault not applicable: " + os.environ["FROM"])
-open(p, "w", encoding="utf-8").write(s.replace(os.environ["FROM"], os.environ["TO"]))' "$work/bad/$file"
-      if check "$work/bad" >"$work/bad.log" 2>&1; then
-        echo "FAILED: the check passes pages where $file has [$to] for [$from]"; status=1
-      elif ! grep -qF -- "$says" "$work/bad.log"; then
-        echo "FAILED: [$to] in $file: the check does not say [$says]:"; cat "$work/bad.log"; status=1
+open(p, "w", encoding="utf-8").write(s.replace(os.environ["FROM"], os.environ["TO"]))' "$bad/$2" || return 0
+      if check "$bad" >"$bad.log" 2>&1; then
+        echo "FAILED: the check passes pages where $2 has [$4] for [$3]"
+      elif ! grep -qF -- "$5" "$bad.log"; then
+        echo "FAILED: [$4] in $2: the check does not say [$5]:"; cat "$bad.log"
       fi
+    }
+    n=0
+    while IFS='|' read -r file from to says; do
+      [ -n "$file" ] && [ "${file:0:1}" != "#" ] || continue
+      n=$((n + 1))
+      try_fault $n "$file" "$from" "$to" "$says" >"$work/fault$n.out" 2>&1 &
+      [ $((n % 4)) -ne 0 ] || wait
     done <"$fixture/faults"
+    wait
+    status=0
+    for ((i = 1; i <= n; i++)); do
+      if [ -s "$work/fault$i.out" ]; then cat "$work/fault$i.out"; status=1; fi
+    done
     [ $status -ne 0 ] || echo "the hand-made pages pass, and every fault put into them fails the check"
     exit $status ;;
 esac
