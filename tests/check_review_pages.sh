@@ -35,7 +35,7 @@ if [ -z "$browser" ]; then
   exit 77
 fi
 # The help is read whole first: grep -q would stop reading it, and the
-# program's broken pipe would fail the test under pipefail.
+# program's broken pipe would then make the test skip under pipefail.
 if [ "$mode" = run ] && ! grep -q -- '--review' <<<"$("$program" --help)"; then
   echo "$program writes no review pages (no --review): the browser check is skipped"
   exit 77
