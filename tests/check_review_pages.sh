@@ -8,9 +8,9 @@
 #       the pages of a run of PROGRAM; PNG keeps the screenshot of the
 #       setup page with the most items (doc/review-page.png for the README)
 #   tests/check_review_pages.sh --pages DIR SOURCE_DIR
-#       pages made beforehand: DIR holds review/, w.csv (its worklist),
-#       setups (the run's setups, one a line) and hostile (the name of the
-#       setup whose cards hold markup)
+#       pages made beforehand: DIR holds review/, w.csv and r.json (the
+#       run's worklist and report), setups (the run's setups, one a line)
+#       and hostile (the name of the setup whose cards hold markup)
 #   tests/check_review_pages.sh --fixture SOURCE_DIR
 #       the hand-made pages of tests/review/ pass, and each fault put into
 #       them fails the check with its message
@@ -47,7 +47,7 @@ check() {  # check DIR [PNG]: the pages made in DIR
   local profile
   profile=$(mktemp -d "$work/browser.XXXXXX")
   python3 "$source_dir/tests/review_pages.py" --browser "$browser" --pages "$1/review" \
-    --worklist "$1/w.csv" --setups "$1/setups" --hostile "$(cat "$1/hostile")" \
+    --worklist "$1/w.csv" --report "$1/r.json" --setups "$1/setups" --hostile "$(cat "$1/hostile")" \
     --work "$profile" ${2:+--screenshot "$2"}
 }
 
@@ -66,7 +66,7 @@ case "$mode" in
     echo tree/hostile/setup.sps >>setups
     echo tree/hostile/setup.sps >hostile
     status=0
-    "$program" -n -O out tree --review review --worklist w.csv >run.log 2>&1 || status=$?
+    "$program" -n -O out tree --review review --worklist w.csv --report r.json >run.log 2>&1 || status=$?
     if [ "$status" -gt 1 ]; then
       echo "the run failed ($status):"; cat run.log; exit 1
     fi

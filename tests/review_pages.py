@@ -9,11 +9,12 @@ nothing fetched from elsewhere; then takes a screenshot of the setup page
 with the most items
 and checks that it is a PNG of the size asked for.
 
-  review_pages.py --browser CHROMIUM --pages DIR --worklist CSV
+  review_pages.py --browser CHROMIUM --pages DIR --worklist CSV --report JSON
                   --setups FILE --hostile NAME --work TMPDIR [--screenshot PNG]
 
 FILE lists the setups of the run, one name a line, as the lists write
-them; NAME is the setup whose cards hold markup. Prints one line per
+them; NAME is the setup whose cards hold markup; JSON is the run's report,
+whose lines read and written a page of a small setup shows every one of. Prints one line per
 fault and exits 1 on any.
 """
 
@@ -21,6 +22,7 @@ import argparse
 import collections
 import csv
 import html.parser
+import json
 import os
 import re
 import struct
@@ -200,8 +202,11 @@ def IndexRows(check, index, dom, setups):
     return by_setup
 
 
-def CheckSetupPage(check, page, dom, rows, index, pages):
+def CheckSetupPage(check, page, dom, rows, lines, index, pages):
     ids = {e.attrs["id"] for e in dom.walk() if "id" in e.attrs}
+    for side, count in zip(("in", "out"), lines):
+        missing = [n for n in range(1, count + 1) if "%s-%d" % (side, n) not in ids]
+        check.Expect(not missing, "%s: of %d lines, no anchors %s-N for %s" % (page, count, side, missing))
     check.Expect(any(e.tag == "table" and "side-by-side" in e.classes() for e in dom.walk()),
                  "%s: no table.side-by-side" % page)
     items = [e for e in dom.walk() if "item" in e.classes()]
@@ -239,7 +244,7 @@ HOSTILE = ("<script>alert(1)</script>", "<img src=x onerror=alert(1)>")
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("browser", "pages", "worklist", "setups", "hostile", "work"):
+    for name in ("browser", "pages", "worklist", "report", "setups", "hostile", "work"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--screenshot", help="keep the screenshot of the page with the most items here")
     args = parser.parse_args()
@@ -248,6 +253,8 @@ def main():
         setups = [line.rstrip("\n") for line in f if line.strip()]
     with open(args.worklist, newline="", encoding="utf-8") as f:
         rows = list(csv.DictReader(f))
+    with open(args.report, encoding="utf-8") as f:
+        lines = {s["input"]: (s["lines_read"], s["lines_written"]) for s in json.load(f)["setups"]}
     index = os.path.normpath(os.path.join(args.pages, "index.html"))
 
     dom = browser.Dom(index)
@@ -268,7 +275,7 @@ def main():
             continue
         CheckSafe(check, pages[name], page_dom)
         CheckSetupPage(check, pages[name], page_dom, [r for r in rows if r["setup"] == name],
-                       index, set(pages.values()))
+                       lines[name], index, set(pages.values()))
         if name == args.hostile:
             text = page_dom.text()
             for markup in HOSTILE:
