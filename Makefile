@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 deps:
 	@bash .ci/deps.sh
 
-.PHONY: all deps build build-sanitize run test install fuzz clean
+.PHONY: all deps build build-sanitize run test install fuzz review-picture clean
 
 all: build
 
@@ -35,6 +35,11 @@ install: build
 # workers (default 1; e.g. make fuzz FUZZ_SECONDS=3600 FUZZ_JOBS=14).
 fuzz:
 	tests/fuzz/run.sh $(FUZZ_SECONDS)
+
+# The picture of a setup's review page in doc/, from the pages of a check
+# over the golden setups, as headless Chromium shows them.
+review-picture: build
+	tests/check_review_pages.sh build/korvanel . doc/review-page.png
 
 clean:
 	rm -rf build build-sanitize build-fuzz

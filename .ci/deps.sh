@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test the program:
 # as root through apt-get; otherwise it names the packages in one line and fails.
+# A browser for the test of the review pages is installed where it can be;
+# without one that test is skipped, so its install never fails the run.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -13,11 +15,21 @@ if command -v clang++ >/dev/null &&
    [ ! -e "$(clang++ --print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a" ]; then
   need+=(libclang-rt-dev)
 fi
-[ ${#need[@]} -eq 0 ] && exit 0
+want=()
+command -v chromium >/dev/null || want+=(chromium)
+[ ${#need[@]} -eq 0 ] && [ ${#want[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" != 0 ]; then
+  [ ${#need[@]} -eq 0 ] && exit 0
   echo "missing packages: ${need[*]} (install them, or run this as root: apt-get install ${need[*]})" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q >&2
-apt-get install -y -q "${need[@]}" >&2
+if [ ${#need[@]} -gt 0 ]; then
+  apt-get update -q >&2
+  apt-get install -y -q "${need[@]}" >&2
+else
+  apt-get update -q >&2 || true
+fi
+if [ ${#want[@]} -gt 0 ] && ! apt-get install -y -q "${want[@]}" >&2; then
+  echo "could not install ${want[*]}: the browser test of the review pages will be skipped" >&2
+fi

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "driver/conversion_harness.h"
+#include "golden_cases.h"
 #include "platform/scripted_console.h"
 #include "test_files.h"
 
@@ -42,30 +43,6 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
              "]";
     }
   }
-}
-
-ConversionAnswers ReadAnswers(const fs::path& p) {
-  ConversionAnswers a;
-  std::ifstream in(p);
-  std::string line;
-  while (std::getline(in, line)) {
-    auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "style") a.output_style = value == "Convenient" ? OutputStyle::Convenient : OutputStyle::Condensed;
-    if (key == "blanks") a.blanks_as = value;
-    if (key == "missing") a.missing_mode = value == "Ignore" ? MissingMode::Ignore : MissingMode::Missing;
-  }
-  return a;
-}
-
-std::vector<std::string> CaseNames() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(KORVANEL_GOLDEN_DIR)) {
-    if (e.is_directory() && fs::exists(e.path() / "setup.sps")) names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class GoldenCase : public ::testing::TestWithParam<std::string> {};
@@ -110,7 +87,7 @@ TEST_P(GoldenCase, ConvertsByteForByte) {
   fs::remove_all(work);
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, GoldenCase, ::testing::ValuesIn(CaseNames()),
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenCase, ::testing::ValuesIn(GoldenCaseNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;
                            std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');

@@ -26,8 +26,11 @@ std::string PlanOperands(const BatchOptions& options, BatchPlan& plan) {
     if (const int signal_number = PendingInterruption()) EndBySignal(signal_number);
     if (!error.empty()) return error;
   }
-  if (!options.output_dir.empty()) {
-    const std::string clash = OutputDirectoryClash(options.output_dir, operands);
+  // The outputs' directory and the review pages' may hold neither setups
+  // nor an operand's tree.
+  for (const auto& [option, dir] : {std::pair{"--output-dir", &options.output_dir}, std::pair{"--review", &options.review}}) {
+    if (dir->empty()) continue;
+    const std::string clash = DirectoryClash(option, *dir, operands);
     if (!clash.empty()) return clash;
   }
   WalkedSetups walked =
@@ -76,5 +79,7 @@ std::string PlanBatch(const BatchOptions& options, BatchPlan& plan) {
     }
     if (!clash.empty()) return clash;
   }
+  // Nor is the review pages' directory a setup or an output.
+  if (!options.review.empty()) return RunFileClash("--review", options.review, {}, plan.setups, plan.plans);
   return {};
 }

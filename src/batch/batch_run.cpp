@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/job_pool.h"
+#include "platform/fatal_error.h"
 #include "platform/interruption.h"
 
 namespace {
@@ -19,7 +20,9 @@ class SetupRun {
         items_{.codes = lists.WithReport(),
                .worklist = lists.WithWorklist(),
                .diagnostics = options.diagnostics,
-               .sarif = lists.WithSarif()},
+               .sarif = lists.WithSarif(),
+               .page = lists.Review() != nullptr,
+               .origins = lists.Review() != nullptr},
         results_(plan.setups.size()) {}
 
   // On a job's thread.
@@ -43,6 +46,14 @@ class SetupRun {
         break;
     }
     if (r.status == SetupStatus::Failed) failed_ = true;
+    if (const ReviewPages* review = lists_.Review(); review != nullptr && r.kept_output.fd() >= 0) {
+      try {
+        r.page = review->WriteSetup(i, plan_.setups[i].input, p.output, r);
+      } catch (const FatalError& e) {
+        r.page_failure = e.what();
+      }
+      r.kept_output = KeptOutput();
+    }
     r.items.Finish();
     r.diagnostics.Finish();
     r.sarif.Finish();
@@ -81,6 +92,7 @@ class SetupRun {
     totals_.Add(r);
     screen_.ShowSetup(input, output, r);
     lists_.Add(r);
+    lists_.AddReview(i, input, output, r);
     results_[i].reset();
   }
 

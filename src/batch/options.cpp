@@ -11,7 +11,8 @@
 namespace {
 
 enum LongOnly {
-  kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kExclude, kFailOn, kDiagnostics, kSarif
+  kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kExclude, kFailOn, kDiagnostics, kSarif,
+  kReview
 };
 
 constexpr option kLongOptions[] = {
@@ -38,6 +39,7 @@ constexpr option kLongOptions[] = {
     {"exclude", required_argument, nullptr, kExclude},
     {"diagnostics", required_argument, nullptr, kDiagnostics},
     {"sarif", required_argument, nullptr, kSarif},
+    {"review", required_argument, nullptr, kReview},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -161,6 +163,7 @@ std::string CheckCombination(const BatchOptions& o) {
   if (has_dash && (o.operands.size() > 1 || !o.files_from.empty())) {
     return "'-' (standard input) must be the only operand";
   }
+  if (has_dash && !o.review.empty()) return "'-' (standard input) cannot be shown again: --review needs setups";
   if (has_dash && (!o.output.empty() || !o.output_dir.empty())) {
     return "'-' writes to standard output: --output and --output-dir do not apply";
   }
@@ -225,6 +228,7 @@ constexpr NamedValue kNamedValues[] = {
     {kReport, &BatchOptions::report, "--report needs a file name"},
     {kWorklist, &BatchOptions::worklist, "--worklist needs a file name"},
     {kSarif, &BatchOptions::sarif, "--sarif needs a file name"},
+    {kReview, &BatchOptions::review, "--review needs a directory"},
 };
 
 // An option with a value into `o`: "" or the usage error.
@@ -359,6 +363,8 @@ Reports:
       --report=FILE       a JSON run report                   [none]
       --worklist=FILE     a CSV of every item to look at      [none]
       --sarif=FILE        the same items as a SARIF log, for code review [none]
+      --review=DIR        web pages of the run: an index, and each setup's
+                          cards beside the lines they became [none]
       --diagnostics=FORM  a line per item on standard output instead of the
                           lines per setup: gnu (SETUP:LINE: KIND: CODE TEXT,
                           for editors) or github (workflow annotations) [none]

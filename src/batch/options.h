@@ -42,6 +42,7 @@ struct BatchOptions {
   std::vector<std::string> excludes;         // --exclude: shell patterns of what a walk leaves out
   DiagnosticsForm diagnostics = DiagnosticsForm::None;  // --diagnostics: a line per item instead of per setup
   std::string sarif;                         // --sarif: the SARIF log ("" none)
+  std::string review;                        // --review: the directory of the review pages ("" none)
 };
 
 // The command line read, or the one line of a usage error (`error` not

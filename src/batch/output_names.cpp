@@ -319,15 +319,16 @@ std::string RunFileClash(const std::string& option, const std::string& path, con
   return {};
 }
 
-std::string OutputDirectoryClash(const std::string& output_dir, const std::vector<std::string>& operands) {
+std::string DirectoryClash(const std::string& option, const std::string& output_dir,
+                           const std::vector<std::string>& operands) {
   const std::string dir = DirectoryKey(output_dir);
   for (const std::string& operand : operands) {
     struct stat st;
     if (::stat(operand.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     const std::string key = DirectoryKey(operand);
-    if (dir == key) return "--output-dir=" + output_dir + " is the operand " + operand;
+    if (dir == key) return option + "=" + output_dir + " is the operand " + operand;
     if (dir.starts_with(key.ends_with('/') ? key : key + "/")) {
-      return "--output-dir=" + output_dir + " lies inside the operand " + operand;
+      return option + "=" + output_dir + " lies inside the operand " + operand;
     }
   }
   return {};

@@ -46,6 +46,8 @@ bool ReachesStandardOutput(const std::string& path);
 std::string RunFileClash(const std::string& option, const std::string& path, const std::string& other,
                          const std::vector<NamedSetup>& setups, const std::vector<OutputPlan>& plans);
 
-// A message when the output directory `output_dir` is a directory operand
-// or lies inside one, by any name or link; "" otherwise.
-std::string OutputDirectoryClash(const std::string& output_dir, const std::vector<std::string>& operands);
+// A message when the directory `output_dir` that `option` names (the
+// outputs', the review pages') is a directory operand or lies inside one,
+// by any name or link; "" otherwise.
+std::string DirectoryClash(const std::string& option, const std::string& output_dir,
+                           const std::vector<std::string>& operands);

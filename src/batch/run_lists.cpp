@@ -1,8 +1,12 @@
 #include "batch/run_lists.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
+#include "batch/item_catalogue.h"
 #include "platform/fatal_error.h"
+#include "platform/name_text.h"
 #include "platform/interruption.h"
 
 std::string RunLists::Open(const BatchOptions& options, JobSettings& settings) {
@@ -13,11 +17,22 @@ std::string RunLists::Open(const BatchOptions& options, JobSettings& settings) {
     if (!options.report.empty()) report_.Open(options.report, options, settings.output_mode);
     if (!options.worklist.empty()) worklist_.Open(options.worklist, settings.output_mode);
     if (!options.sarif.empty()) sarif_.Open(options.sarif, settings.output_mode);
+    if (!options.review.empty()) review_.Open(options.review, settings.output_mode);
   } catch (const FatalError& e) {
     report_.Discard();
     worklist_.Discard();
     sarif_.Discard();
+    review_.Discard();
     return e.what();
+  }
+  with_review_ = review_.IsOpen();
+  if (with_review_) {
+    index_.program = kProgramIdentity;
+    const ConversionAnswers& a = options.answers;
+    index_.settings = {{"style", std::string(OutputStyleText(a.output_style))},
+                       {"blanks", NameText(NormaliseBlanksAnswer(a.blanks_as))},
+                       {"missing", std::string(MissingModeText(a.missing_mode))}};
+    index_.setups_by_code.assign(Catalogue().size(), 0);
   }
   with_report_ = report_.IsOpen();
   with_worklist_ = worklist_.IsOpen();
@@ -60,8 +75,38 @@ void RunLists::Add(const SetupResult& r) {
   WriteList(sarif_, [&] { sarif_.Add(r.sarif); });
 }
 
+void RunLists::AddReview(std::size_t i, const std::string& input, const std::string& output, const SetupResult& r) {
+  if (!with_review_) return;
+  IndexRow row;
+  row.setup = NameText(input);
+  if (output != "-") row.output = NameText(output);
+  if (!r.page.temporary.empty()) row.page = ReviewPages::PageName(i);
+  row.status = r.status;
+  row.lines_read = r.counts.lines_read;
+  row.lines_written = r.counts.lines_written;
+  const std::int64_t by_kind[kWorkKindCount] = {r.counts.syntax_errors, r.warnings, r.action_needed, r.information,
+                                                r.copied};
+  std::copy(std::begin(by_kind), std::end(by_kind), row.by_kind);
+  if (r.status == SetupStatus::Failed || r.status == SetupStatus::Skipped) row.message = NameText(r.message);
+  index_.setups.push_back(std::move(row));
+  for (std::size_t c = 0; c < r.by_code.size() && c < index_.setups_by_code.size(); ++c) {
+    if (r.by_code[c] > 0) ++index_.setups_by_code[c];
+  }
+  for (const auto& [name, count] : r.copied_names) {
+    auto& [copies, setups] = index_.copied[name];
+    copies += count;
+    ++setups;
+  }
+  WriteList(review_, [&] {
+    if (!r.page_failure.empty()) throw FatalError(r.page_failure);
+    review_.Add(i, r.page, r.Items() > 0);
+  });
+}
+
 void RunLists::Close(const BatchTotals& totals) {
   WriteList(worklist_, [&] { worklist_.Close(); });
   WriteList(report_, [&] { report_.Close(totals); });
   WriteList(sarif_, [&] { sarif_.Close(); });
+  index_.totals = totals;
+  WriteList(review_, [&] { review_.Close(index_); });
 }

@@ -1,4 +1,4 @@
-// The lists a batch writes beside its outputs, the report, the worklist and the SARIF log: opened before the run, written setup by setup, closed at its end.
+// The lists a batch writes beside its outputs, the report, the worklist, the SARIF log and the review pages: opened before the run, written setup by setup, closed at its end.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +6,7 @@
 
 #include "batch/list_spill.h"
 #include "batch/options.h"
+#include "batch/review_dir.h"
 #include "batch/run_report.h"
 #include "batch/sarif_log.h"
 #include "batch/setup_conversion.h"
@@ -31,11 +32,16 @@ class RunLists {
   bool WithReport() const { return with_report_; }
   bool WithWorklist() const { return with_worklist_; }
   bool WithSarif() const { return with_sarif_; }
+  // The review pages, for the jobs to write into; null when not asked for.
+  const ReviewPages* Review() const { return with_review_ ? &review_ : nullptr; }
 
   // Renders the report's entry of a setup into `r`; on any thread.
   void RenderEntry(const std::string& input, const std::string& output, SetupResult& r);
   // Writes the setup's rows, entry and results, in the order of the setups.
   void Add(const SetupResult& r);
+  // The setup `i`'s review page and its row of the index, in the order of
+  // the setups; `input` and `output` as the setup was named.
+  void AddReview(std::size_t i, const std::string& input, const std::string& output, const SetupResult& r);
   // Ends the lists with the totals and puts them at their names.
   void Close(const BatchTotals& totals);
   // The first write failure, after which that list was given up; "" none.
@@ -51,6 +57,9 @@ class RunLists {
   RunReportWriter report_;
   WorklistWriter worklist_;
   SarifLogWriter sarif_;
+  ReviewPages review_;
+  IndexPage index_;
+  bool with_review_ = false;
   bool with_report_ = false;
   bool with_worklist_ = false;
   bool with_sarif_ = false;

@@ -349,9 +349,16 @@ class PlacedOutput {
 // /dev/null, open for writing: where a conversion in memory writes.
 class NullOutput {
  public:
-  NullOutput() {
-    fd_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) throw FatalError(FileFailureMessage("cannot open", "/dev/null", errno));
+  // `keep_in`: a directory where the output is kept, in a file without a
+  // name, for a review page to read ("" /dev/null).
+  explicit NullOutput(const std::string& keep_in) {
+    if (keep_in.empty()) {
+      fd_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) throw FatalError(FileFailureMessage("cannot open", "/dev/null", errno));
+      return;
+    }
+    fd_ = ::open(keep_in.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw FatalError(FileFailureMessage("cannot create a file in scratch directory", keep_in, errno));
   }
   ~NullOutput() { ::close(fd_); }
   NullOutput(const NullOutput&) = delete;
@@ -378,7 +385,7 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   if (mode == ConversionMode::Write) {
     placed.emplace(output, OutputModeFor(input, source.fd(), settings.output_mode), scratch.path());
   } else {
-    sink.emplace();
+    sink.emplace(lists.page ? scratch.path() : std::string());
   }
   LineReader setup;
   setup.Attach(source.fd(), input);
@@ -390,7 +397,14 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   files.scratch_dir = scratch.path();
   files.private_scratch = true;
   result.counts = ConvertFile(files, console, options.answers, &tally);
-  tally.Finish(result.counts.lines_read);
+  tally.Finish(result.counts.lines_read, result.counts.lines_written);
+  // The review page reads the output through a descriptor of its own, the
+  // temporary's, which still reads the output once it is at its name.
+  if (lists.page) {
+    const int kept = ::dup(placed ? placed->fd() : sink->fd());
+    if (kept < 0) throw FatalError(FileFailureMessage("cannot keep the output for its review page", output, errno));
+    result.kept_output = KeptOutput(kept);
+  }
   if (placed) placed->Finish(options.existing == ExistingOutput::Overwrite);
   result.status = placed ? SetupStatus::Converted : SetupStatus::Checked;
   result.warnings = tally.Count(WorkKind::Warning);
@@ -401,6 +415,12 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   result.items = std::move(tally.Items());
   result.diagnostics = std::move(tally.Diagnostics());
   result.sarif = std::move(tally.Sarif());
+  if (lists.page) {
+    result.origins = std::move(tally.Origins());
+    result.page_items = std::move(tally.PageItems());
+    result.page_items_left_out = tally.PageItemsLeftOut();
+    result.copied_names = std::move(tally.CopiedNames());
+  }
 }
 
 // True when `message` tells of a failure for want of descriptors.

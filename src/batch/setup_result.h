@@ -1,15 +1,50 @@
 // What became of one setup of a batch, and the totals over all of them.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/list_spill.h"
+#include "batch/origin_map.h"
 #include "driver/conversion.h"
 
 // Checked: converted in memory (--check), nothing written.
+// The output of a conversion kept open for its review page: a descriptor
+// of its own, closed when this ends.
+class KeptOutput {
+ public:
+  KeptOutput() = default;
+  explicit KeptOutput(int fd) : fd_(fd) {}
+  ~KeptOutput() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  KeptOutput(KeptOutput&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  KeptOutput& operator=(KeptOutput&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A review page written, not yet at its name: its temporary file in the
+// pages' directory and where in it the links to its neighbours stand.
+struct WrittenPage {
+  std::string temporary;  // "" none
+  std::int64_t previous_at = -1, next_at = -1;
+};
+
 enum class SetupStatus { NotRun, Converted, Checked, Failed, Skipped };
 
 struct SetupResult {
@@ -25,6 +60,15 @@ struct SetupResult {
   SpilledText entry;            // the report's entry, rendered, until it is written
   SpilledText diagnostics;      // the diagnostic lines (--diagnostics), rendered, until they are printed
   SpilledText sarif;            // the SARIF results (--sarif), rendered, until they are written
+  // For the review page (--review): the output kept open, where its lines
+  // came from, the items and the commands copied by name.
+  KeptOutput kept_output;
+  OriginMap origins;
+  std::vector<PageItem> page_items;
+  std::int64_t page_items_left_out = 0;
+  std::map<std::string, std::int64_t> copied_names;
+  WrittenPage page;
+  std::string page_failure;  // why the review page could not be written ("" none)
 
   // Every item of the setup: syntax errors, warnings, action, information
   // and copied commands.

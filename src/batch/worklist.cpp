@@ -118,6 +118,19 @@ namespace {
 constexpr std::string_view kListSavedCodes[4] = {"I04", "I12", "I13", "I14"};
 constexpr std::string_view kListWaitingCodes[4] = {"E41", "E42", "E43", "E44"};
 
+// The place of a list kept for a later command in that order; -1 for the
+// missing values, which their own command writes.
+int SavedListIndex(ScratchName list) {
+  switch (list) {
+    case ScratchName::VarList: return 0;
+    case ScratchName::KeepVars: return 1;
+    case ScratchName::DropVars: return 2;
+    case ScratchName::Reorder: return 3;
+    case ScratchName::MisVals: break;
+  }
+  return -1;
+}
+
 // A byte that no card holds: NUL and the control characters but tab, CR,
 // LF, form feed and Ctrl-Z, and DEL.
 constexpr std::array<bool, 256> kNoCardByte = [] {
@@ -242,11 +255,13 @@ const std::array<bool, 256>& NoteTally::MarkedBytes() const { return kNoCardByte
 
 NoteTally::NoteTally(const ItemLists& lists, std::string_view setup, std::string_view output, ListSpill* spill)
     : lists_(lists),
-      keep_items_(lists.worklist || lists.diagnostics != DiagnosticsForm::None || lists.sarif),
+      keep_items_(lists.worklist || lists.diagnostics != DiagnosticsForm::None || lists.sarif || lists.page),
       by_code_(Catalogue().size()),
       rows_(spill),
       diagnostics_(spill),
       sarif_(spill) {
+  // The header comes before every command.
+  if (lists_.origins) origins_.Begin(1, 0);
   if (!keep_items_) return;
   setup_ = NameText(setup);
   setup_bytes_ = setup;
@@ -272,23 +287,36 @@ void NoteTally::LineRead(std::int64_t line_no, std::string_view, const LineCut* 
   Add(WorkKind::Warning, kLostColumnsEntry, line_no, 0, text);
 }
 
-void NoteTally::CommandBegins(std::int64_t line_no, int command, std::int64_t output_line, std::string_view line) {
+void NoteTally::CommandBegins(std::int64_t line_no, int command, std::int64_t first_output_line,
+                              std::int64_t output_line, std::string_view line) {
   command_line_ = line_no;
+  if (lists_.origins) origins_.Begin(first_output_line, line_no);
   if (command != kUnknownCommand) return;
   text_.clear();
   if (keep_items_) {
     const std::string_view name = CommandName(line);
     text_.assign(name.empty() ? std::string_view("a line without a command name") : name);
+    if (lists_.page) ++copied_names_[NameText(text_)];
     text_ += " copied unchanged; check it against SPSS-X syntax";
   }
   Add(WorkKind::Copied, kCopiedEntry, line_no, output_line, text_);
 }
 
+void NoteTally::KeptList(ScratchName list, std::int64_t first_output_line, std::int64_t end_output_line) {
+  if (!lists_.origins || first_output_line >= end_output_line) return;
+  const int saved = SavedListIndex(list);
+  origins_.Begin(first_output_line, command_line_, saved < 0 ? 0 : list_lines_[saved]);
+  // What the command writes after the list is its own again.
+  origins_.Begin(end_output_line, command_line_);
+}
+
 void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line,
                      std::initializer_list<std::string_view> lines) {
   const WorkKind work_kind = KindOf(kind);
-  // Codes, and the cards they name, are only shown by the lists.
-  const CatalogueEntry* entry = lists_.codes || keep_items_ ? EntryFor(work_kind, *lines.begin()) : nullptr;
+  // Codes, and the cards they name, are only shown by the lists; the
+  // origins need the commands that saved the lists.
+  const CatalogueEntry* entry =
+      lists_.codes || keep_items_ || lists_.origins ? EntryFor(work_kind, *lines.begin()) : nullptr;
   // An error found while a construct is closed belongs to the card that
   // opened it: the command's first line, or the one that saved the list
   // left waiting; advice belongs to its command.
@@ -309,7 +337,8 @@ void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output
   Add(work_kind, entry, line, output_line, text);
 }
 
-void NoteTally::Finish(std::int64_t lines_read) {
+void NoteTally::Finish(std::int64_t lines_read, std::int64_t lines_written) {
+  if (lists_.origins) origins_.End(lines_written);
   if (lines_read == 0) Add(WorkKind::Warning, EntryOfCode(kNoLinesCode), 0, 0, "the setup has no line at all");
   if (control_lines_ > 0) {
     const std::string count = std::to_string(control_lines_);
@@ -348,6 +377,13 @@ void NoteTally::Add(WorkKind kind, const CatalogueEntry* entry, std::int64_t inp
   if (lists_.diagnostics != DiagnosticsForm::None) {
     AppendDiagnosticLine(diagnostics_.Text(), lists_.diagnostics, setup_, item);
     diagnostics_.Grown();
+  }
+  if (lists_.page) {
+    if (page_items_.size() < kPageItems) {
+      page_items_.push_back({kind, std::string(item.code), input_line, output_line, std::string(safe)});
+    } else {
+      ++page_items_left_out_;
+    }
   }
   if (lists_.sarif) {
     if (results_ > 0) sarif_.Text() += ",\n";

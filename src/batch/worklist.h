@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "batch/list_spill.h"
 #include "batch/diagnostics.h"
 #include "batch/item_catalogue.h"
+#include "batch/origin_map.h"
 #include "batch/work_item.h"
 #include "core/conversion_notes.h"
 
@@ -21,8 +23,10 @@ struct ItemLists {
   bool worklist = false;  // the worklist's row
   DiagnosticsForm diagnostics = DiagnosticsForm::None;
   bool sarif = false;     // the SARIF result
+  bool page = false;      // the review page's item, and the copied commands by name
+  bool origins = false;   // not an item's: where each output line came from (the review pages)
 
-  bool Any() const { return codes || worklist || diagnostics != DiagnosticsForm::None || sarif; }
+  bool Any() const { return codes || worklist || diagnostics != DiagnosticsForm::None || sarif || page; }
 };
 
 // Tells the items of one conversion: counts them by kind and, as `lists`
@@ -31,7 +35,8 @@ struct ItemLists {
 // spills to `spill` as it grows, so that a setup of any number of items is
 // kept in bounded memory (without a spill, the texts stay in memory). Besides what the program writes, it makes the items the
 // program knows of and does not write: commands copied unchanged, text past
-// a card's columns, and at Finish an input that is hardly a setup.
+// a card's columns, and at Finish an input that is hardly a setup. As
+// `lists` asks, it keeps where each output line came from.
 class NoteTally : public ConversionNotes {
  public:
   explicit NoteTally(const ItemLists& lists, std::string_view setup = {}, std::string_view output = {},
@@ -39,13 +44,15 @@ class NoteTally : public ConversionNotes {
 
   const std::array<bool, 256>& MarkedBytes() const override;
   void LineRead(std::int64_t line_no, std::string_view line, const LineCut* cut, bool marked) override;
-  void CommandBegins(std::int64_t line_no, int command, std::int64_t output_line, std::string_view line) override;
+  void CommandBegins(std::int64_t line_no, int command, std::int64_t first_output_line, std::int64_t output_line,
+                     std::string_view line) override;
+  void KeptList(ScratchName list, std::int64_t first_output_line, std::int64_t end_output_line) override;
   void Closing(bool closing) override { closing_ = closing; }
   void Note(NoteKind kind, std::int64_t input_line, std::int64_t output_line,
             std::initializer_list<std::string_view> lines) override;
-  // The conversion read `lines_read` lines and is over: the items of the
-  // setup as a whole.
-  void Finish(std::int64_t lines_read);
+  // The conversion read `lines_read` lines, wrote `lines_written` and is
+  // over: the items of the setup as a whole.
+  void Finish(std::int64_t lines_read, std::int64_t lines_written);
 
   std::int64_t Count(WorkKind kind) const { return counts_[static_cast<int>(kind)]; }
   // The items of each catalogue entry, in the catalogue's order.
@@ -56,6 +63,23 @@ class NoteTally : public ConversionNotes {
   SpilledText& Diagnostics() { return diagnostics_; }
   // The SARIF results rendered so far, joined by ",\n".
   SpilledText& Sarif() { return sarif_; }
+  // The review page's items, the first kPageItems of them, and how many
+  // more there were.
+  static constexpr std::size_t kPageItems = 10000;
+  std::vector<PageItem>& PageItems() { return page_items_; }
+  std::int64_t PageItemsLeftOut() const { return page_items_left_out_; }
+  // The commands copied unchanged, by name (as the lists write it).
+  std::map<std::string, std::int64_t>& CopiedNames() { return copied_names_; }
+  // Where each output line came from, when `lists` asks (else empty): the
+  // header, and what lines before the first command wrote, from none
+  // (input line 0); every other line from the command whose conversion
+  // wrote it, the lines written as it is closed included, and inline data
+  // from its READ INPUT DATA; the lines of a list kept for later from the
+  // command that writes them, kept from the one that saved the list; the
+  // errors for lists never taken up, written after the last command is
+  // closed, from the last command. The ranges' input lines never
+  // decrease; after Finish no range begins past the output's end.
+  OriginMap& Origins() { return origins_; }
 
  private:
   // Counts `item` and renders it; its text is made safe here.
@@ -84,6 +108,10 @@ class NoteTally : public ConversionNotes {
   SpilledText diagnostics_;
   SpilledText sarif_;
   std::int64_t results_ = 0;  // the items rendered
+  std::vector<PageItem> page_items_;
+  std::int64_t page_items_left_out_ = 0;
+  std::map<std::string, std::int64_t> copied_names_;
+  OriginMap origins_;
 };
 
 // Adds `field` to `out` as CSV: quoted as RFC 4180 has it when it holds a

@@ -45,15 +45,15 @@ TEST(Worklist, CsvFieldsAreQuotedAsRfc4180SaysAndNeverReadAsFormulas) {
 
 TEST(Worklist, TallyRendersEachItemWholeWithItsCodeAndTheCardToFix) {
   NoteTally tally(kWorklist, "d/=a,b.sps", "out/a.SPX");
-  tally.CommandBegins(3, kInputMedium, 10, "INPUT MEDIUM   CARD");
+  tally.CommandBegins(3, kInputMedium, 10, 10, "INPUT MEDIUM   CARD");
   tally.Note(NoteKind::Information, 3, 10,
              {"comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX; however, its (CARD)",
               " specification will be used to interpret a subsequent READ INPUT DATA correctly"});
-  tally.CommandBegins(4, kVariableList, 12, "VARIABLE LIST  A B");
+  tally.CommandBegins(4, kVariableList, 12, 12, "VARIABLE LIST  A B");
   tally.Note(NoteKind::Information, 4, 12, {"comment KORVANEL ::: original VARIABLE LIST temporarily saved until INPUT FORMAT"});
   // A VARIABLE LIST that saves nothing is not the list left waiting.
-  tally.CommandBegins(5, kVariableList, 15, "VARIABLE LIST");
-  tally.CommandBegins(6, kSelectIf, 20, "SELECT IF      (A EQ 1");
+  tally.CommandBegins(5, kVariableList, 15, 15, "VARIABLE LIST");
+  tally.CommandBegins(6, kSelectIf, 20, 20, "SELECT IF      (A EQ 1");
   tally.Note(NoteKind::SyntaxError, 7, 21, {" *** illegal or no variable name, line 7, position 16 ***"});
   // A later command closes what SELECT IF left open: the error is its own.
   tally.Closing(true);
@@ -61,9 +61,9 @@ TEST(Worklist, TallyRendersEachItemWholeWithItsCodeAndTheCardToFix) {
              {" *** unfinished string expression, no matching quote ***",
               " (this may be due to an uneven number of specified quotes within an expression)"});
   tally.Closing(false);
-  tally.CommandBegins(9, kUnknownCommand, 28, "FREQUENCIES    GENERAL=A");
-  tally.CommandBegins(10, kUnknownCommand, 29, "FREQ GENERAL=SEX ALL");
-  tally.CommandBegins(11, kGetFile, 30, "GET FILE       SURVEY");
+  tally.CommandBegins(9, kUnknownCommand, 28, 28, "FREQUENCIES    GENERAL=A");
+  tally.CommandBegins(10, kUnknownCommand, 29, 29, "FREQ GENERAL=SEX ALL");
+  tally.CommandBegins(11, kGetFile, 30, 30, "GET FILE       SURVEY");
   tally.Note(NoteKind::Action, 12, 30, {"comment KORVANEL !!! Include appropriate FILE HANDLE line before next line!!!"});
   tally.Note(NoteKind::Warning, 12, 33, {"%$#@!&? KORVANEL --- file name to save may be same as read, avoid name conflict"});
   tally.Note(NoteKind::Information, 12, 34, {"begin data /* KORVANEL ::: delete eventual FILE= specification from DATA LIST"});
@@ -136,12 +136,12 @@ TEST(Worklist, TextPastTheCardAndInputsThatAreHardlySetupsAreItems) {
     std::int64_t n = 0;
     in.Watch(80, tally.MarkedBytes());
     while (in.ReadLine(line, c.kept)) tally.LineRead(++n, line, in.Cut(), in.Marked());
-    tally.Finish(n);
+    tally.Finish(n, 0);
     EXPECT_EQ(c.row, tally.Items().Text()) << c.what;
   }
 
   NoteTally empty(kWorklist, "s");
-  empty.Finish(0);
+  empty.Finish(0, 0);
   EXPECT_EQ("s,,,,warning,W08,the setup has no line at all\r\n", empty.Items().Text());
 
   NoteTally binary(kWorklist, "s");
@@ -149,7 +149,7 @@ TEST(Worklist, TextPastTheCardAndInputsThatAreHardlySetupsAreItems) {
   binary.LineRead(2, "\x7f" "ELF", nullptr, true);
   binary.LineRead(3, "COMMENT", nullptr, false);
   binary.LineRead(4, "a", nullptr, true);
-  binary.Finish(4);
+  binary.Finish(4, 0);
   EXPECT_EQ("s,,2,,warning,W09,2 lines hold bytes that no card holds (NUL or control characters): is it a setup?\r\n",
             binary.Items().Text());
 }

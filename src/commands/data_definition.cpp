@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/file_commands.h"
+#include "core/conversion_notes.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "output/scratch_files.h"
@@ -158,7 +159,9 @@ Flow ContinueInputFormat(ConversionState& s) {
     return RefuseInputFormat(s, JoinedText{" *** specified INPUT FORMAT ", s.scan.TOKEN, " not supported by SPSSX ***"});
   }
   WriteJoinedLine(s, {"data list file=", s.cmd.HANDLE_NAME, " ", s.cmd.FORMAT_TYPE, " /"});
+  const std::int64_t list_begins = NextOutputLine(s);
   CopyOpenScratchFile(s);
+  if (s.notes) s.notes->KeptList(ScratchName::VarList, list_begins, NextOutputLine(s));
   CopyRestOfLine(s);
   return Flow::Go;
 }

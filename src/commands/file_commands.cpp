@@ -1,5 +1,6 @@
 #include "commands/file_commands.h"
 
+#include "core/conversion_notes.h"
 #include "errors/syntax_errors.h"
 #include "output/output_writer.h"
 #include "output/scratch_files.h"
@@ -111,7 +112,9 @@ void AppendSavedLists(ConversionState& s) {
     AppendText(s.out.OUT_LINE, s.cmd.SUBCMD);
     AppendText(s.out.OUT_LINE, " =");
     WriteOutLine(s);
+    const std::int64_t list_begins = NextOutputLine(s);
     CopyScratchFileToOutput(s, list.file);
+    if (s.notes) s.notes->KeptList(list.file, list_begins, NextOutputLine(s));
   }
 }
 

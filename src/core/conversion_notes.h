@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/conversion_state.h"
 #include "platform/text_files.h"
 
 // The kinds of item the program writes: a syntax error, and the three kinds
@@ -32,11 +33,17 @@ class ConversionNotes {
   // not, holds one of MarkedBytes.
   virtual void LineRead(std::int64_t line_no, std::string_view line, const LineCut* rest, bool marked) = 0;
   // A command line begins at input line `line_no`, after the previous
-  // command was closed: what is written from now on belongs to it.
-  // `command` is its entry in the command table (kUnknownCommand for a
-  // name not in it, whose line is copied from output line `output_line`
-  // on); `line` the line as it is converted.
-  virtual void CommandBegins(std::int64_t line_no, int command, std::int64_t output_line, std::string_view line) = 0;
+  // command was closed: what is written from output line
+  // `first_output_line` on belongs to it (a temporary command's line
+  // "temporary" first). `command` is its entry in the command table
+  // (kUnknownCommand for a name not in it, whose line is copied from output
+  // line `output_line` on); `line` the line as it is converted.
+  virtual void CommandBegins(std::int64_t line_no, int command, std::int64_t first_output_line,
+                             std::int64_t output_line, std::string_view line) = 0;
+  // The lines of `list`, a list an earlier command kept for the current
+  // one, were copied into the output as the lines from `first_output_line`
+  // up to `end_output_line` (not included).
+  virtual void KeptList(ScratchName list, std::int64_t first_output_line, std::int64_t end_output_line) = 0;
   // The construct the current command left open is closed (true) by a
   // later line or the end of the input, or that closing is over (false).
   virtual void Closing(bool closing) = 0;

@@ -123,10 +123,14 @@ CommandMatch LookUpCommand(const ConversionState& s) {
   FinishCommand(s);
   s.display->ShowCommandName(std::string_view(s.loop.CUR_LINE).substr(0, kCommandField));
   s.loop.CMD_ERRORS = 0;
+  // What the command writes begins here, its temporary mark first.
+  const std::int64_t first_output_line = NextOutputLine(s);
   if (s.loop.CUR_LINE[0] == '*') TakeTemporaryMark(s);
   const CommandMatch found = LookUpCommand(s);
   s.loop.CMD_NO = found.index;
-  if (s.notes) s.notes->CommandBegins(s.loop.LINE_NO, s.loop.CMD_NO, NextOutputLine(s), s.loop.CUR_LINE);
+  if (s.notes) {
+    s.notes->CommandBegins(s.loop.LINE_NO, s.loop.CMD_NO, first_output_line, NextOutputLine(s), s.loop.CUR_LINE);
+  }
   if (s.loop.CMD_NO == kUnknownCommand) {
     EchoCurrentLine(s);
     return;

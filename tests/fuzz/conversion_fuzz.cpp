@@ -84,9 +84,11 @@ class NoteRecorder : public ConversionNotes {
       Check(cut->length > line.size() && cut->last_nonblank <= cut->length, "a cut line was longer than kept");
     }
   }
-  void CommandBegins(std::int64_t, int command, std::int64_t output_line, std::string_view line) override {
+  void CommandBegins(std::int64_t, int command, std::int64_t, std::int64_t output_line,
+                     std::string_view line) override {
     if (command == kUnknownCommand) copies.push_back({output_line, std::string(line)});
   }
+  void KeptList(ScratchName, std::int64_t, std::int64_t) override {}
   void Closing(bool) override {}
   void Note(NoteKind kind, std::int64_t, std::int64_t output_line,
             std::initializer_list<std::string_view> text) override {
