@@ -108,7 +108,9 @@ TEST(OriginsOfGoldenSetups, EveryOutputLineHasTheCommandThatWroteIt) {
         EXPECT_LT(r[i].kept_from, r[i].input_line);
       }
     }
-    if (BeginsCommand(c, 1) && r.size() > 1) EXPECT_EQ(header + 1, r[1].first_output_line);
+    if (BeginsCommand(c, 1) && r.size() > 1) {
+      EXPECT_EQ(header + 1, r[1].first_output_line);
+    }
   }
 }
 

@@ -72,7 +72,9 @@ TEST(BatchScreen, WithDiagnosticsStandardOutputHoldsTheSetupsLinesAsRenderedAndN
       screen.ShowSetup("a.sps", "A.SPX", WithDiagnostics(SetupStatus::Converted, kLines));
       screen.ShowSetup("b.sps", "B.SPX", WithDiagnostics(SetupStatus::Failed, "b.sps:1: copied: C01 x\n"));
       screen.ShowSetup("c.sps", "C.SPX", WithDiagnostics(SetupStatus::Skipped, ""));
-      screen.ShowSummary(BatchTotals{.setups = 3});
+      BatchTotals totals;
+      totals.setups = 3;
+      screen.ShowSummary(totals);
       failure = screen.DiagnosticsFailure();
     });
     EXPECT_EQ("", failure);
