@@ -49,8 +49,8 @@ TEST_F(BatchTest, AReviewDirectoryInsideTheSetupsOrAtASetupOrAnOutputIsAUsageErr
 }
 
 // One page for each setup converted, the index, nothing else; each page's
-// links go to the setups before and after it that have items, or to the
-// index when there is none.
+// links go to the setups before and after it that have items, and there is
+// none where there is no such setup.
 TEST_F(BatchTest, ReviewPagesArePutInPlaceAndLinkTheSetupsWithItemsInOrder) {
   Make("t/1.sps", kSurvey);                       // items
   Make("t/2.sps", "RUN NAME       CLEAN\n");      // none
@@ -63,10 +63,10 @@ TEST_F(BatchTest, ReviewPagesArePutInPlaceAndLinkTheSetupsWithItemsInOrder) {
       << "no temporary is left";
   const auto page = [&](int i) { return ReadAll(dir_ / "made/pages" / ("s0000000" + std::to_string(i) + ".html")); };
   const std::pair<std::string, std::string> links[] = {
-      {"index.html#top", "s00000003.html"},
+      {"(none)", "s00000003.html"},
       {"s00000001.html", "s00000003.html"},
-      {"s00000001.html", "index.html#top"},
-      {"s00000003.html", "index.html#top"},
+      {"s00000001.html", "(none)"},
+      {"s00000003.html", "(none)"},
   };
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(links[i - 1].first, Link(page(i), "prev")) << i;
@@ -78,7 +78,9 @@ TEST_F(BatchTest, ReviewPagesArePutInPlaceAndLinkTheSetupsWithItemsInOrder) {
   }
 }
 
-// A check writes the pages and no output; a skipped setup has its page too.
+// A check writes the pages and no output; a setup skipped has no page (its
+// output is the one on disk), and no page of an earlier run stays in its
+// place.
 TEST_F(BatchTest, ACheckWritesThePagesAndNoOutput) {
   Make("t/a.sps", kSurvey);
   ASSERT_EQ(0, Run({"-n", "-O", "out", "--review=pages", "t"})) << Err();
@@ -89,7 +91,8 @@ TEST_F(BatchTest, ACheckWritesThePagesAndNoOutput) {
   ASSERT_EQ(0, Run({"-O", "out", "t"})) << Err();
   fs::remove_all(dir_ / "pages");
   ASSERT_EQ(0, Run({"--existing=skip", "-O", "out", "--review=pages", "t"})) << Err();
-  EXPECT_NE(std::string::npos, ReadAll(dir_ / "pages/s00000001.html").find("file handle"));
+  EXPECT_FALSE(fs::exists(dir_ / "pages/s00000001.html"));
+  EXPECT_NE(std::string::npos, ReadAll(dir_ / "pages/index.html").find("t/a.sps"));
 }
 
 }  // namespace

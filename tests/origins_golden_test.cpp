@@ -76,6 +76,14 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
+// A line outside any command: a continuation line, which is an origin of
+// its own only where no command takes it (its report and copy came from it).
+bool IsStrayLine(const Converted& c, std::int64_t line) {
+  if (line < 1 || line > c.counts.lines_read) return false;
+  const std::string& text = c.setup[static_cast<std::size_t>(line - 1)];
+  return !text.empty() && text[0] == ' ';
+}
+
 bool BeginsCommand(const Converted& c, std::int64_t line) {
   if (line < 1 || line > c.counts.lines_read) return false;
   const std::string& text = c.setup[static_cast<std::size_t>(line - 1)];
@@ -83,7 +91,8 @@ bool BeginsCommand(const Converted& c, std::int64_t line) {
 }
 
 // The ranges cover the output from its first line to its last, in order;
-// the input lines they name begin commands and never go back; a list kept
+// the input lines they name begin commands (or are lines no command
+// takes) and never go back; a list kept
 // for later comes from an earlier command; only what comes before the
 // first command (the header, when the setup begins with one) comes from
 // none.
@@ -102,7 +111,8 @@ TEST(OriginsOfGoldenSetups, EveryOutputLineHasTheCommandThatWroteIt) {
       EXPECT_LT(r[i - 1].first_output_line, r[i].first_output_line);
       EXPECT_TRUE(r[i - 1].input_line != r[i].input_line || r[i - 1].kept_from != r[i].kept_from);
       EXPECT_LE(r[i - 1].input_line, r[i].input_line);
-      EXPECT_TRUE(BeginsCommand(c, r[i].input_line)) << "input line " << r[i].input_line;
+      EXPECT_TRUE(BeginsCommand(c, r[i].input_line) || IsStrayLine(c, r[i].input_line))
+          << "input line " << r[i].input_line;
       if (r[i].kept_from != 0) {
         EXPECT_TRUE(BeginsCommand(c, r[i].kept_from)) << "kept from " << r[i].kept_from;
         EXPECT_LT(r[i].kept_from, r[i].input_line);
@@ -157,10 +167,11 @@ TEST(OriginsOfGoldenSetups, ChosenLinesComeFromTheCommandsTheRulesName) {
       {"files_inline_data", 11, 3, 0, "begin data"},
       {"files_inline_data", 13, 3, 0, "an inline data line that reads like a command"},
       {"files_inline_data", 18, 3, 0, "end data, for the END INPUT DATA line"},
-      {"files_inline_data", 20, 3, 0, "a continuation line with no command after the data"},
+      {"files_inline_data", 20, 11, 0, "a continuation line with no command after the data: its own"},
       {"files_inline_data", 23, 12, 0, "end data, for a line holding EOF"},
       {"files_inline_data", 29, 17, 0, "data left open at the end of the input"},
-      {"loop_line_errors", 6, 0, 0, "a continuation line before any command"},
+      {"loop_line_errors", 6, 1, 0, "the copy of a continuation line before any command"},
+      {"loop_line_errors", 4, 1, 0, "its report"},
       {"loop_line_errors", 11, 3, 0, "the error of the first command"},
       {"values_blank_minus9", 6, 0, 0, "the header's missing values"},
       {"values_blank_minus9", 14, 5, 0, "Execute, written as ASSIGN MISSING is closed"},

@@ -263,9 +263,13 @@ def main():
     CheckSafe(check, index, dom)
     CheckLinks(check, index, dom)
     pages = {n: os.path.normpath(p) for n, p in IndexRows(check, index, dom, setups).items()}
-    # The hostile setup's page, and the page of the other setup with the most items.
+    # The hostile setup's page, the page of the other setup with the most
+    # items, and the first and last pages, whose links to a neighbour with
+    # items may have none.
     counts = collections.Counter(r["setup"] for r in rows if r["setup"] in pages and r["setup"] != args.hostile)
-    chosen = [args.hostile] + [n for n, _ in counts.most_common(1)]
+    most = [n for n, _ in counts.most_common(1)]
+    ordered = [n for n in setups if n in pages]
+    chosen = list(dict.fromkeys([args.hostile] + most + ordered[:1] + ordered[-1:]))
     for name in chosen:
         if not check.Expect(name in pages, "no page of %s to check" % name):
             continue
@@ -281,7 +285,7 @@ def main():
             for markup in HOSTILE:
                 check.Expect(markup in text, "%s: the card's %s is not shown as text" % (pages[name], markup))
 
-    shot = [n for n in reversed(chosen) if n in pages]
+    shot = [n for n in most + [args.hostile] if n in pages]
     if shot:
         png = args.screenshot or os.path.join(args.work, "page.png")
         if check.Expect(browser.Screenshot(pages[shot[0]], png) is not None,

@@ -79,7 +79,10 @@ std::string PlanBatch(const BatchOptions& options, BatchPlan& plan) {
     }
     if (!clash.empty()) return clash;
   }
-  // Nor is the review pages' directory a setup or an output.
-  if (!options.review.empty()) return RunFileClash("--review", options.review, {}, plan.setups, plan.plans);
+  // Nor does the review pages' directory hold a setup, an output or a list.
+  if (!options.review.empty()) {
+    return PagesDirectoryClash(options.review, plan.setups, plan.plans,
+                               {options.report, options.worklist, options.sarif});
+  }
   return {};
 }

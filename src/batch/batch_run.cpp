@@ -49,6 +49,8 @@ class SetupRun {
     if (const ReviewPages* review = lists_.Review(); review != nullptr && r.kept_output.fd() >= 0) {
       try {
         r.page = review->WriteSetup(i, plan_.setups[i].input, p.output, r);
+      } catch (const Interrupted&) {
+        // The run ends; the setup has no page.
       } catch (const FatalError& e) {
         r.page_failure = e.what();
       }
@@ -69,6 +71,8 @@ class SetupRun {
       r = CheckSetup(plan_.setups[i].input, p.output, options_, settings_, items_,
                      screen_.LinesRead());
       if (r.status != SetupStatus::Checked) return;
+      // Its output is the one on disk, not this conversion's: no page.
+      r.kept_output = KeptOutput();
     }
     r.status = SetupStatus::Skipped;
     r.message = p.failure;

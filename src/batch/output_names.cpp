@@ -319,6 +319,27 @@ std::string RunFileClash(const std::string& option, const std::string& path, con
   return {};
 }
 
+std::string PagesDirectoryClash(const std::string& dir, const std::vector<NamedSetup>& setups,
+                                const std::vector<OutputPlan>& plans, const std::vector<std::string>& lists) {
+  const std::string key = DirectoryKey(dir);
+  // The directory a file named `path` stands in.
+  const auto holds = [&](const std::string& path) {
+    if (path.empty() || path == "-") return false;
+    const fs::path parent = fs::path(path).parent_path();
+    return DirectoryKey(parent.empty() ? "." : parent.string()) == key || DirectoryKey(path) == key;
+  };
+  for (const NamedSetup& setup : setups) {
+    if (holds(setup.input)) return "--review=" + dir + " holds the setup " + setup.input;
+  }
+  for (const OutputPlan& plan : plans) {
+    if (holds(plan.output)) return "--review=" + dir + " holds the output " + plan.output;
+  }
+  for (const std::string& list : lists) {
+    if (holds(list)) return "--review=" + dir + " holds " + list;
+  }
+  return {};
+}
+
 std::string DirectoryClash(const std::string& option, const std::string& output_dir,
                            const std::vector<std::string>& operands) {
   const std::string dir = DirectoryKey(output_dir);

@@ -46,6 +46,12 @@ bool ReachesStandardOutput(const std::string& path);
 std::string RunFileClash(const std::string& option, const std::string& path, const std::string& other,
                          const std::vector<NamedSetup>& setups, const std::vector<OutputPlan>& plans);
 
+// A message when the directory of the review pages, `dir`, holds (or is) a
+// setup, an output or one of `lists` (the report, the worklist, the SARIF
+// log), which a page or the index could take the place of; "" otherwise.
+std::string PagesDirectoryClash(const std::string& dir, const std::vector<NamedSetup>& setups,
+                                const std::vector<OutputPlan>& plans, const std::vector<std::string>& lists);
+
 // A message when the directory `output_dir` that `option` names (the
 // outputs', the review pages') is a directory operand or lies inside one,
 // by any name or link; "" otherwise.

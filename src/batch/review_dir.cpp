@@ -24,8 +24,15 @@ namespace {
 // text of a page holds (the pages write control characters as "\x01").
 constexpr std::string_view kPreviousSlot = "\x01previous-link";
 constexpr std::string_view kNextSlot = "\x01next-link----";
-constexpr std::string_view kNoNeighbour = "index.html#top";
-static_assert(kPreviousSlot.size() == kNoNeighbour.size() && kNextSlot.size() == kNoNeighbour.size());
+static_assert(kPreviousSlot.size() == sizeof "s00000001.html" - 1 && kNextSlot.size() == kPreviousSlot.size());
+
+// A comment of `size` bytes, which covers a link to a neighbour there is
+// not.
+std::string CoveringComment(std::size_t size) {
+  std::string comment = "<!-- none ";
+  comment.resize(size - 3, '-');
+  return comment + "-->";
+}
 
 // Where `slot` stands in the file open at `fd`, or -1.
 std::int64_t FindSlot(int fd, std::string_view slot) {
@@ -67,7 +74,7 @@ WrittenPage ReviewPages::Write(std::size_t i, SetupPage& page) const {
   const int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) throw FatalError(FileFailureMessage("cannot create review page", path, errno));
   try {
-    ::fchmod(fd, mode_);
+    if (::fchmod(fd, mode_) != 0) throw FatalError(FileFailureMessage("cannot create review page", path, errno));
     page.previous = std::string(kPreviousSlot);
     page.next = std::string(kNextSlot);
     LineWriter out;
@@ -76,6 +83,10 @@ WrittenPage ReviewPages::Write(std::size_t i, SetupPage& page) const {
     out.Close();
     written.previous_at = FindSlot(fd, kPreviousSlot);
     written.next_at = FindSlot(fd, kNextSlot);
+    if (written.previous_at < static_cast<std::int64_t>(kPreviousLinkOpen.size()) ||
+        written.next_at < static_cast<std::int64_t>(kNextLinkOpen.size())) {
+      throw FatalError("review page " + PageName(i) + " holds no links to its neighbours");
+    }
   } catch (...) {
     ::close(fd);
     ::unlink(path.c_str());
@@ -129,6 +140,19 @@ void ReviewPages::SetLink(const std::string& temporary, std::int64_t at, std::st
   if (!written) throw FatalError(FileFailureMessage("cannot write review page", temporary, err));
 }
 
+void ReviewPages::SetNeighbour(const WrittenPage& page, bool previous, std::int64_t neighbour) {
+  const std::int64_t at = previous ? page.previous_at : page.next_at;
+  if (neighbour >= 0) {
+    SetLink(page.temporary, at, PageName(static_cast<std::size_t>(neighbour)));
+    return;
+  }
+  // The whole link, from its opening to its close, becomes a comment.
+  const std::string_view open = previous ? kPreviousLinkOpen : kNextLinkOpen;
+  const std::string_view close = previous ? kPreviousLinkClose : kNextLinkClose;
+  SetLink(page.temporary, at - static_cast<std::int64_t>(open.size()),
+          CoveringComment(open.size() + kPreviousSlot.size() + close.size()));
+}
+
 void ReviewPages::Place(std::size_t i, const WrittenPage& page) {
   const std::string target = dir_ + "/" + PageName(i);
   if (::rename(page.temporary.c_str(), target.c_str()) != 0) {
@@ -139,27 +163,39 @@ void ReviewPages::Place(std::size_t i, const WrittenPage& page) {
 }
 
 void ReviewPages::Add(std::size_t i, const WrittenPage& page, bool has_items) {
-  if (page.temporary.empty()) return;
-  SetLink(page.temporary, page.previous_at,
-          last_with_items_ < 0 ? kNoNeighbour : PageName(static_cast<std::size_t>(last_with_items_)));
+  pages_ = std::max(pages_, i + 1);
+  if (page.temporary.empty()) {
+    // A setup without a page leaves no page of an earlier run in its place.
+    ::unlinkat(dir_fd_, PageName(i).c_str(), 0);
+    return;
+  }
+  // Waiting from here on, so that a failure removes it.
+  waiting_.emplace_back(i, page);
+  SetNeighbour(page, true, last_with_items_);
   if (has_items) {
     // The pages that waited for the next setup with items have it now.
+    waiting_.pop_back();
     for (auto& [waiting, written] : waiting_) {
-      SetLink(written.temporary, written.next_at, PageName(i));
+      SetNeighbour(written, false, static_cast<std::int64_t>(i));
       Place(waiting, written);
     }
     waiting_.clear();
+    waiting_.emplace_back(i, page);
     last_with_items_ = static_cast<std::int64_t>(i);
   }
-  waiting_.emplace_back(i, page);
 }
 
 void ReviewPages::Close(const IndexPage& index) {
   for (auto& [waiting, written] : waiting_) {
-    SetLink(written.temporary, written.next_at, kNoNeighbour);
+    SetNeighbour(written, false, -1);
     Place(waiting, written);
   }
   waiting_.clear();
+  // The pages an earlier run left past this run's setups would pass for
+  // this run's.
+  for (std::size_t i = pages_;; ++i) {
+    if (::unlinkat(dir_fd_, PageName(i).c_str(), 0) != 0) break;
+  }
   ListFile file;
   file.Open(dir_ + "/index.html", "review index", mode_);
   RenderIndex(index, file.Writer());

@@ -49,6 +49,9 @@ class ReviewPages {
   // Writes `href` (as long as any page's name) at `at` of the temporary.
   void SetLink(const std::string& temporary, std::int64_t at, std::string_view href);
   void Place(std::size_t i, const WrittenPage& page);
+  // The link of `page` to its previous (or next) neighbour with items, the
+  // setup `neighbour`, or, for -1, no link.
+  void SetNeighbour(const WrittenPage& page, bool previous, std::int64_t neighbour);
 
   std::string dir_;
   int dir_fd_ = -1;
@@ -56,4 +59,5 @@ class ReviewPages {
   // The pages waiting for their next link, with their setup's index.
   std::vector<std::pair<std::size_t, WrittenPage>> waiting_;
   std::int64_t last_with_items_ = -1;
+  std::size_t pages_ = 0;  // the setups told of so far
 };

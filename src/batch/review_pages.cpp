@@ -28,6 +28,7 @@ table.side-by-side td { width: 50%; padding: 0; }
 .line { font-family: monospace; white-space: pre-wrap; word-break: break-all; }
 .line .no { display: inline-block; min-width: 7ch; margin-right: 1ch; color: #666; text-align: right; }
 .line.marked { background: #fff1a8; }
+.badge { margin-left: 1ch; padding: 0 4px; font-weight: bold; border-left: 4px solid #888; background: #f3f3f3; }
 .item { margin: 2px 4px 4px 8ch; padding: 2px 6px; border-left: 4px solid #888; background: #f3f3f3; }
 .item .code { font-family: monospace; font-weight: bold; }
 .item .kind { font-style: italic; }
@@ -200,6 +201,7 @@ class SetupPageWriter {
   std::vector<const PageItem*> by_input_;   // items beside an input line, by line
   std::vector<const PageItem*> by_output_;  // items of an output line alone, by line
   std::vector<const PageItem*> of_setup_;   // items of no line
+  std::vector<const PageItem*> marks_;      // items that name an output line, by line: its marks
   std::size_t input_item_ = 0, output_item_ = 0;
   std::size_t range_ = 0;  // the origin range of the output line last taken
   std::int64_t command_ = 0;  // the first line of the row's command
@@ -216,13 +218,17 @@ void SetupPageWriter::SortItems() {
     } else {
       of_setup_.push_back(&item);
     }
-    if (item.output_line > 0) out_.focus.push_back(item.output_line);
+    if (item.output_line > 0) {
+      out_.focus.push_back(item.output_line);
+      marks_.push_back(&item);
+    }
   }
   auto by = [](auto line) {
     return [line](const PageItem* a, const PageItem* b) { return line(a) < line(b); };
   };
   std::stable_sort(by_input_.begin(), by_input_.end(), by([](const PageItem* i) { return i->input_line; }));
   std::stable_sort(by_output_.begin(), by_output_.end(), by([](const PageItem* i) { return i->output_line; }));
+  std::stable_sort(marks_.begin(), marks_.end(), by([](const PageItem* i) { return i->output_line; }));
   for (auto* focus : {&in_.focus, &out_.focus}) {
     std::sort(focus->begin(), focus->end());
     focus->erase(std::unique(focus->begin(), focus->end()), focus->end());
@@ -265,14 +271,16 @@ void SetupPageWriter::WriteTop() {
   AppendHtml(t, page_.index);
   t += "\">index</a>";
   if (!page_.previous.empty()) {
-    t += " <a rel=\"prev\" href=\"";
+    t += ' ';
+    t += kPreviousLinkOpen;
     AppendHtml(t, page_.previous);
-    t += "\">previous setup with items</a>";
+    t += kPreviousLinkClose;
   }
   if (!page_.next.empty()) {
-    t += " <a rel=\"next\" href=\"";
+    t += ' ';
+    t += kNextLinkOpen;
     AppendHtml(t, page_.next);
-    t += "\">next setup with items</a>";
+    t += kNextLinkClose;
   }
   t += "</nav>\n<h1>";
   AppendHtml(t, page_.setup);
@@ -454,6 +462,21 @@ void SetupPageWriter::Line(std::string_view side, std::int64_t n, std::string_vi
     t += "<span class=\"from\">from line ";
     AppendNumber(t, from);
     t += "</span>";
+  }
+  // An output line an item names carries the item's code, its text on
+  // hovering: the item is marked on both sides.
+  if (marked && side == "out") {
+    auto at = std::lower_bound(marks_.begin(), marks_.end(), n,
+                               [](const PageItem* item, std::int64_t line) { return item->output_line < line; });
+    for (; at != marks_.end() && (*at)->output_line == n; ++at) {
+      t += "<span class=\"badge kind-";
+      t += WorkKindName((*at)->kind);
+      t += "\" title=\"";
+      AppendHtml(t, std::string_view((*at)->text).substr(0, CutAt((*at)->text, kShownBadgeBytes)));
+      t += "\">";
+      AppendHtml(t, (*at)->code);
+      t += "</span>";
+    }
   }
   if (cut < bytes.size()) {
     ++lines_cut_;
@@ -648,7 +671,6 @@ std::string Html(std::string_view text) {
   return out;
 }
 
-std::string SetupPageName(std::int64_t position) { return "setup-" + std::to_string(position) + ".html"; }
 
 void RenderSetupPage(const SetupPage& page, LineWriter& out) { SetupPageWriter(page, out).Write(); }
 

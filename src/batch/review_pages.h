@@ -22,6 +22,7 @@ inline constexpr std::int64_t kWholePageLines = 5000;
 inline constexpr std::int64_t kContextLines = 3;
 inline constexpr std::size_t kShownLineBytes = 400;
 inline constexpr std::size_t kShownItemBytes = 2000;
+inline constexpr std::size_t kShownBadgeBytes = 200;  // of an item's text, on its output line
 inline constexpr std::size_t kPageBytes = 4 << 20;
 
 // `text` added at the end of `out` with &, <, >, " and ' written as
@@ -29,10 +30,13 @@ inline constexpr std::size_t kPageBytes = 4 << 20;
 void AppendHtml(std::string& out, std::string_view text);
 std::string Html(std::string_view text);
 
-// The file name of the page of the setup at `position` (1 the first) of a
-// run: "setup-" and the position, a name of letters and digits only,
-// whatever the setup's name.
-std::string SetupPageName(std::int64_t position);
+// How a page's links to its neighbours are written around their targets,
+// which the pages' directory fills in, or covers with a comment where there
+// is no neighbour.
+inline constexpr std::string_view kPreviousLinkOpen = "<a rel=\"prev\" href=\"";
+inline constexpr std::string_view kPreviousLinkClose = "\">previous setup with items</a>";
+inline constexpr std::string_view kNextLinkOpen = "<a rel=\"next\" href=\"";
+inline constexpr std::string_view kNextLinkClose = "\">next setup with items</a>";
 
 // Writes `page` as one self-contained HTML page (inline style, no script,
 // nothing fetched; the only links lead to page.index, page.previous and

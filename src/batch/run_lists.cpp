@@ -1,5 +1,7 @@
 #include "batch/run_lists.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -77,6 +79,11 @@ void RunLists::Add(const SetupResult& r) {
 
 void RunLists::AddReview(std::size_t i, const std::string& input, const std::string& output, const SetupResult& r) {
   if (!with_review_) return;
+  // A page whose review was given up is not left behind.
+  if (!review_.IsOpen()) {
+    if (!r.page.temporary.empty()) ::unlink(r.page.temporary.c_str());
+    return;
+  }
   IndexRow row;
   row.setup = NameText(input);
   if (output != "-") row.output = NameText(output);

@@ -117,6 +117,9 @@ namespace {
 // and that of the error when it is left waiting at the end.
 constexpr std::string_view kListSavedCodes[4] = {"I04", "I12", "I13", "I14"};
 constexpr std::string_view kListWaitingCodes[4] = {"E41", "E42", "E43", "E44"};
+// A continuation line without a command, and a faulty continuation line.
+constexpr std::string_view kStrayLineCode = "E03";
+constexpr std::string_view kFaultyLineCode = "E02";
 
 // The place of a list kept for a later command in that order; -1 for the
 // missing values, which their own command writes.
@@ -322,6 +325,13 @@ void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output
   // left waiting; advice belongs to its command.
   std::int64_t line = command_line_;
   if (kind == NoteKind::SyntaxError && !closing_) line = input_line;
+  // A line outside any command (a continuation line without one, a
+  // faulty line before the first command) is an origin of its own: its
+  // report and its copy came from it.
+  if (lists_.origins && entry != nullptr &&
+      (entry->code == kStrayLineCode || (entry->code == kFaultyLineCode && command_line_ == 0))) {
+    origins_.Begin(output_line, input_line);
+  }
   for (int i = 0; entry != nullptr && i < 4; ++i) {
     if (entry->code == kListSavedCodes[i]) list_lines_[i] = command_line_;
     if (kind == NoteKind::SyntaxError && closing_ && entry->code == kListWaitingCodes[i]) line = list_lines_[i];
