@@ -28,7 +28,14 @@ std::string Link(const std::string& page, const std::string& rel) {
 TEST_F(BatchTest, AReviewDirectoryInsideTheSetupsOrAtASetupOrAnOutputIsAUsageError) {
   Make("arch/a.sps", kSurvey);
   Make("b.sps", kSurvey);
+  Make("inside/x.sps", kSurvey);
+  // What a page or the index would take the place of.
   const std::vector<std::string> cases[] = {
+      {"--review=inside", "inside/x.sps"},
+      {"--review=pages", "--output=pages/index.html", "b.sps"},
+      {"--review=pages", "--worklist=pages/s00000001.html", "b.sps"},
+      {"--review=pages", "--report=./pages/../pages/r.json", "b.sps"},
+      {"--review=pages", "--sarif=pages", "b.sps"},
       {"--review=arch", "arch"},
       {"--review=arch/pages", "arch"},
       {"--review=b.sps", "b.sps"},
@@ -45,6 +52,7 @@ TEST_F(BatchTest, AReviewDirectoryInsideTheSetupsOrAtASetupOrAnOutputIsAUsageErr
     EXPECT_FALSE(fs::exists(dir_ / "arch/pages")) << args[0];
     EXPECT_FALSE(fs::exists(dir_ / "pages")) << args[0];
     EXPECT_FALSE(fs::exists(dir_ / "B.SPX")) << args[0];
+    EXPECT_EQ(kSurvey, ReadAll(dir_ / "inside/x.sps"));
   }
 }
 
@@ -89,7 +97,6 @@ TEST_F(BatchTest, ACheckWritesThePagesAndNoOutput) {
   EXPECT_NE(std::string::npos, page.find("file handle")) << "the output's lines are on the page";
   EXPECT_NE(std::string::npos, page.find("VARIABLE LIST")) << "and the setup's";
   ASSERT_EQ(0, Run({"-O", "out", "t"})) << Err();
-  fs::remove_all(dir_ / "pages");
   ASSERT_EQ(0, Run({"--existing=skip", "-O", "out", "--review=pages", "t"})) << Err();
   EXPECT_FALSE(fs::exists(dir_ / "pages/s00000001.html"));
   EXPECT_NE(std::string::npos, ReadAll(dir_ / "pages/index.html").find("t/a.sps"));
