@@ -322,11 +322,19 @@ std::string RunFileClash(const std::string& option, const std::string& path, con
 std::string PagesDirectoryClash(const std::string& dir, const std::vector<NamedSetup>& setups,
                                 const std::vector<OutputPlan>& plans, const std::vector<std::string>& lists) {
   const std::string key = DirectoryKey(dir);
-  // The directory a file named `path` stands in.
+  // Whether the file named `path` stands in the directory (or is it); the
+  // files of one directory come one after another, and their directory is
+  // looked up once.
+  std::string last_parent, last_key;
   const auto holds = [&](const std::string& path) {
     if (path.empty() || path == "-") return false;
-    const fs::path parent = fs::path(path).parent_path();
-    return DirectoryKey(parent.empty() ? "." : parent.string()) == key || DirectoryKey(path) == key;
+    std::string parent = fs::path(path).parent_path().string();
+    if (parent.empty()) parent = ".";
+    if (parent != last_parent || last_key.empty()) {
+      last_parent = parent;
+      last_key = DirectoryKey(parent);
+    }
+    return last_key == key;
   };
   for (const NamedSetup& setup : setups) {
     if (holds(setup.input)) return "--review=" + dir + " holds the setup " + setup.input;
@@ -335,7 +343,7 @@ std::string PagesDirectoryClash(const std::string& dir, const std::vector<NamedS
     if (holds(plan.output)) return "--review=" + dir + " holds the output " + plan.output;
   }
   for (const std::string& list : lists) {
-    if (holds(list)) return "--review=" + dir + " holds " + list;
+    if (holds(list) || (!list.empty() && DirectoryKey(list) == key)) return "--review=" + dir + " holds " + list;
   }
   return {};
 }
