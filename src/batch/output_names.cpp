@@ -322,7 +322,7 @@ std::string RunFileClash(const std::string& option, const std::string& path, con
 std::string PagesDirectoryClash(const std::string& dir, const std::vector<NamedSetup>& setups,
                                 const std::vector<OutputPlan>& plans, const std::vector<std::string>& lists) {
   const std::string key = DirectoryKey(dir);
-  // Whether the file named `path` stands in the directory (or is it); the
+  // Whether the file named `path` stands in the directory, or is it; the
   // files of one directory come one after another, and their directory is
   // looked up once.
   std::string last_parent, last_key;
@@ -334,7 +334,8 @@ std::string PagesDirectoryClash(const std::string& dir, const std::vector<NamedS
       last_parent = parent;
       last_key = DirectoryKey(parent);
     }
-    return last_key == key;
+    const std::string name = fs::path(path).filename().string();
+    return last_key == key || (last_key.ends_with('/') ? last_key + name : last_key + "/" + name) == key;
   };
   for (const NamedSetup& setup : setups) {
     if (holds(setup.input)) return "--review=" + dir + " holds the setup " + setup.input;
