@@ -179,6 +179,9 @@ class SetupPageWriter {
  private:
   void SortItems();
   void WriteTop();
+  // The links to the index and the neighbours, and the table of counts.
+  void WriteNavigation();
+  void WriteSummary();
   void WriteEnd();
   // One row of class `row_class`: the cards up to `in_end` (not included)
   // beside the output lines up to `out_end`, shown as the page's form and
@@ -264,9 +267,8 @@ void SetupPageWriter::Write() {
   text_.Flush();
 }
 
-void SetupPageWriter::WriteTop() {
+void SetupPageWriter::WriteNavigation() {
   std::string& t = *text_;
-  AppendHead(t, "Review: " + page_.setup);
   t += "<nav><a href=\"";
   AppendHtml(t, page_.index);
   t += "\">index</a>";
@@ -282,7 +284,12 @@ void SetupPageWriter::WriteTop() {
     AppendHtml(t, page_.next);
     t += kNextLinkClose;
   }
-  t += "</nav>\n<h1>";
+  t += "</nav>\n";
+}
+
+void SetupPageWriter::WriteSummary() {
+  std::string& t = *text_;
+  t += "<h1>";
   AppendHtml(t, page_.setup);
   t += "</h1>\n<table class=\"summary\">\n<tr><th>output</th>";
   AppendCell(t, page_.output.empty() ? "(none)" : page_.output);
@@ -301,6 +308,13 @@ void SetupPageWriter::WriteTop() {
     t += "</tr>\n";
   }
   t += "</table>\n";
+}
+
+void SetupPageWriter::WriteTop() {
+  std::string& t = *text_;
+  AppendHead(t, "Review: " + page_.setup);
+  WriteNavigation();
+  WriteSummary();
   if (page_.items_left_out > 0) {
     t += "<p class=\"left-out\">";
     AppendCount(t, page_.items_left_out, " more item is", " more items are");
