@@ -108,9 +108,7 @@ WrittenPage ReviewPages::WriteSetup(std::size_t i, const std::string& input, con
   page.status = r.status;
   page.lines_read = r.counts.lines_read;
   page.lines_written = r.counts.lines_written;
-  const std::int64_t by_kind[kWorkKindCount] = {r.counts.syntax_errors, r.warnings, r.action_needed, r.information,
-                                                r.copied};
-  std::copy(std::begin(by_kind), std::end(by_kind), page.by_kind);
+  r.CopyItemsByKind(page.by_kind);
   LineReader setup;
   struct stat st;
   if (input != "-" && ::stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode) && setup.Open(input)) {

@@ -91,9 +91,7 @@ void RunLists::AddReview(std::size_t i, const std::string& input, const std::str
   row.status = r.status;
   row.lines_read = r.counts.lines_read;
   row.lines_written = r.counts.lines_written;
-  const std::int64_t by_kind[kWorkKindCount] = {r.counts.syntax_errors, r.warnings, r.action_needed, r.information,
-                                                r.copied};
-  std::copy(std::begin(by_kind), std::end(by_kind), row.by_kind);
+  r.CopyItemsByKind(row.by_kind);
   if (r.status == SetupStatus::Failed || r.status == SetupStatus::Skipped) row.message = NameText(r.message);
   index_.setups.push_back(std::move(row));
   for (std::size_t c = 0; c < r.by_code.size() && c < index_.setups_by_code.size(); ++c) {

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <string>
@@ -73,6 +75,11 @@ struct SetupResult {
   // Every item of the setup: syntax errors, warnings, action, information
   // and copied commands.
   std::int64_t Items() const { return counts.syntax_errors + warnings + action_needed + information + copied; }
+  // The items by kind, in the order of WorkKind.
+  void CopyItemsByKind(std::int64_t (&by_kind)[kWorkKindCount]) const {
+    const std::int64_t counted[kWorkKindCount] = {counts.syntax_errors, warnings, action_needed, information, copied};
+    std::copy(std::begin(counted), std::end(counted), by_kind);
+  }
 };
 
 // The status as the report names it.
