@@ -94,13 +94,25 @@ int ReportRun(const BatchTotals& totals, const BatchOptions& options, const JobS
   return ItemsStatus(totals, options.fail_on);
 }
 
+// The handles' files of --handles, then of each --handle, into
+// `options`: "" or the fault.
+std::string ReadHandles(BatchOptions& options) {
+  if (!options.handles_file.empty()) {
+    if (std::string error = ReadHandleFiles(options.handles_file, options.handle_files); !error.empty()) return error;
+  }
+  for (const auto& [name, file] : options.handles) {
+    if (std::string error = AddHandle(name, file, options.handle_files); !error.empty()) return "--handle: " + error;
+  }
+  return {};
+}
+
 }  // namespace
 
 int RunBatch(int argc, char** argv) {
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, processors);
   if (!parsed.error.empty()) return UsageError(parsed.error);
-  const BatchOptions& options = parsed.options;
+  BatchOptions options = parsed.options;
   if (options.help) {
     ShowHelp();
     return 0;
@@ -110,6 +122,10 @@ int RunBatch(int argc, char** argv) {
     return 0;
   }
 
+  if (const std::string error = ReadHandles(options); !error.empty()) {
+    ScreenLines::ForStream(stderr).Line("korvanel: " + error);
+    return 2;
+  }
   InterruptionWatch watch;
   BatchPlan plan;
   if (const std::string error = PlanBatch(options, plan); !error.empty()) return UsageError(error);

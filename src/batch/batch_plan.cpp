@@ -65,10 +65,12 @@ std::string PlanBatch(const BatchOptions& options, BatchPlan& plan) {
   } else if (std::string error = PlanOperands(options, plan); !error.empty()) {
     return error;
   }
-  // The report, the worklist and the SARIF log are emptied when opened:
-  // never a setup, an output or one another.
-  const std::pair<const char*, const std::string*> files[] = {
-      {"--report", &options.report}, {"--worklist", &options.worklist}, {"--sarif", &options.sarif}};
+  // The report, the worklist, the SARIF log and the diff are emptied when
+  // opened: never a setup, an output or one another.
+  const std::pair<const char*, const std::string*> files[] = {{"--report", &options.report},
+                                                               {"--worklist", &options.worklist},
+                                                               {"--sarif", &options.sarif},
+                                                               {"--diff", &options.diff}};
   for (std::size_t i = 0; i < std::size(files); ++i) {
     const auto& [option, path] = files[i];
     if (path->empty()) continue;
@@ -82,7 +84,7 @@ std::string PlanBatch(const BatchOptions& options, BatchPlan& plan) {
   // Nor does the review pages' directory hold a setup, an output or a list.
   if (!options.review.empty()) {
     return PagesDirectoryClash(options.review, plan.setups, plan.plans,
-                               {options.report, options.worklist, options.sarif});
+                               {options.report, options.worklist, options.sarif, options.diff});
   }
   return {};
 }

@@ -59,6 +59,7 @@ class SetupRun {
     r.items.Finish();
     r.diagnostics.Finish();
     r.sarif.Finish();
+    r.diff.Finish();
     lists_.RenderEntry(plan_.setups[i].input, p.output, r);
   }
 

@@ -133,7 +133,9 @@ constexpr std::array kEntries = {
                    "A recoding of string into numeric values",
                    "Write the recoding by hand, for example with RECODE ... (CONVERT) INTO a new variable."},
     CatalogueEntry{"W06", K::Warning, "%$#@!&? KORVANEL --- file name to save may be same as read", "",
-                   "The saved file may overwrite the file read", "Give the saved file a name of its own."},
+                   "The saved file may overwrite the file read", "Give the saved file a name of its own.",
+                   "Deleted when the data are read inline once finished and the saved file's handle is named by the "
+                   "handles mapping."},
     CatalogueEntry{"W07", K::Warning, "", "", "Text past the card's last column is dropped",
                    "Move the dropped text onto a continuation line; for a data line, shorten the record or read the "
                    "data from a file."},
@@ -143,7 +145,10 @@ constexpr std::array kEntries = {
     CatalogueEntry{"A01", K::Action, "comment KORVANEL !!! Include appropriate FILE HANDLE line", "",
                    "A FILE HANDLE line is needed",
                    "Write the file's real name between the quotes of the file handle line below the advice; for inline "
-                   "data, delete that line and FILE= instead."},
+                   "data, delete that line and FILE= instead.",
+                   "With the handle named by the handles mapping: the file's name is written between the quotes and the "
+                   "advice is deleted; a second line for the same handle, alike, is deleted with its advice. For inline "
+                   "data, see I09."},
     CatalogueEntry{"A02", K::Action, "comment KORVANEL : Specify MISSING VALUES", "",
                    "Missing values for blanks are to be declared",
                    "After the data definition, declare the value missing for the variables whose blank fields mean "
@@ -158,10 +163,13 @@ constexpr std::array kEntries = {
                    "Check the new missing values against COUNT commands that follow."},
     CatalogueEntry{"I04", K::Information, "comment KORVANEL ::: original VARIABLE LIST temporarily saved", "",
                    "VARIABLE LIST is kept until INPUT FORMAT",
-                   "Move the DATA LIST made at INPUT FORMAT up here if commands come between."},
+                   "Move the DATA LIST made at INPUT FORMAT up here if commands come between.",
+                   "Deleted when the DATA LIST made from the list follows with no command between; where commands stand "
+                   "between, the DATA LIST, with its file handle lines, is moved up in its place."},
     CatalogueEntry{"I05", K::Information, "comment KORVANEL ::: you may have to move the DATA LIST below", "",
                    "The DATA LIST stands where INPUT FORMAT stood",
-                   "Move the DATA LIST to where the VARIABLE LIST stood if commands come between."},
+                   "Move the DATA LIST to where the VARIABLE LIST stood if commands come between.",
+                   "Deleted with its I04 advice once the DATA LIST stands where the VARIABLE LIST stood."},
     CatalogueEntry{"I06", K::Information, "comment KORVANEL ::: INPUT MEDIUM is obsolete in SPSSX", "",
                    "INPUT MEDIUM is obsolete", "Nothing, unless the data are not inline: then name the file."},
     CatalogueEntry{"I07", K::Information, "comment KORVANEL ::: FILE NAME is obsolete in SPSSX", "",
@@ -170,7 +178,9 @@ constexpr std::array kEntries = {
                    "READ INPUT DATA is removed",
                    "Write the data file's name in the file handle line of the DATA LIST."},
     CatalogueEntry{"I09", K::Information, "begin data /* KORVANEL ::: delete eventual FILE= specification", "",
-                   "Inline data follow", "Delete FILE= from the DATA LIST before the data, and its file handle line."},
+                   "Inline data follow", "Delete FILE= from the DATA LIST before the data, and its file handle line.",
+                   "FILE= is deleted from the DATA LIST that reads the inline data, with the file handle line and the "
+                   "advice above it, and the line becomes a plain begin data."},
     CatalogueEntry{"I10", K::Information, "comment KORVANEL ::: N OF CASES command works differently", "",
                    "N OF CASES works differently",
                    "The old command stands in a comment: if the job needs the limit, write n of cases after the data "
@@ -184,6 +194,20 @@ constexpr std::array kEntries = {
                    "REORDER VARS is kept until the next save", "Nothing, unless no save command follows."},
     CatalogueEntry{"C01", K::Copied, "", "", "A command copied unchanged",
                    "Check the command against SPSS-X syntax and rewrite it where they differ."},
+    CatalogueEntry{"F01", K::Applied, "", "", "The header's edit and unnumbered lines are deleted", "Nothing.",
+                   "Deleted when the setup has no syntax errors."},
+    CatalogueEntry{"F02", K::Applied, "", "", "The ASSIGN MISSING lines are moved behind the inline data", "Nothing.",
+                   "The Recode, Execute and Missing Values lines between a DATA LIST and its inline data are moved to "
+                   "just after end data: Execute would read the data before BEGIN DATA."},
+    CatalogueEntry{"F03", K::Applied, "", "", "YRMODA's arguments are separated by commas", "Nothing.",
+                   "YRMODA ( Y M D ) becomes YRMODA ( Y, M, D ) where each argument is one operand."},
+    CatalogueEntry{"F04", K::Applied, "", "", "ARCSIN is written ARSIN", "Nothing.",
+                   "The function ARCSIN becomes ARSIN, its SPSS-X name."},
+    CatalogueEntry{"F05", K::Applied, "", "", "SEQNUM in a condition is written $CASENUM", "Nothing.",
+                   "SEQNUM, the case's number, becomes $CASENUM in the condition of IF, DO IF, ELSE IF and SELECT IF."},
+    CatalogueEntry{"F06", K::Applied, "", "", "A title that holds an apostrophe is quoted", "Nothing.",
+                   "The text of title or subtitle is written between quotation marks (between apostrophes, each "
+                   "doubled, when it holds a quotation mark too)."},
 };
 
 }  // namespace
@@ -250,6 +274,8 @@ std::string_view WorkKindName(WorkKind kind) {
       return "information";
     case WorkKind::Copied:
       return "copied";
+    case WorkKind::Applied:
+      return "applied";
   }
   return "";
 }

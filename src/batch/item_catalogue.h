@@ -18,9 +18,11 @@ struct CatalogueEntry {
   std::string_view ends;     // how it ends ("" for any ending)
   std::string_view summary;  // the message, short, as a rule's description
   std::string_view edit;     // what a person does about it
+  std::string_view finish = {};  // the edit the finish step makes itself (--finish), "" none
 };
 
-// Every entry, in the order of their codes.
+// Every entry, in the order of their codes: the items' first, then the
+// edits of the finish step that answer no item (kind Applied, letter F).
 std::span<const CatalogueEntry> Catalogue();
 
 // The entry of an item of `kind` whose first line is `first_line`, or null

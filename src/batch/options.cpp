@@ -6,13 +6,14 @@
 
 #include <getopt.h>
 
+#include "batch/handle_files.h"
 #include "platform/text_ops.h"
 
 namespace {
 
 enum LongOnly {
   kSuffix = 1000, kExisting, kScratchDir, kReport, kWorklist, kFailFast, kExclude, kFailOn, kDiagnostics, kSarif,
-  kReview
+  kReview, kFinish, kHandles, kHandle, kDiff
 };
 
 constexpr option kLongOptions[] = {
@@ -40,6 +41,10 @@ constexpr option kLongOptions[] = {
     {"diagnostics", required_argument, nullptr, kDiagnostics},
     {"sarif", required_argument, nullptr, kSarif},
     {"review", required_argument, nullptr, kReview},
+    {"finish", no_argument, nullptr, kFinish},
+    {"handles", required_argument, nullptr, kHandles},
+    {"handle", required_argument, nullptr, kHandle},
+    {"diff", required_argument, nullptr, kDiff},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -172,6 +177,11 @@ std::string CheckCombination(const BatchOptions& o) {
   for (const std::string& list : o.files_from) from_standard_input += list == "-";
   if (from_standard_input > 1) return "--files-from=- given twice";
   if (!o.output.empty() && o.operands.size() > 1) return "--output is allowed with one setup only";
+  if (!o.finish && (!o.handles_file.empty() || !o.handles.empty())) return "--handles and --handle apply to --finish";
+  if (!o.finish && !o.diff.empty()) return "--diff applies to --finish";
+  if (o.finish && !o.review.empty()) {
+    return "--review shows the conversion as it is, not finished: give it without --finish";
+  }
   return {};
 }
 
@@ -197,6 +207,9 @@ bool TakeFlag(int code, const std::string& value, BatchOptions& o) {
       return true;
     case 'n':
       o.check = true;
+      return true;
+    case kFinish:
+      o.finish = true;
       return true;
     case 'L':
       o.follow = true;
@@ -229,6 +242,8 @@ constexpr NamedValue kNamedValues[] = {
     {kWorklist, &BatchOptions::worklist, "--worklist needs a file name"},
     {kSarif, &BatchOptions::sarif, "--sarif needs a file name"},
     {kReview, &BatchOptions::review, "--review needs a directory"},
+    {kHandles, &BatchOptions::handles_file, "--handles needs a file name"},
+    {kDiff, &BatchOptions::diff, "--diff needs a file name"},
 };
 
 // An option with a value into `o`: "" or the usage error.
@@ -280,6 +295,14 @@ std::string TakeValue(int code, const std::string& value, BatchOptions& o) {
       if (value.empty()) return "--exclude needs a pattern";
       o.excludes.push_back(value);
       return {};
+    case kHandle: {
+      const std::size_t eq = value.find('=');
+      if (eq == std::string::npos) return "--handle needs NAME=FILE, not '" + value + "'";
+      std::string refusal = HandleRefusal(value.substr(0, eq), value.substr(eq + 1));
+      if (!refusal.empty()) return "--handle: " + refusal;
+      o.handles.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+      return {};
+    }
   }
   return "unknown option";
 }
@@ -365,6 +388,11 @@ Reports:
       --sarif=FILE        the same items as a SARIF log, for code review [none]
       --review=DIR        web pages of the run: an index, and each setup's
                           cards beside the lines they became [none]
+Finishing (the edits the advice asks for, where they are mechanical):
+      --finish            make them in each output; the lists keep what is left [off]
+      --handles=FILE      the file of each handle: CSV lines handle,file [none]
+      --handle=NAME=FILE  the file of handle NAME; may be repeated [none]
+      --diff=FILE         a unified diff of the edits, setup by setup [none]
       --diagnostics=FORM  a line per item on standard output instead of the
                           lines per setup: gnu (SETUP:LINE: KIND: CODE TEXT,
                           for editors) or github (workflow annotations) [none]

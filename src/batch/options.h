@@ -2,9 +2,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/diagnostics.h"
+#include "batch/handle_files.h"
 #include "driver/conversion.h"
 
 // What to do with an output that exists before the run.
@@ -43,6 +45,11 @@ struct BatchOptions {
   DiagnosticsForm diagnostics = DiagnosticsForm::None;  // --diagnostics: a line per item instead of per setup
   std::string sarif;                         // --sarif: the SARIF log ("" none)
   std::string review;                        // --review: the directory of the review pages ("" none)
+  bool finish = false;                       // --finish: the mechanical edits made in each output
+  std::string handles_file;                  // --handles: the CSV of handles and their files ("" none)
+  std::vector<std::pair<std::string, std::string>> handles;  // --handle NAME=FILE, in the order given
+  std::string diff;                          // --diff: the unified diff of the edits ("" none)
+  HandleFiles handle_files;                  // the two above together, read before the run
 };
 
 // The command line read, or the one line of a usage error (`error` not

@@ -20,13 +20,16 @@ std::string RunLists::Open(const BatchOptions& options, JobSettings& settings) {
     if (!options.worklist.empty()) worklist_.Open(options.worklist, settings.output_mode);
     if (!options.sarif.empty()) sarif_.Open(options.sarif, settings.output_mode);
     if (!options.review.empty()) review_.Open(options.review, settings.output_mode);
+    if (!options.diff.empty()) diff_.Open(options.diff, "diff", settings.output_mode);
   } catch (const FatalError& e) {
+    diff_.Discard();
     report_.Discard();
     worklist_.Discard();
     sarif_.Discard();
     review_.Discard();
     return e.what();
   }
+  finish_ = options.finish;
   with_review_ = review_.IsOpen();
   if (with_review_) {
     index_.program = kProgramIdentity;
@@ -55,7 +58,7 @@ std::string RunLists::Open(const BatchOptions& options, JobSettings& settings) {
 void RunLists::RenderEntry(const std::string& input, const std::string& output, SetupResult& r) {
   if (!with_report_) return;
   r.entry = SpilledText(&spill_);
-  r.entry.Text() = SetupEntry(input, output, r);
+  r.entry.Text() = SetupEntry(input, output, r, finish_);
   r.entry.Finish();
 }
 
@@ -75,6 +78,7 @@ void RunLists::Add(const SetupResult& r) {
   WriteList(worklist_, [&] { worklist_.Add(r.items); });
   WriteList(report_, [&] { report_.Add(r.entry); });
   WriteList(sarif_, [&] { sarif_.Add(r.sarif); });
+  WriteList(diff_, [&] { r.diff.WriteTo(diff_.Writer()); });
 }
 
 void RunLists::AddReview(std::size_t i, const std::string& input, const std::string& output, const SetupResult& r) {
@@ -112,6 +116,7 @@ void RunLists::Close(const BatchTotals& totals) {
   WriteList(worklist_, [&] { worklist_.Close(); });
   WriteList(report_, [&] { report_.Close(totals); });
   WriteList(sarif_, [&] { sarif_.Close(); });
+  WriteList(diff_, [&] { diff_.Commit(); });
   index_.totals = totals;
   WriteList(review_, [&] { review_.Close(index_); });
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "batch/list_file.h"
 #include "batch/list_spill.h"
 #include "batch/options.h"
 #include "batch/review_dir.h"
@@ -19,7 +20,7 @@ class RunLists {
   RunLists(const RunLists&) = delete;
   RunLists& operator=(const RunLists&) = delete;
 
-  // Opens the report, the worklist and the SARIF log `options` name, under
+  // Opens the report, the worklist, the SARIF log and the diff `options` name, under
   // temporary names until they are whole, so that a run that cannot start
   // leaves the last ones as they were; a signal while one waits for its
   // reader (a FIFO) ends the opening. Then, when a list or the diagnostics
@@ -55,6 +56,8 @@ class RunLists {
   void WriteList(List& list, Write&& write);
 
   RunReportWriter report_;
+  ListFile diff_;
+  bool finish_ = false;
   WorklistWriter worklist_;
   SarifLogWriter sarif_;
   ReviewPages review_;

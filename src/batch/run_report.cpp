@@ -21,7 +21,7 @@ json ItemsByCode(const std::vector<std::int64_t>& by_code) {
 
 }  // namespace
 
-std::string SetupEntry(const std::string& input, const std::string& output, const SetupResult& r) {
+std::string SetupEntry(const std::string& input, const std::string& output, const SetupResult& r, bool finish) {
   json entry = json::object();
   entry["input"] = NameText(input);
   entry["output"] = NameText(output);
@@ -34,6 +34,10 @@ std::string SetupEntry(const std::string& input, const std::string& output, cons
   entry["information"] = r.information;
   entry["copied"] = r.copied;
   entry["items_by_code"] = ItemsByCode(r.by_code);
+  if (finish) {
+    entry["edits"] = r.edits;
+    entry["edits_by_code"] = ItemsByCode(r.edits_by_code);
+  }
   if (r.status == SetupStatus::Failed || (r.status == SetupStatus::Skipped && !r.message.empty())) {
     entry["message"] = NameText(r.message);
   }
@@ -45,6 +49,8 @@ void RunReportWriter::Open(const std::string& path, const BatchOptions& options,
   const ConversionAnswers& a = options.answers;
   json settings = {{"style", OutputStyleText(a.output_style)}, {"blanks", NameText(NormaliseBlanksAnswer(a.blanks_as))},
                    {"missing", MissingModeText(a.missing_mode)}};
+  finish_ = options.finish;
+  if (finish_) settings["finish"] = true;
   file_.Writer().Write("{\"format\": " + std::to_string(kReportFormat) + ",\n \"program\": " +
                        json(kProgramIdentity).dump() + ",\n \"settings\": " + settings.dump() +
                        ",\n \"setups\": [");
@@ -74,6 +80,10 @@ void RunReportWriter::Close(const BatchTotals& t) {
                  {"information", t.information},
                  {"copied", t.copied},
                  {"items_by_code", ItemsByCode(t.by_code)}};
+  if (finish_) {
+    totals["edits"] = t.edits;
+    totals["edits_by_code"] = ItemsByCode(t.edits_by_code);
+  }
   file_.Writer().Write("\n ],\n \"totals\": " + totals.dump() + "\n}\n");
   file_.Commit();
 }

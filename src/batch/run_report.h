@@ -18,12 +18,15 @@ inline constexpr int kReportFormat = 2;
 // "lines_read", "lines_written", "syntax_errors", "warnings",
 // "action_needed", "information", "copied", "items_by_code" (an object
 // from each code with items to their count), and "message" for a failure;
-// names and the message as NameText writes them.
-std::string SetupEntry(const std::string& input, const std::string& output, const SetupResult& result);
+// names and the message as NameText writes them. With `finish` (--finish)
+// also "edits" and "edits_by_code": the finish step's edits, by the code
+// each answers or is; the items are those the edits left.
+std::string SetupEntry(const std::string& input, const std::string& output, const SetupResult& result,
+                       bool finish = false);
 
 // Writes the report: an object of "format", "program", "settings",
-// "setups" and "totals" (the counts over all setups, with the items as in
-// an entry), the entries in the order of the setups, each written as its
+// "setups" and "totals" (the counts over all setups, with the items, and
+// with --finish the edits, as in an entry; the settings then say "finish"), the entries in the order of the setups, each written as its
 // setup is done, so that a batch of any size holds none of them; under a
 // temporary name until Close (ListFile). A failure throws FatalError
 // naming the file.
@@ -43,4 +46,5 @@ class RunReportWriter {
  private:
   ListFile file_;
   bool first_ = true;
+  bool finish_ = false;
 };

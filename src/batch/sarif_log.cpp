@@ -65,10 +65,12 @@ void AppendPhysicalLocation(std::string& out, std::string_view name, std::int64_
 // Never throws on a text that is not UTF-8 (the lists' texts are, already).
 std::string Dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// The rules, one a line.
+// The rules, one a line: the codes an item can have (the finish step's
+// own edits, last in the catalogue, are no result).
 std::string Rules() {
   std::string rules;
   for (const CatalogueEntry& e : Catalogue()) {
+    if (e.kind == WorkKind::Applied) break;
     const Json rule = {{"id", e.code},
                        {"shortDescription", {{"text", e.summary}}},
                        {"help", {{"text", e.edit}}},

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "batch/finish_edits.h"
 #include "batch/scratch_directories.h"
 #include "batch/setup_walk.h"
 #include "batch/worklist.h"
@@ -26,6 +28,7 @@
 #include "platform/console.h"
 #include "platform/fatal_error.h"
 #include "platform/interruption.h"
+#include "platform/name_text.h"
 #include "platform/text_files.h"
 
 namespace {
@@ -369,6 +372,53 @@ class NullOutput {
   int fd_;
 };
 
+// The converted text open on `fd`, mapped for reading while this lives.
+class MappedText {
+ public:
+  MappedText(int fd, const std::string& output) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) throw FatalError(FileFailureMessage("cannot read the converted text of", output, errno));
+    size_ = static_cast<std::size_t>(st.st_size);
+    if (size_ == 0) return;
+    void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at == MAP_FAILED) throw FatalError(FileFailureMessage("cannot read the converted text of", output, errno));
+    data_ = static_cast<const char*>(at);
+  }
+  ~MappedText() {
+    if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
+  }
+  MappedText(const MappedText&) = delete;
+  MappedText& operator=(const MappedText&) = delete;
+  std::string_view Text() const { return {data_, data_ == nullptr ? 0 : size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// The finish step: the converted text open on `converted_fd` is written,
+// edited, to `output_fd`; the items the edits leave are counted and
+// rendered at their finished lines, the edits counted and their diff
+// rendered.
+void FinishOutput(int converted_fd, int output_fd, const std::string& output, const BatchOptions& options,
+                  NoteTally& tally, SetupResult& result) {
+  const MappedText converted(converted_fd, output);
+  const SetupFinish finish(converted.Text(), tally.Commands(), tally.Held(), options.handle_files,
+                           result.counts.syntax_errors > 0);
+  LineWriter writer;
+  writer.Attach(output_fd, output);
+  finish.WriteFinished([&](std::string_view piece) { writer.Write(piece); });
+  writer.Close();
+  result.counts.lines_written = finish.FinishedLines();
+  if (!options.diff.empty() && finish.Changed()) {
+    finish.AppendDiff(result.diff.Text(), output == "-" ? std::string("-") : NameText(output));
+    result.diff.Grown();
+  }
+  tally.Release(&finish);
+  result.edits = tally.Edits();
+  result.edits_by_code = tally.EditsByCode();
+}
+
 // Write: the output is put at its name. Check: the conversion runs whole
 // into /dev/null; no output, temporary or directory is made.
 enum class ConversionMode { Write, Check };
@@ -378,7 +428,10 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
              std::atomic<std::int64_t>* lines_read) {
   TakenScratch scratch(*settings.scratch);
   QuietConsole console(lines_read);
-  NoteTally tally(lists, input, output, settings.spill);
+  ItemLists held = lists;
+  held.finish = options.finish;
+  NoteTally tally(held, input, output, settings.spill);
+  result.diff = SpilledText(settings.spill);
   SetupInput source(input);
   std::optional<PlacedOutput> placed;
   std::optional<NullOutput> sink;
@@ -387,17 +440,23 @@ void Convert(const std::string& input, const std::string& output, const BatchOpt
   } else {
     sink.emplace(lists.page ? scratch.path() : std::string());
   }
+  const int output_fd = placed ? placed->fd() : sink->fd();
+  // The finish step edits the converted text, kept in an unnamed scratch
+  // file meanwhile, into the output.
+  std::optional<NullOutput> converted;
+  if (options.finish) converted.emplace(scratch.path());
   LineReader setup;
   setup.Attach(source.fd(), input);
   ConversionFiles files;
   files.input = &setup;
   files.input_name = input;
   files.output_name = output;
-  files.make_output = [&](LineWriter& writer) { writer.Attach(placed ? placed->fd() : sink->fd(), output); };
+  files.make_output = [&](LineWriter& writer) { writer.Attach(converted ? converted->fd() : output_fd, output); };
   files.scratch_dir = scratch.path();
   files.private_scratch = true;
   result.counts = ConvertFile(files, console, options.answers, &tally);
   tally.Finish(result.counts.lines_read, result.counts.lines_written);
+  if (converted) FinishOutput(converted->fd(), output_fd, output, options, tally, result);
   // The review page reads the output through a descriptor of its own, the
   // temporary's, which still reads the output once it is at its name.
   if (lists.page) {

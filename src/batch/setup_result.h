@@ -62,6 +62,11 @@ struct SetupResult {
   SpilledText entry;            // the report's entry, rendered, until it is written
   SpilledText diagnostics;      // the diagnostic lines (--diagnostics), rendered, until they are printed
   SpilledText sarif;            // the SARIF results (--sarif), rendered, until they are written
+  // The finish step (--finish): the edits it made, by code, and their
+  // diff, rendered, until it is written.
+  std::int64_t edits = 0;
+  std::vector<std::int64_t> edits_by_code;  // in the catalogue's order (empty: none)
+  SpilledText diff;
   // For the review page (--review): the output kept open, where its lines
   // came from, the items and the commands copied by name.
   KeptOutput kept_output;
@@ -108,9 +113,14 @@ struct BatchTotals {
   // The items of every setup, whatever became of it.
   std::int64_t syntax_errors = 0, warnings = 0, action_needed = 0, information = 0, copied = 0;
   std::vector<std::int64_t> by_code;
+  std::int64_t edits = 0;  // the finish step's, of every setup
+  std::vector<std::int64_t> edits_by_code;
 
   void Add(const SetupResult& r) {
     ++setups;
+    edits += r.edits;
+    if (edits_by_code.size() < r.edits_by_code.size()) edits_by_code.resize(r.edits_by_code.size());
+    for (std::size_t i = 0; i < r.edits_by_code.size(); ++i) edits_by_code[i] += r.edits_by_code[i];
     syntax_errors += r.counts.syntax_errors;
     warnings += r.warnings;
     action_needed += r.action_needed;

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-// The kinds of item as the lists name them.
-enum class WorkKind { SyntaxError, Warning, Action, Information, Copied };
+// The kinds of item as the lists name them; Applied is no item but an edit
+// the finish step made (--finish), which only the worklist shows.
+enum class WorkKind { SyntaxError, Warning, Action, Information, Copied, Applied };
+// The kinds of item, Applied not among them.
 inline constexpr int kWorkKindCount = 5;
 
 // An item of one setup. The views stay valid only during the call they are
@@ -32,11 +34,12 @@ constexpr WorkLevel LevelOf(WorkKind kind) {
       return WorkLevel::Warning;
     case WorkKind::Information:
     case WorkKind::Copied:
+    case WorkKind::Applied:
       break;
   }
   return WorkLevel::Note;
 }
 
 // The kind's name in the lists: "syntax-error", "warning", "action",
-// "information" or "copied".
+// "information", "copied" or "applied".
 std::string_view WorkKindName(WorkKind kind);

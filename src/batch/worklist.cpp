@@ -294,6 +294,7 @@ void NoteTally::CommandBegins(std::int64_t line_no, int command, std::int64_t fi
                               std::int64_t output_line, std::string_view line) {
   command_line_ = line_no;
   if (lists_.origins) origins_.Begin(first_output_line, line_no);
+  if (lists_.finish) commands_.push_back({line_no, command, first_output_line});
   if (command != kUnknownCommand) return;
   text_.clear();
   if (keep_items_) {
@@ -319,7 +320,7 @@ void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output
   // Codes, and the cards they name, are only shown by the lists; the
   // origins need the commands that saved the lists.
   const CatalogueEntry* entry =
-      lists_.codes || keep_items_ || lists_.origins ? EntryFor(work_kind, *lines.begin()) : nullptr;
+      lists_.codes || keep_items_ || lists_.origins || lists_.finish ? EntryFor(work_kind, *lines.begin()) : nullptr;
   // An error found while a construct is closed belongs to the card that
   // opened it: the command's first line, or the one that saved the list
   // left waiting; advice belongs to its command.
@@ -336,6 +337,7 @@ void NoteTally::Note(NoteKind kind, std::int64_t input_line, std::int64_t output
     if (entry->code == kListSavedCodes[i]) list_lines_[i] = command_line_;
     if (kind == NoteKind::SyntaxError && closing_ && entry->code == kListWaitingCodes[i]) line = list_lines_[i];
   }
+  item_lines_ = static_cast<std::int64_t>(lines.size());
   // An item of one line is its line's text; one of more lines is joined.
   std::string_view text;
   if (keep_items_ && lines.size() == 1) {
@@ -358,8 +360,48 @@ void NoteTally::Finish(std::int64_t lines_read, std::int64_t lines_written) {
   }
 }
 
+void NoteTally::Release(const SetupFinish* finish) {
+  releasing_ = true;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    const HeldItem& item = held_[i];
+    if (finish != nullptr && finish->Answered()[i]) continue;
+    const std::int64_t line = finish != nullptr && item.output_line > 0 ? finish->FinishedLine(item.output_line)
+                                                                        : item.output_line;
+    Add(item.kind, item.entry, item.input_line, line, item.text);
+  }
+  releasing_ = false;
+  held_.clear();
+  if (finish == nullptr) return;
+  edits_by_code_.assign(Catalogue().size(), 0);
+  for (const AppliedEdit& edit : finish->Applied()) {
+    ++edits_;
+    if (edit.entry != nullptr) ++edits_by_code_[static_cast<std::size_t>(edit.entry - Catalogue().data())];
+    if (!lists_.worklist) continue;
+    std::string& rows = rows_.Text();
+    rows += setup_field_;
+    AppendNumberField(rows, edit.input_line);
+    AppendNumberField(rows, edit.output_line);
+    rows += WorkKindName(WorkKind::Applied);
+    rows += ',';
+    if (edit.entry != nullptr) rows += edit.entry->code;
+    rows += ',';
+    if (IsPlainAscii(edit.text)) {
+      AppendCsvField(rows, edit.text);
+    } else {
+      AppendCsvField(rows, NameText(edit.text));
+    }
+    rows += "\r\n";
+    rows_.Grown();
+  }
+}
+
 void NoteTally::Add(WorkKind kind, const CatalogueEntry* entry, std::int64_t input_line, std::int64_t output_line,
                     std::string_view text) {
+  if (lists_.finish && !releasing_) {
+    held_.push_back({kind, entry, input_line, output_line, item_lines_, std::string(text)});
+    item_lines_ = 1;
+    return;
+  }
   ++counts_[static_cast<int>(kind)];
   if (entry != nullptr) ++by_code_[static_cast<std::size_t>(entry - Catalogue().data())];
   if (!keep_items_) return;

@@ -12,6 +12,7 @@
 #include "batch/list_file.h"
 #include "batch/list_spill.h"
 #include "batch/diagnostics.h"
+#include "batch/finish_edits.h"
 #include "batch/item_catalogue.h"
 #include "batch/origin_map.h"
 #include "batch/work_item.h"
@@ -25,6 +26,9 @@ struct ItemLists {
   bool sarif = false;     // the SARIF result
   bool page = false;      // the review page's item, and the copied commands by name
   bool origins = false;   // not an item's: where each output line came from (the review pages)
+  // Not a list: the items are held for the finish step, which answers some
+  // and moves others, and only then counted and rendered (Release).
+  bool finish = false;
 
   bool Any() const { return codes || worklist || diagnostics != DiagnosticsForm::None || sarif || page; }
 };
@@ -57,6 +61,18 @@ class NoteTally : public ConversionNotes {
   std::int64_t Count(WorkKind kind) const { return counts_[static_cast<int>(kind)]; }
   // The items of each catalogue entry, in the catalogue's order.
   const std::vector<std::int64_t>& ByCode() const { return by_code_; }
+  // With `lists.finish`: the items held so far, neither counted nor
+  // rendered, and where each command's lines begin.
+  const std::vector<HeldItem>& Held() const { return held_; }
+  const std::vector<CommandSpan>& Commands() const { return commands_; }
+  // With `lists.finish`, after Finish: counts and renders the held items
+  // that `finish` left (all of them when null), each at the line it moved
+  // to, and the edits it made as rows of kind applied in the worklist,
+  // after the setup's items; counts the edits by code.
+  void Release(const SetupFinish* finish);
+  // The edits of each catalogue entry, in the catalogue's order.
+  const std::vector<std::int64_t>& EditsByCode() const { return edits_by_code_; }
+  std::int64_t Edits() const { return edits_; }
   // The rows rendered so far, each ended by CR LF.
   SpilledText& Items() { return rows_; }
   // The diagnostic lines rendered so far, each ended by LF.
@@ -88,6 +104,12 @@ class NoteTally : public ConversionNotes {
 
   ItemLists lists_;
   bool keep_items_;          // some list renders the items
+  bool releasing_ = false;   // Release is rendering the held items
+  std::int64_t item_lines_ = 1;  // the output lines of the item being told
+  std::vector<HeldItem> held_;
+  std::vector<CommandSpan> commands_;
+  std::vector<std::int64_t> edits_by_code_;
+  std::int64_t edits_ = 0;
   std::string setup_;        // the setup's name and its output's, as the lists write them
   std::string output_;
   std::string setup_bytes_;  // ... and as they are, for URIs

@@ -1,0 +1,639 @@
+#include "batch/finish_edits.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/card_layout.h"
+#include "core/vocabulary.h"
+
+namespace {
+
+constexpr std::string_view kEditLine = "edit /* remove this line if no syntax errors found by SPSSX";
+constexpr std::string_view kUnnumberedLine = "unnumbered";
+constexpr std::string_view kNumberedLine = "numbered";
+constexpr std::string_view kHandleLine = "file handle ";
+constexpr std::string_view kHandleName = " / name = '";
+constexpr std::string_view kDataListLine = "data list ";
+constexpr std::string_view kDataListFile = "data list file=";
+constexpr std::string_view kBeginData = "begin data";
+constexpr std::string_view kEndData = "end data";
+constexpr std::string_view kExecute = "Execute /* to recode";
+// After NUMBERED the output is packed within 72 columns.
+constexpr std::size_t kNumberedColumns = 72;
+constexpr std::int64_t kContext = 3;
+
+std::string_view WithoutLineEnd(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+// A handle line the conversion writes: "file handle H / name = 'X'".
+struct HandleLine {
+  std::string_view handle;
+  std::string_view name;
+};
+bool ParseHandleLine(std::string_view line, HandleLine& parsed) {
+  if (!line.starts_with(kHandleLine) || !line.ends_with('\'')) return false;
+  line.remove_prefix(kHandleLine.size());
+  const std::size_t at = line.find(kHandleName);
+  if (at == std::string_view::npos || at == 0) return false;
+  parsed.handle = line.substr(0, at);
+  parsed.name = line.substr(at + kHandleName.size(), line.size() - at - kHandleName.size() - 1);
+  return parsed.handle.find(' ') == std::string_view::npos;
+}
+
+std::string Capitals(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// `text` as a string between apostrophes, each one in it doubled.
+std::string Quoted(std::string_view text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) {
+    out += c;
+    if (c == quote) out += quote;
+  }
+  out += quote;
+  return out;
+}
+
+bool IsNameByte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '@' || c == '#' || c == '$';
+}
+
+// One operand as the conversion writes it: a name, a number, or a name
+// wrapped as value(NAME).
+bool IsOneOperand(std::string_view word) {
+  if (word.starts_with("value(") && word.ends_with(')')) word = word.substr(6, word.size() - 7);
+  if (word.empty()) return false;
+  return std::all_of(word.begin(), word.end(), IsNameByte);
+}
+
+// The places of `word` in `line` outside quoted strings, standing as a
+// word of its own.
+std::vector<std::size_t> WordsOutsideQuotes(std::string_view line, std::string_view word) {
+  std::vector<std::size_t> found;
+  char quote = 0;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    const char c = line[at];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+      continue;
+    }
+    if (line.compare(at, word.size(), word) != 0) continue;
+    const bool starts = at == 0 || !IsNameByte(line[at - 1]);
+    const std::size_t end = at + word.size();
+    if (starts && (end == line.size() || !IsNameByte(line[end]))) found.push_back(at);
+  }
+  return found;
+}
+
+// "YRMODA ( Y M D )" at `at` of `line` with its commas, or "" where its
+// arguments are not three single operands.
+std::string WithCommas(std::string_view line, std::size_t at, std::size_t& end) {
+  constexpr std::string_view kOpen = "YRMODA ( ";
+  if (line.compare(at, kOpen.size(), kOpen) != 0) return {};
+  std::string_view rest = line.substr(at + kOpen.size());
+  std::vector<std::string_view> args;
+  while (args.size() < 4) {
+    const std::size_t blank = rest.find(' ');
+    if (blank == std::string_view::npos) return {};
+    args.push_back(rest.substr(0, blank));
+    rest.remove_prefix(blank + 1);
+    if (rest.starts_with(")")) break;
+  }
+  if (args.size() != 3 || !rest.starts_with(")")) return {};
+  for (std::string_view a : args) {
+    if (!IsOneOperand(a)) return {};
+  }
+  end = static_cast<std::size_t>(rest.data() - line.data()) + 1;
+  std::string mended(kOpen);
+  mended.append(args[0]).append(", ").append(args[1]).append(", ").append(args[2]).append(" )");
+  return mended;
+}
+
+bool IsExpressionCommand(int command) {
+  switch (command) {
+    case kCompute:
+    case kIf:
+    case kDoIf:
+    case kElseIf:
+    case kSelectIf:
+    case kRejectIf:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsConditionCommand(int command) {
+  return command != kCompute && IsExpressionCommand(command);
+}
+
+}  // namespace
+
+SetupFinish::SetupFinish(std::string_view text, std::span<const CommandSpan> commands,
+                         std::span<const HeldItem> items, const HandleFiles& handles, bool syntax_errors)
+    : text_(text), commands_(commands), items_(items), answered_(items.size()), faulty_(commands.size()) {
+  for (std::size_t at = 0; at < text_.size();) {
+    const std::size_t lf = text_.find('\n', at);
+    at = lf == std::string_view::npos ? text_.size() : lf + 1;
+    ends_.push_back(at);
+  }
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].output_line > 0) by_line_.push_back(i);
+  }
+  std::stable_sort(by_line_.begin(), by_line_.end(),
+                   [&](std::size_t a, std::size_t b) { return items_[a].output_line < items_[b].output_line; });
+  for (const HeldItem& item : items_) {
+    if (item.kind != WorkKind::SyntaxError || item.output_line <= 0) continue;
+    const int span = SpanOf(item.output_line);
+    if (span >= 0) faulty_[static_cast<std::size_t>(span)] = true;
+  }
+  for (std::int64_t line = 1; line <= ConvertedLines(); ++line) {
+    const std::string_view l = Line(line);
+    if (l.starts_with(kDataListLine) || l.starts_with("get file")) reads_.push_back(line);
+  }
+  for (std::size_t s = 0; s < commands_.size(); ++s) {
+    if (commands_[s].command != kNumbered) continue;
+    for (std::int64_t line = commands_[s].first_output_line; line < SpanEnd(static_cast<int>(s)); ++line) {
+      if (WithoutLineEnd(Line(line)) == kNumberedLine) {
+        numbered_from_ = line + 1;
+        break;
+      }
+    }
+    if (numbered_from_ > 0) break;
+  }
+  RemoveHeader(syntax_errors);
+  MakeDataInline();
+  NameHandles(handles);
+  AnswerSaveConflicts();
+  MoveDataLists();
+  MoveAssignMissing();
+  MendExpressions();
+  QuoteTitles();
+  Settle();
+}
+
+std::size_t SetupFinish::LineStart(std::int64_t line) const {
+  return line <= 1 ? 0 : ends_[static_cast<std::size_t>(line - 2)];
+}
+
+std::string_view SetupFinish::Line(std::int64_t line) const {
+  if (line < 1 || line > ConvertedLines()) return {};
+  const std::size_t start = LineStart(line);
+  return text_.substr(start, ends_[static_cast<std::size_t>(line - 1)] - start);
+}
+
+std::string_view SetupFinish::Current(std::int64_t line) const {
+  const auto e = edits_.find(line);
+  if (e != edits_.end() && e->second.replaced) return e->second.replacement;
+  return WithoutLineEnd(Line(line));
+}
+
+bool SetupFinish::Deleted(std::int64_t line) const {
+  const auto e = edits_.find(line);
+  return e != edits_.end() && e->second.deleted;
+}
+
+void SetupFinish::Replace(std::int64_t line, std::string text) {
+  LineEdit& e = edits_[line];
+  e.replaced = true;
+  e.replacement = std::move(text);
+}
+
+void SetupFinish::Delete(std::int64_t line) { edits_[line].deleted = true; }
+
+void SetupFinish::Move(std::span<const std::int64_t> from, std::int64_t to) {
+  std::vector<std::string>& before = edits_[to].before;
+  for (std::int64_t line : from) {
+    if (Deleted(line)) continue;
+    moved_[line] = {to, static_cast<std::int64_t>(before.size())};
+    before.emplace_back(Current(line));
+    Delete(line);
+  }
+}
+
+int SetupFinish::SpanOf(std::int64_t line) const {
+  const auto after = std::upper_bound(commands_.begin(), commands_.end(), line,
+                                      [](std::int64_t l, const CommandSpan& c) { return l < c.first_output_line; });
+  return static_cast<int>(after - commands_.begin()) - 1;
+}
+
+std::int64_t SetupFinish::SpanEnd(int span) const {
+  const std::size_t next = static_cast<std::size_t>(span + 1);
+  return next < commands_.size() ? commands_[next].first_output_line : ConvertedLines() + 1;
+}
+
+int SetupFinish::CommandOf(std::int64_t line) const {
+  const int span = SpanOf(line);
+  return span < 0 ? 0 : commands_[static_cast<std::size_t>(span)].command;
+}
+
+bool SetupFinish::Clean(int span) const { return span >= 0 && !faulty_[static_cast<std::size_t>(span)]; }
+
+std::size_t SetupFinish::Width(std::int64_t line) const {
+  return numbered_from_ > 0 && line >= numbered_from_ ? kNumberedColumns : kCardColumns;
+}
+
+const HeldItem* SetupFinish::ItemAt(std::int64_t line, std::string_view code) const {
+  auto at = std::lower_bound(by_line_.begin(), by_line_.end(), line,
+                             [&](std::size_t i, std::int64_t l) { return items_[i].output_line < l; });
+  for (; at != by_line_.end() && items_[*at].output_line == line; ++at) {
+    const HeldItem& item = items_[*at];
+    if (item.entry != nullptr && item.entry->code == code && !answered_[*at]) return &item;
+  }
+  return nullptr;
+}
+
+void SetupFinish::Answer(const HeldItem* item) {
+  if (item != nullptr) answered_[static_cast<std::size_t>(item - items_.data())] = true;
+}
+
+void SetupFinish::Apply(std::string_view code, std::int64_t line, std::string text) {
+  const int span = SpanOf(line);
+  AppliedEdit edit{EntryOfCode(code), span < 0 ? 0 : commands_[static_cast<std::size_t>(span)].input_line, 0,
+                   std::move(text)};
+  planned_.emplace_back(line, std::move(edit));
+}
+
+// The header's first two lines tell SPSS-X to check the syntax only; with
+// no syntax error left they go.
+void SetupFinish::RemoveHeader(bool syntax_errors) {
+  if (syntax_errors || ConvertedLines() < 2 || SpanOf(2) >= 0) return;
+  if (WithoutLineEnd(Line(1)) != kEditLine || WithoutLineEnd(Line(2)) != kUnnumberedLine) return;
+  Delete(1);
+  Delete(2);
+  Apply("F01", 1, "the header's edit and unnumbered lines deleted: the setup has no syntax errors");
+}
+
+// The DATA LIST before inline data reads them without FILE=; its file
+// handle line, written for the file it would read, goes with the advice
+// above it.
+void SetupFinish::MakeDataInline() {
+  for (std::size_t i : by_line_) {
+    const HeldItem& begin = items_[i];
+    if (begin.entry == nullptr || begin.entry->code != "I09" || answered_[i]) continue;
+    const std::int64_t b = begin.output_line;
+    std::int64_t d = b - 1;
+    bool other = false;
+    for (; d >= 1 && !other; --d) {
+      const std::string_view line = Current(d);
+      if (line.starts_with(kDataListLine)) break;
+      other = line.starts_with(kBeginData) || line == kEndData || line.starts_with("get file") ||
+              line.starts_with("save outfile");
+    }
+    const int span = d >= 1 ? SpanOf(d) : -1;
+    if (other || !Clean(span) || !Current(d).starts_with(kDataListFile)) continue;
+    const int command = commands_[static_cast<std::size_t>(span)].command;
+    if (command != kInputFormat && command != CommandIndex::kDataList) continue;
+    const std::string_view header = Current(d);
+    const std::size_t blank = header.find(' ', kDataListFile.size());
+    if (blank == std::string_view::npos) continue;
+    const std::string handle(header.substr(kDataListFile.size(), blank - kDataListFile.size()));
+    Replace(d, std::string(kDataListLine) + std::string(header.substr(blank + 1)));
+    HandleLine parsed;
+    if (d > 2 && ParseHandleLine(Current(d - 1), parsed) && parsed.handle == handle) {
+      if (const HeldItem* advice = ItemAt(d - 2, "A01")) {
+        Delete(d - 2);
+        Delete(d - 1);
+        Answer(advice);
+      }
+    }
+    Replace(b, std::string(kBeginData));
+    answered_[i] = true;
+    inline_reads_[b] = d;
+    Apply("I09", b, "FILE=" + handle + " deleted from the DATA LIST that reads the inline data" +
+                        (Deleted(d - 1) ? ", with its file handle line" : ""));
+  }
+}
+
+// A ready-made file handle line gets the file the mapping names; a second
+// one for the same handle, alike, goes.
+void SetupFinish::NameHandles(const HandleFiles& handles) {
+  std::map<std::string, std::string> named;  // handle -> the line as the conversion wrote it
+  for (std::size_t i : by_line_) {
+    const HeldItem& advice = items_[i];
+    if (advice.entry == nullptr || advice.entry->code != "A01" || answered_[i]) continue;
+    const std::int64_t h = advice.output_line + 1;
+    HandleLine parsed;
+    if (Deleted(h) || !ParseHandleLine(Current(h), parsed)) continue;
+    const std::string handle = Capitals(parsed.handle);
+    const auto file = handles.find(handle);
+    if (file == handles.end()) continue;
+    const std::string converted(Current(h));
+    if (const auto first = named.find(handle); first != named.end() && first->second == converted) {
+      Delete(advice.output_line);
+      Delete(h);
+      answered_[i] = true;
+      Apply("A01", h, "a second file handle line for " + std::string(parsed.handle) + " deleted");
+      continue;
+    }
+    const std::string name = Quoted(file->second, '\'');
+    const std::string one_line = std::string(kHandleLine) + std::string(parsed.handle) + std::string(kHandleName) +
+                                 name.substr(1);
+    const std::string continued = std::string(kHandleName.substr(0, kHandleName.size() - 1)) + name;
+    if (one_line.size() <= Width(h)) {
+      Replace(h, one_line);
+    } else if (continued.size() <= Width(h)) {
+      // Too long for one line: the name on a continuation line.
+      Replace(h, std::string(kHandleLine) + std::string(parsed.handle));
+      edits_[h + 1].before.push_back(continued);
+    } else {
+      continue;
+    }
+    named.emplace(handle, converted);
+    Delete(advice.output_line);
+    answered_[i] = true;
+    Apply("A01", h, "the file of handle " + std::string(parsed.handle) + " named: " + file->second);
+  }
+}
+
+// The warning that a save may overwrite the file read is answered once the
+// data are read inline and the saved file is named.
+void SetupFinish::AnswerSaveConflicts() {
+  for (std::size_t i : by_line_) {
+    const HeldItem& warning = items_[i];
+    if (warning.entry == nullptr || warning.entry->code != "W06" || answered_[i]) continue;
+    const std::int64_t w = warning.output_line;
+    // The save's own handle advice follows it; it must have been answered
+    // by a name.
+    const std::int64_t advice = w + 1;
+    HandleLine parsed;
+    if (!Deleted(advice) || ItemAt(advice, "A01") != nullptr || !ParseHandleLine(Current(w + 2), parsed)) continue;
+    const auto after = std::lower_bound(reads_.begin(), reads_.end(), w);
+    if (after == reads_.begin()) continue;
+    const std::int64_t read = *(after - 1);
+    bool inline_read = false;
+    for (const auto& [begin, data_list] : inline_reads_) inline_read |= data_list == read;
+    if (!inline_read) continue;
+    Delete(w);
+    answered_[i] = true;
+    Apply("W06", w + 2, "the data are read inline and the saved file of " + std::string(parsed.handle) + " is named");
+  }
+}
+
+// The DATA LIST made at INPUT FORMAT goes where the VARIABLE LIST stood
+// when commands come between; either way both advices go.
+void SetupFinish::MoveDataLists() {
+  for (std::size_t i : by_line_) {
+    const HeldItem& below = items_[i];
+    if (below.entry == nullptr || below.entry->code != "I05" || answered_[i]) continue;
+    const std::int64_t p = below.output_line;
+    const int span = SpanOf(p);
+    if (!Clean(span) || commands_[static_cast<std::size_t>(span)].command != kInputFormat) continue;
+    const std::int64_t end = SpanEnd(span);
+    std::int64_t d = p + below.lines;
+    while (d < end && !Current(d).starts_with(kDataListLine)) ++d;
+    if (d >= end) continue;
+    bool continued = true;
+    for (std::int64_t l = d + 1; l < end; ++l) continued &= Current(l).starts_with(' ');
+    if (!continued) continue;
+    // The VARIABLE LIST's advice: the last one before, of a clean command.
+    const HeldItem* kept = nullptr;
+    for (std::size_t j : by_line_) {
+      const HeldItem& item = items_[j];
+      if (item.output_line >= p) break;
+      if (item.entry != nullptr && item.entry->code == "I04" && !answered_[j]) kept = &item;
+    }
+    if (kept == nullptr || !Clean(SpanOf(kept->output_line))) continue;
+    const std::int64_t v = kept->output_line;
+    std::vector<std::int64_t> between;
+    bool movable = true;
+    for (std::int64_t l = v + kept->lines; l < p; ++l) {
+      if (Deleted(l)) continue;
+      const std::string_view line = Current(l);
+      movable &= !line.starts_with(kHandleLine) && !line.starts_with(kDataListLine) && !line.starts_with("get file") &&
+                 !line.starts_with(kBeginData) && line != kEndData && !line.starts_with("save outfile");
+      between.push_back(l);
+    }
+    if (!movable) continue;
+    for (std::int64_t l = v; l < v + kept->lines; ++l) Delete(l);
+    for (std::int64_t l = p; l < p + below.lines; ++l) Delete(l);
+    Answer(kept);
+    answered_[i] = true;
+    if (between.empty()) {
+      Apply("I05", d, "the DATA LIST follows its VARIABLE LIST: both advices deleted");
+      continue;
+    }
+    std::vector<std::int64_t> block;
+    for (std::int64_t l = p + below.lines; l < end; ++l) block.push_back(l);
+    Move(block, between.front());
+    moved_data_lists_[d] = between.front();
+    Apply("I05", d, "the DATA LIST moved up to where its VARIABLE LIST stood");
+  }
+}
+
+// The lines of ASSIGN MISSING between a DATA LIST and its inline data go
+// behind end data: their Execute would read the data before BEGIN DATA.
+void SetupFinish::MoveAssignMissing() {
+  for (const auto& [b, d] : inline_reads_) {
+    const int data_span = SpanOf(b);
+    const std::int64_t data_end = SpanEnd(data_span);
+    if (Current(data_end - 1) != kEndData) continue;
+    // The DATA LIST as it stands in the finished order.
+    const auto moved = moved_data_lists_.find(d);
+    const std::int64_t from = moved != moved_data_lists_.end() ? moved->second : d;
+    std::vector<std::int64_t> block;
+    for (std::size_t i : by_line_) {
+      const HeldItem& advice = items_[i];
+      if (advice.output_line <= from || advice.output_line >= b) continue;
+      if (advice.entry == nullptr || advice.entry->code != "I03") continue;
+      const int span = SpanOf(advice.output_line);
+      if (!Clean(span) || commands_[static_cast<std::size_t>(span)].command != kAssignMissing) continue;
+      bool execute = false;
+      for (std::int64_t l = advice.output_line; l < SpanEnd(span); ++l) execute |= Current(l).starts_with(kExecute);
+      if (!execute) continue;
+      const std::size_t first = block.size();
+      for (std::int64_t l = advice.output_line; l < SpanEnd(span); ++l) block.push_back(l);
+      Apply("F02", block[first], "the ASSIGN MISSING lines moved behind end data");
+    }
+    if (!block.empty()) Move(block, data_end);
+  }
+}
+
+// Constructs an SPSS-X job refuses in expressions and conditions: YRMODA
+// without its commas, ARCSIN, SEQNUM.
+void SetupFinish::MendExpressions() {
+  for (std::size_t s = 0; s < commands_.size(); ++s) {
+    const int command = commands_[s].command;
+    if (!IsExpressionCommand(command) || faulty_[s]) continue;
+    for (std::int64_t l = commands_[s].first_output_line; l < SpanEnd(static_cast<int>(s)); ++l) {
+      if (Deleted(l)) continue;
+      std::string line(Current(l));
+      bool changed = false;
+      const auto mend = [&](std::string_view word, std::string_view code, auto&& replace) {
+        const std::vector<std::size_t> found = WordsOutsideQuotes(line, word);
+        for (auto at = found.rbegin(); at != found.rend(); ++at) {
+          std::string edited = line;
+          if (!replace(edited, *at) || edited.size() > Width(l)) continue;
+          line = std::move(edited);
+          changed = true;
+          Apply(code, l, line);
+        }
+      };
+      mend("YRMODA", "F03", [](std::string& text, std::size_t at) {
+        std::size_t end = 0;
+        const std::string mended = WithCommas(text, at, end);
+        if (mended.empty()) return false;
+        text.replace(at, end - at, mended);
+        return true;
+      });
+      mend("ARCSIN", "F04", [](std::string& text, std::size_t at) {
+        if (text.compare(at + 6, 2, " (") != 0) return false;
+        text.replace(at, 6, "ARSIN");
+        return true;
+      });
+      if (IsConditionCommand(command)) {
+        mend("SEQNUM", "F05", [](std::string& text, std::size_t at) {
+          text.replace(at, 6, "$CASENUM");
+          return true;
+        });
+      }
+      if (changed) Replace(l, line);
+    }
+  }
+}
+
+// A title or subtitle that holds an apostrophe is written as a string.
+void SetupFinish::QuoteTitles() {
+  for (std::size_t s = 0; s < commands_.size(); ++s) {
+    const int command = commands_[s].command;
+    if ((command != kRunName && command != kTaskName) || faulty_[s]) continue;
+    const std::int64_t l = commands_[s].first_output_line;
+    if (l >= SpanEnd(static_cast<int>(s))) continue;
+    const std::string_view word = command == kRunName ? "title " : "subtitle ";
+    const std::string_view line = Current(l);
+    if (!line.starts_with(word)) continue;
+    const std::string_view title = line.substr(word.size());
+    if (title.find('\'') == std::string_view::npos || title.starts_with('"')) continue;
+    const bool plain = title.find('"') == std::string_view::npos;
+    const std::string quoted = std::string(word) + Quoted(title, plain ? '"' : '\'');
+    if (quoted.size() > Width(l)) continue;
+    Replace(l, quoted);
+    Apply("F06", l, quoted);
+  }
+}
+
+// The finished line of every edited line, and where each applied edit
+// stands.
+void SetupFinish::Settle() {
+  std::int64_t shift = 0;
+  for (auto& [line, e] : edits_) {
+    const std::int64_t at = line + shift + static_cast<std::int64_t>(e.before.size());
+    shift += static_cast<std::int64_t>(e.before.size()) - (e.deleted ? 1 : 0);
+    shifts_.push_back({line, at, shift});
+  }
+  std::stable_sort(planned_.begin(), planned_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [line, edit] : planned_) {
+    edit.output_line = FinishedLine(line);
+    applied_.push_back(std::move(edit));
+  }
+}
+
+std::int64_t SetupFinish::ShiftBefore(std::int64_t line) const {
+  const auto after = std::lower_bound(shifts_.begin(), shifts_.end(), line,
+                                      [](const Shift& s, std::int64_t l) { return s.line < l; });
+  return after == shifts_.begin() ? 0 : (after - 1)->after;
+}
+
+std::int64_t SetupFinish::FinishedLine(std::int64_t line) const {
+  if (const auto m = moved_.find(line); m != moved_.end()) {
+    // Lines put before a line stand from its place on.
+    return m->second.first + ShiftBefore(m->second.first) + m->second.second;
+  }
+  const auto after = std::upper_bound(shifts_.begin(), shifts_.end(), line,
+                                      [](std::int64_t l, const Shift& s) { return l < s.line; });
+  if (after == shifts_.begin()) return line;
+  const Shift& last = *(after - 1);
+  if (last.line == line) return Deleted(line) ? 0 : last.at;
+  return line + last.after;
+}
+
+std::int64_t SetupFinish::FinishedLines() const {
+  return ConvertedLines() + (shifts_.empty() ? 0 : shifts_.back().after);
+}
+
+void SetupFinish::AppendDiff(std::string& out, std::string_view name) const {
+  if (edits_.empty()) return;
+  const std::int64_t lines = ConvertedLines();
+  // The hunks: the edited lines, each with its context, joined where the
+  // contexts meet. A line with only lines put before it is itself context.
+  struct Hunk {
+    std::int64_t first, last;  // converted lines shown, context included
+  };
+  std::vector<Hunk> hunks;
+  for (const auto& [line, e] : edits_) {
+    const bool changed = line <= lines && (e.deleted || e.replaced);
+    const std::int64_t first = std::max<std::int64_t>(1, line - kContext);
+    const std::int64_t last = std::min(lines, (changed ? line : line - 1) + kContext);
+    if (!hunks.empty() && first <= hunks.back().last + 1) {
+      hunks.back().last = std::max(hunks.back().last, last);
+    } else {
+      hunks.push_back({first, last});
+    }
+  }
+  out.append("--- ").append(name).append("\n+++ ").append(name).append("\n");
+  const auto append_line = [&](char mark, std::string_view line) {
+    out += mark;
+    out.append(line);
+    if (!line.ends_with('\n')) out.append("\n\\ No newline at end of file\n");
+  };
+  for (const Hunk& h : hunks) {
+    std::string body;
+    std::int64_t old_count = 0, new_count = 0;
+    std::string saved;
+    saved.swap(out);
+    // A run of changed lines shows its old lines, then its new ones.
+    std::vector<std::string> added;
+    const auto flush = [&] {
+      for (const std::string& a : added) append_line('+', a);
+      added.clear();
+    };
+    for (std::int64_t line = h.first; line <= h.last + 1; ++line) {
+      const auto e = edits_.find(line);
+      if (e != edits_.end()) {
+        for (const std::string& b : e->second.before) {
+          added.push_back(b + "\r\n");
+          ++new_count;
+        }
+      }
+      if (line > h.last) break;
+      if (e != edits_.end() && (e->second.deleted || e->second.replaced)) {
+        append_line('-', Line(line));
+        ++old_count;
+        if (e->second.replaced && !e->second.deleted) {
+          added.push_back(e->second.replacement + "\r\n");
+          ++new_count;
+        }
+      } else {
+        flush();
+        append_line(' ', Line(line));
+        ++old_count;
+        ++new_count;
+      }
+    }
+    flush();
+    body.swap(out);
+    out.swap(saved);
+    // The first line of each side; a side with no line names the line
+    // before the hunk.
+    const std::int64_t new_start = h.first + ShiftBefore(h.first);
+    out.append("@@ -").append(std::to_string(old_count == 0 ? h.first - 1 : h.first));
+    if (old_count != 1) out.append(",").append(std::to_string(old_count));
+    out.append(" +").append(std::to_string(new_count == 0 ? new_start - 1 : new_start));
+    if (new_count != 1) out.append(",").append(std::to_string(new_count));
+    out.append(" @@\n").append(body);
+  }
+}
