@@ -61,8 +61,8 @@ TEST_F(BatchTest, TheSarifLogOfACleanTreeHasTheRunTheRulesAndNoResult) {
   ASSERT_EQ(1u, log["runs"].size());
   const json& driver = log["runs"][0]["tool"]["driver"];
   EXPECT_EQ("KORVANEL", driver["name"]);
-  ASSERT_EQ(Catalogue().size(), driver["rules"].size());
-  for (std::size_t i = 0; i < Catalogue().size(); ++i) {
+  ASSERT_EQ(ItemEntries().size(), driver["rules"].size());
+  for (std::size_t i = 0; i < ItemEntries().size(); ++i) {
     EXPECT_EQ(Catalogue()[i].code, driver["rules"][i]["id"].get<std::string>());
   }
   EXPECT_EQ(json::array(), log["runs"][0]["results"]);

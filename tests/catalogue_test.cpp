@@ -184,7 +184,7 @@ bool LooksLikeAMessage(std::string_view literal) {
 TEST(CatalogueTest, CodesAreUniqueAndLetteredByTheirKind) {
   const std::map<WorkKind, char> letter = {{WorkKind::SyntaxError, 'E'}, {WorkKind::Warning, 'W'},
                                            {WorkKind::Action, 'A'},      {WorkKind::Information, 'I'},
-                                           {WorkKind::Copied, 'C'}};
+                                           {WorkKind::Copied, 'C'},      {WorkKind::Applied, 'F'}};
   std::set<std::string_view> seen;
   for (const CatalogueEntry& e : Catalogue()) {
     EXPECT_TRUE(seen.insert(e.code).second) << e.code << " is given twice";
@@ -194,9 +194,12 @@ TEST(CatalogueTest, CodesAreUniqueAndLetteredByTheirKind) {
         << e.code;
     EXPECT_EQ(&e, EntryOfCode(e.code)) << e.code;
     EXPECT_FALSE(e.summary.empty() || e.edit.empty()) << e.code << " lacks its summary or edit";
-    // A code for the lists alone has no message to be found by, every other
-    // one has.
-    EXPECT_EQ(ForListsAlone(e.code), e.starts.empty()) << e.code;
+    // A code for the lists alone, or of an edit the finish step makes of
+    // its own, has no message to be found by, every other one has.
+    EXPECT_EQ(ForListsAlone(e.code) || e.kind == WorkKind::Applied, e.starts.empty()) << e.code;
+    // Such an edit says what it does; it comes after every item's code.
+    if (e.kind == WorkKind::Applied) EXPECT_FALSE(e.finish.empty()) << e.code;
+    EXPECT_EQ(e.kind != WorkKind::Applied, &e < ItemEntries().data() + ItemEntries().size()) << e.code;
   }
   for (std::string_view code : {kCopiedCode, kLostColumnsCode, kNoLinesCode, kControlBytesCode}) {
     EXPECT_NE(nullptr, EntryOfCode(code)) << code << " is not in the catalogue";

@@ -58,7 +58,7 @@ TEST_F(ItemsGoldenTest, EveryCodeIsGivenAndTheCountsAgreeWithTheRows) {
     ++rows_by_code[row[5]];
     ++rows_by_kind[row[4]];
   }
-  for (const CatalogueEntry& e : Catalogue()) {
+  for (const CatalogueEntry& e : ItemEntries()) {
     EXPECT_GT(rows_by_code[std::string(e.code)], 0) << e.code << " is given by no setup";
   }
   const json& totals = report["totals"];
@@ -81,7 +81,7 @@ TEST_F(ItemsGoldenTest, TheSarifLogHoldsWhatTheFormatRequires) {
   const json& run = log["runs"][0];
   EXPECT_EQ("KORVANEL", run["tool"]["driver"]["name"]);
   const json& rules = run["tool"]["driver"]["rules"];
-  ASSERT_EQ(Catalogue().size(), rules.size());
+  ASSERT_EQ(ItemEntries().size(), rules.size());
   for (std::size_t i = 0; i < rules.size(); ++i) {
     EXPECT_EQ(Catalogue()[i].code, rules[i]["id"].get<std::string>());
     EXPECT_FALSE(rules[i]["shortDescription"]["text"].get<std::string>().empty());

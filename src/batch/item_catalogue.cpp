@@ -214,6 +214,13 @@ constexpr std::array kEntries = {
 
 std::span<const CatalogueEntry> Catalogue() { return kEntries; }
 
+std::span<const CatalogueEntry> ItemEntries() {
+  static const std::size_t items = static_cast<std::size_t>(
+      std::find_if(kEntries.begin(), kEntries.end(), [](const CatalogueEntry& e) { return e.kind == WorkKind::Applied; }) -
+      kEntries.begin());
+  return std::span<const CatalogueEntry>(kEntries).first(items);
+}
+
 namespace {
 
 // The entries with a beginning, ordered by it: every beginning a line

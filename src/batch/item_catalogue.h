@@ -25,6 +25,9 @@ struct CatalogueEntry {
 // edits of the finish step that answer no item (kind Applied, letter F).
 std::span<const CatalogueEntry> Catalogue();
 
+// The entries an item can have: all but the finish step's own edits.
+std::span<const CatalogueEntry> ItemEntries();
+
 // The entry of an item of `kind` whose first line is `first_line`, or null
 // when none is (which no text of the program leaves).
 const CatalogueEntry* EntryFor(WorkKind kind, std::string_view first_line);

@@ -69,8 +69,7 @@ std::string Dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_ha
 // own edits, last in the catalogue, are no result).
 std::string Rules() {
   std::string rules;
-  for (const CatalogueEntry& e : Catalogue()) {
-    if (e.kind == WorkKind::Applied) break;
+  for (const CatalogueEntry& e : ItemEntries()) {
     const Json rule = {{"id", e.code},
                        {"shortDescription", {{"text", e.summary}}},
                        {"help", {{"text", e.edit}}},

@@ -66,8 +66,8 @@ TEST(SarifLog, TheLogHoldsTheRunTheRulesOfTheCatalogueAndAResultForEveryItem) {
   const json& driver = run["tool"]["driver"];
   EXPECT_EQ("KORVANEL", driver["name"]);
   EXPECT_EQ("0.1", driver["version"]);
-  ASSERT_EQ(Catalogue().size(), driver["rules"].size());
-  for (std::size_t i = 0; i < Catalogue().size(); ++i) {
+  ASSERT_EQ(ItemEntries().size(), driver["rules"].size());
+  for (std::size_t i = 0; i < ItemEntries().size(); ++i) {
     const CatalogueEntry& e = Catalogue()[i];
     const json& rule = driver["rules"][i];
     EXPECT_EQ(e.code, rule["id"].get<std::string>());
