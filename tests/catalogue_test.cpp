@@ -222,6 +222,30 @@ TEST(CatalogueTest, TheDocumentationHasASectionForEveryCodeAndNoOther) {
   for (const auto& [code, summary] : documented) ADD_FAILURE() << "the documentation names " << code << ", no code of the program";
 }
 
+// The text of the section of `code` in the documentation, its lines
+// joined by one blank.
+std::string SectionText(const std::string& doc, std::string_view code) {
+  const std::size_t at = doc.find("\n### " + std::string(code) + ":");
+  if (at == std::string::npos) return {};
+  const std::size_t end = std::min(doc.find("\n### ", at + 1), doc.find("\n## ", at + 1));
+  std::string text;
+  std::istringstream words(doc.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  for (std::string word; words >> word;) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+TEST(CatalogueTest, TheDocumentationStatesEachFinishEdit) {
+  const std::string doc = ReadAll(kSourceDir / "doc/CODES.md");
+  ASSERT_FALSE(doc.empty()) << "doc/CODES.md cannot be read";
+  for (const CatalogueEntry& e : Catalogue()) {
+    if (e.finish.empty()) continue;
+    const std::string stated =
+        (e.kind == WorkKind::Applied ? std::string() : std::string("With `--finish`: ")) + std::string(e.finish);
+    EXPECT_NE(std::string::npos, SectionText(doc, e.code).find(stated))
+        << e.code << ": its section does not say '" << stated << "'";
+  }
+}
+
 TEST(CatalogueTest, EveryEntryIsAMessageTheSourcesWrite) {
   const std::vector<std::string>& literals = EngineLiterals();
   ASSERT_FALSE(literals.empty());

@@ -151,7 +151,7 @@ void SetupFinish::WriteFinished(Write&& write) const {
       write(std::string_view("\r\n"));
     }
     if (line > lines) break;
-    if (e.replaced) {
+    if (e.replaced && !e.deleted) {
       write(std::string_view(e.replacement));
       write(std::string_view("\r\n"));
     }
