@@ -90,7 +90,7 @@ std::vector<std::size_t> WordsOutsideQuotes(std::string_view line, std::string_v
       quote = c;
       continue;
     }
-    if (line.compare(at, word.size(), word) != 0) continue;
+    if (c != word[0] || line.compare(at, word.size(), word) != 0) continue;
     const bool starts = at == 0 || !IsNameByte(line[at - 1]);
     const std::size_t end = at + word.size();
     if (starts && (end == line.size() || !IsNameByte(line[end]))) found.push_back(at);
@@ -386,6 +386,10 @@ void SetupFinish::AnswerSaveConflicts() {
 // The DATA LIST made at INPUT FORMAT goes where the VARIABLE LIST stood
 // when commands come between; either way both advices go.
 void SetupFinish::MoveDataLists() {
+  std::vector<std::size_t> saved_lists;  // the VARIABLE LIST advices, by line
+  for (std::size_t i : by_line_) {
+    if (items_[i].entry != nullptr && items_[i].entry->code == "I04") saved_lists.push_back(i);
+  }
   for (std::size_t i : by_line_) {
     const HeldItem& below = items_[i];
     if (below.entry == nullptr || below.entry->code != "I05" || answered_[i]) continue;
@@ -400,13 +404,12 @@ void SetupFinish::MoveDataLists() {
     for (std::int64_t l = d + 1; l < end; ++l) continued &= Current(l).starts_with(' ');
     if (!continued) continue;
     // The VARIABLE LIST's advice: the last one before, of a clean command.
-    const HeldItem* kept = nullptr;
-    for (std::size_t j : by_line_) {
-      const HeldItem& item = items_[j];
-      if (item.output_line >= p) break;
-      if (item.entry != nullptr && item.entry->code == "I04" && !answered_[j]) kept = &item;
-    }
-    if (kept == nullptr || !Clean(SpanOf(kept->output_line))) continue;
+    const auto after = std::lower_bound(saved_lists.begin(), saved_lists.end(), p, [&](std::size_t j, std::int64_t l) {
+      return items_[j].output_line < l;
+    });
+    if (after == saved_lists.begin() || answered_[*(after - 1)]) continue;
+    const HeldItem* kept = &items_[*(after - 1)];
+    if (!Clean(SpanOf(kept->output_line))) continue;
     const std::int64_t v = kept->output_line;
     std::vector<std::int64_t> between;
     bool movable = true;
@@ -445,9 +448,10 @@ void SetupFinish::MoveAssignMissing() {
     const auto moved = moved_data_lists_.find(d);
     const std::int64_t from = moved != moved_data_lists_.end() ? moved->second : d;
     std::vector<std::int64_t> block;
-    for (std::size_t i : by_line_) {
-      const HeldItem& advice = items_[i];
-      if (advice.output_line <= from || advice.output_line >= b) continue;
+    auto at = std::upper_bound(by_line_.begin(), by_line_.end(), from,
+                               [&](std::int64_t l, std::size_t i) { return l < items_[i].output_line; });
+    for (; at != by_line_.end() && items_[*at].output_line < b; ++at) {
+      const HeldItem& advice = items_[*at];
       if (advice.entry == nullptr || advice.entry->code != "I03") continue;
       const int span = SpanOf(advice.output_line);
       if (!Clean(span) || commands_[static_cast<std::size_t>(span)].command != kAssignMissing) continue;
