@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test the program:
 # as root through apt-get; otherwise it names the packages in one line and fails.
-# A browser for the test of the review pages is installed where it can be;
-# without one that test is skipped, so its install never fails the run.
+# A browser for the test of the review pages and PSPP for the test of the
+# finished setups are installed where they can be; without one its test
+# is skipped, so their install never fails the run.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -17,6 +18,7 @@ if command -v clang++ >/dev/null &&
 fi
 want=()
 command -v chromium >/dev/null || want+=(chromium)
+command -v pspp >/dev/null || want+=(pspp)
 [ ${#need[@]} -eq 0 ] && [ ${#want[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" != 0 ]; then
   [ ${#need[@]} -eq 0 ] && exit 0
@@ -30,6 +32,12 @@ if [ ${#need[@]} -gt 0 ]; then
 else
   apt-get update -q >&2 || true
 fi
-if [ ${#want[@]} -gt 0 ] && ! apt-get install -y -q "${want[@]}" >&2; then
-  echo "could not install ${want[*]}: the browser test of the review pages will be skipped" >&2
-fi
+# Each on its own, so that one that cannot be had leaves the other.
+for package in "${want[@]}"; do
+  if ! apt-get install -y -q "$package" >&2; then
+    case "$package" in
+      chromium) echo "could not install chromium: the browser test of the review pages will be skipped" >&2 ;;
+      pspp) echo "could not install pspp: the test of the finished setups in PSPP will be skipped" >&2 ;;
+    esac
+  fi
+done
