@@ -198,7 +198,9 @@ TEST(CatalogueTest, CodesAreUniqueAndLetteredByTheirKind) {
     // its own, has no message to be found by, every other one has.
     EXPECT_EQ(ForListsAlone(e.code) || e.kind == WorkKind::Applied, e.starts.empty()) << e.code;
     // Such an edit says what it does; it comes after every item's code.
-    if (e.kind == WorkKind::Applied) EXPECT_FALSE(e.finish.empty()) << e.code;
+    if (e.kind == WorkKind::Applied) {
+      EXPECT_FALSE(e.finish.empty()) << e.code;
+    }
     EXPECT_EQ(e.kind != WorkKind::Applied, &e < ItemEntries().data() + ItemEntries().size()) << e.code;
   }
   for (std::string_view code : {kCopiedCode, kLostColumnsCode, kNoLinesCode, kControlBytesCode}) {

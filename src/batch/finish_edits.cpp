@@ -444,12 +444,13 @@ void SetupFinish::MoveAssignMissing() {
     const int data_span = SpanOf(b);
     const std::int64_t data_end = SpanEnd(data_span);
     if (Current(data_end - 1) != kEndData) continue;
-    // The DATA LIST as it stands in the finished order.
+    // Where the DATA LIST stands in the finished order: moved up, it goes
+    // before the line `from`, so an advice on that very line follows it.
     const auto moved = moved_data_lists_.find(d);
-    const std::int64_t from = moved != moved_data_lists_.end() ? moved->second : d;
+    const std::int64_t from = moved != moved_data_lists_.end() ? moved->second : d + 1;
     std::vector<std::int64_t> block;
-    auto at = std::upper_bound(by_line_.begin(), by_line_.end(), from,
-                               [&](std::int64_t l, std::size_t i) { return l < items_[i].output_line; });
+    auto at = std::lower_bound(by_line_.begin(), by_line_.end(), from,
+                               [&](std::size_t i, std::int64_t l) { return items_[i].output_line < l; });
     for (; at != by_line_.end() && items_[*at].output_line < b; ++at) {
       const HeldItem& advice = items_[*at];
       if (advice.entry == nullptr || advice.entry->code != "I03") continue;
