@@ -7,8 +7,9 @@ files made here, runs every finished file with `pspp -b`, and sorts each
 error PSPP reports into one of the classes a finished file may still hold:
 a command copied unchanged (a worklist item of kind `copied`), a syntax
 error block of the setup's own (kind `syntax-error`), a warning line left
-for a person to decide on (kind `warning`), or a difference of PSPP from
-SPSS-X named in DIFFERENCES below. Any other error is a fault of the
+for a person to decide on (kind `warning`), a difference of PSPP from
+SPSS-X named in DIFFERENCES below, or an error of a setup's own card that
+its case names with the reason. Any other error is a fault of the
 finished text, and so is a conversion that fails or a finished file that
 is missing: each makes the run fail. Prints one line per file and a
 summary.
@@ -30,6 +31,17 @@ from dataclasses import dataclass, field
 
 
 @dataclass
+class Difference:
+    """A way PSPP differs from SPSS-X that makes an error of a sound line,
+    or an error of a setup's own card (see Case.own)."""
+    name: str
+    pattern: str  # matched against the message after its location
+    reason: str
+    # Allowed only in a file whose worklist has syntax errors.
+    with_syntax_errors: bool = False
+
+
+@dataclass
 class Case:
     """A setup the test converts and runs.
 
@@ -39,13 +51,21 @@ class Case:
     `get_first` puts a GET FILE card before the setup's first line, for a
     setup that defines no data of its own, so that its commands have an
     active dataset to work on. `options` are the answers of a setup that
-    has no answers file of its own.
+    has no answers file of its own. `own` names the errors of the
+    setup's own cards that the conversion copies as they are and that
+    SPSS-X refuses as well, though they are no SPSS-9 syntax error.
     """
     name: str
     setup: str  # below the source directory
     variables: str = "V1 V2 V3"
     get_first: bool = False
     options: tuple = ()
+    own: tuple = ()
+
+
+def OwnCard(pattern, reason):
+    """An error of a setup's own card (see Case.own)."""
+    return Difference("own card", pattern, reason)
 
 
 def Golden(name, *args, **kwargs):
@@ -65,27 +85,22 @@ CASES = [
     Case("edits", "tests/finished/edits.sps"),
     Case("edits_convenient_ignore", "tests/finished/edits.sps",
          options=("--style=Convenient", "--missing=Ignore")),
-    Golden("files_data_list"),
+    Golden("files_data_list", own=(OwnCard(
+        r"error: DATA LIST: Syntax error at end of command: expecting variable name\.$",
+        "the setup's last card, DATA LIST FIXED /, names no variable"),)),
     Golden("files_get_save_example", "ID AGE SEX INCOME"),
     Golden("files_handle_carry", "ID AGE A"),
     Golden("files_handle_defaults", "ID"),
-    Golden("files_input_format"),
+    Golden("files_input_format", own=(OwnCard(
+        r"error: DATA LIST: SPSS-like or Fortran-like format specification expected after "
+        r"variable names\.$",
+        "the setup's INPUT FORMAT FIXED for G gives no format, so its DATA LIST has none"),)),
     Golden("files_varlist_fixed"),
     Golden("expr_condition_rows", "A B C X Y SEX AGE NAME (A8) S (A8)", get_first=True),
     Golden("loop_numbered", get_first=True),
 ]
 # The GET FILE card put before a setup that defines no data.
 FIRST_GET = "GET FILE       TESTDATA"
-
-
-@dataclass
-class Difference:
-    """A way PSPP differs from SPSS-X that makes an error of a sound line."""
-    name: str
-    pattern: str  # matched against the message after its location
-    reason: str
-    # Allowed only in a file whose worklist has syntax errors.
-    with_syntax_errors: bool = False
 
 
 DIFFERENCES = [
@@ -171,9 +186,9 @@ def Ranges(lines, rows):
     return ranges
 
 
-def SortErrors(lines, rows, messages):
+def SortErrors(lines, rows, messages, own=()):
     """Sorts the PSPP messages of one finished file (its `lines`, its
-    worklist `rows`)."""
+    worklist `rows`; `own`: the errors of its setup's own cards)."""
     result = Sorted()
     ranges = Ranges(lines, rows)
     result.blocks = sum(lines[a - 1].startswith(BANNER) for a, _ in ranges["syntax-error"])
@@ -188,7 +203,7 @@ def SortErrors(lines, rows, messages):
             continue
         line = int(m["line"]) if m["line"] else 0
         kind = next((k for k, spans in ranges.items() if any(a <= line <= b for a, b in spans)), None)
-        named = next((d for d in DIFFERENCES if re.match(d.pattern, m["text"])
+        named = next((d for d in [*DIFFERENCES, *own] if re.match(d.pattern, m["text"])
                       and (syntax_errors or not d.with_syntax_errors)), None)
         if kind or named:
             result.Add(kind or named.name)
@@ -354,8 +369,11 @@ def RunAll(program, source, work, cases):
             continue
         files += 1
         lines = ReadLines(os.path.join(work, output))
-        result = SortErrors(lines, rows, RunPspp(work, output, lines, rows))
+        result = SortErrors(lines, rows, RunPspp(work, output, lines, rows), case.own)
         print(f"{output}: {result.Describe(len(lines))}")
+        if result.classes.get("own card"):
+            for d in case.own:
+                print(f"  own card: {d.reason}")
         for fault in result.faults:
             print(f"  FAULT: {fault}")
         for k, n in list(result.classes.items()) + [("FAULTS", len(result.faults))]:
