@@ -139,20 +139,31 @@ TEST_F(FinishTest, EachEditChangesItsLinesAndNothingElse) {
        {kHandleAdvice, "file handle unknown / name = '......'", "data list file=unknown fixed /", " A B",
         " (2F1.0)", "compute C = A + B"},
        {{"F01", 1}, {"I05", 1}}},
-      {"the ASSIGN MISSING block before inline data goes behind end data",
+      {"the ASSIGN MISSING block before inline data goes behind end data with the commands after it, mended",
        Card("INPUT MEDIUM", "CARD") + Card("VARIABLE LIST", "A B") + Card("INPUT FORMAT", "FIXED(2F1.0)") +
-           Card("ASSIGN MISSING", "A (9)") + Card("READ INPUT DATA") + "12\n" + Card("END INPUT DATA") +
-           Card("FREQUENCIES", "GENERAL=A"),
+           Card("ASSIGN MISSING", "A (9)") + Card("COMPUTE", "R = ARCSIN(A)") + Card("READ INPUT DATA") + "12\n" +
+           Card("END INPUT DATA") + Card("FREQUENCIES", "GENERAL=A"),
        {},
        Join({header, ListAdvices(),
-             {kHandleAdvice, "file handle unknown / name = 'CARD'", "data list file=unknown fixed /", kInlineAdvice}}),
-       {"data list fixed /", "begin data"},
+             {kHandleAdvice, "file handle unknown / name = 'CARD'", "data list file=unknown fixed /", kInlineAdvice,
+              "compute R = ARCSIN ( A )"}}),
+       {"data list fixed /", "begin data", "compute R = ARSIN ( A )"},
        {"data list fixed /", "begin data", "12", "end data",
         "comment KORVANEL ::: ASSIGN MISSING converted into next RECODE, EXECUTE and",
         "Recode A (Missing Sysmis = 9)",
         "Execute /* to recode existing user missing values before activating a new one */", "Missing Values A (9)",
-        "FREQUENCIES    GENERAL=A"},
-       {{"F01", 1}, {"F02", 1}, {"I05", 1}, {"I09", 1}}},
+        "compute R = ARSIN ( A )", "FREQUENCIES    GENERAL=A"},
+       {{"F01", 1}, {"F02", 1}, {"F04", 1}, {"I05", 1}, {"I09", 1}}},
+      {"a syntax error after the ASSIGN MISSING block leaves the block before the inline data",
+       Card("INPUT MEDIUM", "CARD") + Card("VARIABLE LIST", "A B") + Card("INPUT FORMAT", "FIXED(2F1.0)") +
+           Card("ASSIGN MISSING", "A (9)") + Card("COMPUTE", "N = SEQNUM") + Card("READ INPUT DATA") + "12\n" +
+           Card("END INPUT DATA"),
+       {},
+       Join({ListAdvices(),
+             {kHandleAdvice, "file handle unknown / name = 'CARD'", "data list file=unknown fixed /", kInlineAdvice}}),
+       {"data list fixed /", "begin data"},
+       {"Missing Values A (9)", " COMPUTE        N = SEQNUM", "begin data", "12", "end data"},
+       {{"I05", 1}, {"I09", 1}}},
       {"the ASSIGN MISSING block also moves where the DATA LIST moved up before it",
        Card("VARIABLE LIST", "A B") + Card("ASSIGN MISSING", "A (9)") + Card("INPUT MEDIUM", "CARD") +
            Card("INPUT FORMAT", "FIXED(2F1.0)") + Card("READ INPUT DATA") + "12\n" + Card("END INPUT DATA"),
@@ -174,13 +185,25 @@ TEST_F(FinishTest, EachEditChangesItsLinesAndNothingElse) {
         "select if ( $CASENUM LE 3 OR value(X) EQ 5 )"},
        {},
        {{"F01", 1}, {"F03", 1}, {"F04", 1}, {"F05", 1}}},
-      {"a title or subtitle with an apostrophe becomes a quoted string; one without stays",
-       Card("RUN NAME", "IT'S \"MINE\"") + Card("TASK NAME", "O'NEIL") + Card("RUN NAME", "PLAIN"),
+      {"in a condition too, and with a number; YRMODA of a longer argument stays",
+       Card("DO IF", "(ARCSIN(A) GT 1)") + Card("SELECT IF", "(YRMODA(A,B,C) GT 1)") + Card("END IF") +
+           Card("COMPUTE", "Z = YRMODA(1900,1,C)") + Card("COMPUTE", "E = YRMODA(Y + 1,M,DAY)"),
        {},
-       Join({header, {"title IT'S \"MINE\"", "subtitle O'NEIL"}}),
-       {"title 'IT''S \"MINE\"'", "subtitle \"O'NEIL\""},
-       {"title 'IT''S \"MINE\"'", "subtitle \"O'NEIL\"", "title PLAIN"},
-       {{"F01", 1}, {"F06", 2}}},
+       Join({header,
+             {"do if ( ARCSIN(value(A)) GT 1 )", "select if ( YRMODA(value(A)value(B)value(C)) GT 1 )",
+              "compute Z = YRMODA (1900 1 C )"}}),
+       {"do if ( ARSIN(value(A)) GT 1 )", "select if ( YRMODA(value(A), value(B), value(C)) GT 1 )",
+        "compute Z = YRMODA (1900, 1, C )"},
+       {},
+       {{"F01", 1}, {"F03", 2}, {"F04", 1}}},
+      {"a title or subtitle with an apostrophe becomes a quoted string; one without, or quoted, stays",
+       Card("RUN NAME", "IT'S \"MINE\"") + Card("TASK NAME", "O'NEIL") + Card("RUN NAME", "\"A\" B'S") +
+           Card("RUN NAME", "PLAIN") + Card("RUN NAME", "'IT''S'"),
+       {},
+       Join({header, {"title IT'S \"MINE\"", "subtitle O'NEIL", "title \"A\" B'S"}}),
+       {"title 'IT''S \"MINE\"'", "subtitle \"O'NEIL\"", "title '\"A\" B''S'"},
+       {"title 'IT''S \"MINE\"'", "subtitle \"O'NEIL\"", "title '\"A\" B''S'", "title PLAIN", "title 'IT''S'"},
+       {{"F01", 1}, {"F06", 3}}},
       {"a mapped handle gets its file, a second alike line goes, an unmapped one stays",
        Card("FILE NAME", "HOUSE") + Card("INPUT MEDIUM", "DISK") + Card("VARIABLE LIST", "ID") +
            Card("INPUT FORMAT", "FIXED(F4.0)") + Card("VARIABLE LIST", "X") + Card("INPUT FORMAT", "FIXED(F1.0)") +
@@ -200,6 +223,47 @@ TEST_F(FinishTest, EachEditChangesItsLinesAndNothingElse) {
        {"file handle SURV", " / name = '" + std::string(60, 'd') + ".dat'"},
        {"file handle SURV", " / name = '" + std::string(60, 'd') + ".dat'", "data list file=SURV fixed /"},
        {{"F01", 1}, {"A01", 1}, {"I05", 1}}},
+      {"a later line for a mapped handle goes, though written for another medium",
+       Card("FILE NAME", "H") + Card("INPUT MEDIUM", "DISK") + Card("DATA LIST", "/ID 1-4") +
+           Card("INPUT MEDIUM", "TAPE") + Card("GET FILE", "H"),
+       {"--handle=H=h.dat"},
+       Join({header, {kHandleAdvice, "file handle H / name = 'DISK'", kHandleAdvice, "file handle H / name = 'TAPE'"}}),
+       {"file handle H / name = 'h.dat'"},
+       {"file handle H / name = 'h.dat'", "data list file=H fixed /", "get file=H"},
+       {{"F01", 1}, {"A01", 2}}},
+      {"a name too long even for a continuation line leaves the line and its advice",
+       Card("FILE NAME", "SURV") + Card("VARIABLE LIST", "A") + Card("INPUT FORMAT", "FIXED(F1.0)"),
+       {"--handle=SURV=" + std::string(80, 'd') + ".dat"},
+       Join({header, ListAdvices()}),
+       {},
+       {kHandleAdvice, "file handle SURV / name = '......'", "data list file=SURV fixed /"},
+       {{"F01", 1}, {"I05", 1}}},
+      {"a handle's name on a continuation line moves up with its DATA LIST",
+       Card("FILE NAME", "SURV") + Card("VARIABLE LIST", "A") + Card("COMPUTE", "B = A") +
+           Card("INPUT FORMAT", "FIXED(F1.0)"),
+       {"--handle=SURV=" + std::string(60, 'd') + ".dat"},
+       Join({header, ListAdvices(), {kHandleAdvice, "file handle SURV / name = '......'"}}),
+       {"file handle SURV", " / name = '" + std::string(60, 'd') + ".dat'"},
+       {"file handle SURV", " / name = '" + std::string(60, 'd') + ".dat'", "data list file=SURV fixed /", " A",
+        " (F1.0)", "compute B = A"},
+       {{"F01", 1}, {"A01", 1}, {"I05", 1}}},
+      {"a save conflict goes when the mapping gives the save another file than the one read",
+       Card("GET FILE", "HOUSE90") + Card("FILE NAME", "HOUSE91") + Card("SAVE FILE"),
+       {"--handle=HOUSE90=a.sys", "--handle=HOUSE91=b.sys"},
+       Join({header, {kHandleAdvice, "file handle HOUSE90 / name = '......'", kSaveConflict, kHandleAdvice,
+                      "file handle HOUSE91 / name = '......'"}}),
+       {"file handle HOUSE90 / name = 'a.sys'", "file handle HOUSE91 / name = 'b.sys'"},
+       {"file handle HOUSE90 / name = 'a.sys'", "get file=HOUSE90", "file handle HOUSE91 / name = 'b.sys'",
+        "save outfile=HOUSE91"},
+       {{"F01", 1}, {"A01", 2}, {"W06", 1}}},
+      {"a save conflict stays when the mapping gives both the same file",
+       Card("GET FILE", "HOUSE90") + Card("FILE NAME", "HOUSE91") + Card("SAVE FILE"),
+       {"--handle=HOUSE90=a.sys", "--handle=HOUSE91=a.sys"},
+       Join({header, {kHandleAdvice, "file handle HOUSE90 / name = '......'", kHandleAdvice,
+                      "file handle HOUSE91 / name = '......'"}}),
+       {"file handle HOUSE90 / name = 'a.sys'", "file handle HOUSE91 / name = 'a.sys'"},
+       {kSaveConflict, "file handle HOUSE91 / name = 'a.sys'", "save outfile=HOUSE91"},
+       {{"F01", 1}, {"A01", 2}}},
       {"a save conflict goes once the data are read inline and the saved file is named",
        Card("FILE NAME", "SURV") + Card("INPUT MEDIUM", "CARD") + Card("VARIABLE LIST", "A B") +
            Card("INPUT FORMAT", "FIXED(2F1.0)") + Card("READ INPUT DATA") + "12\n" + Card("END INPUT DATA") +
@@ -279,6 +343,10 @@ TEST_F(FinishTest, PatchAppliesTheDiffToThePlainOutputs) {
   };
   for (const std::string& name : GoldenCaseNames()) add(name + ".sps", fs::path(KORVANEL_GOLDEN_DIR) / name / "setup.sps");
   add("survey.sps", fs::path(KORVANEL_SOURCE_DIR) / "examples/SURVEY.SPS");
+  // Names that patch reads back only when written with a tab or quoted.
+  for (const char* name : {"my survey.sps", "caf\xC3\xA9.sps", "a\\b\"c.sps", "tab\there.sps"}) {
+    add(name, fs::path(KORVANEL_SOURCE_DIR) / "examples/SURVEY.SPS");
+  }
   ASSERT_LE(Run(plain), 1) << Err();
   ASSERT_LE(Run(finish), 1) << Err();
   const std::string diff = ReadAll(dir_ / "all.diff");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "core/card_layout.h"
 #include "core/vocabulary.h"
@@ -43,6 +44,17 @@ bool ParseHandleLine(std::string_view line, HandleLine& parsed) {
   return parsed.handle.find(' ') == std::string_view::npos;
 }
 
+// The handle a read line names: "get file=H" or "data list file=H ...";
+// "" for none.
+std::string_view ReadHandle(std::string_view line) {
+  for (std::string_view start : {std::string_view("get file="), std::string_view("data list file=")}) {
+    if (!line.starts_with(start)) continue;
+    line.remove_prefix(start.size());
+    return line.substr(0, line.find(' '));
+  }
+  return {};
+}
+
 std::string Capitals(std::string_view name) {
   std::string upper(name);
   for (char& c : upper) {
@@ -67,12 +79,16 @@ bool IsNameByte(char c) {
          c == '@' || c == '#' || c == '$';
 }
 
-// One operand as the conversion writes it: a name, a number, or a name
-// wrapped as value(NAME).
-bool IsOneOperand(std::string_view word) {
-  if (word.starts_with("value(") && word.ends_with(')')) word = word.substr(6, word.size() - 7);
-  if (word.empty()) return false;
-  return std::all_of(word.begin(), word.end(), IsNameByte);
+// Whether `text` is one string between quotes, each quote in it doubled.
+bool IsOneString(std::string_view text) {
+  if (text.size() < 2 || (text[0] != '"' && text[0] != '\'') || text.back() != text[0]) return false;
+  const char quote = text[0];
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] != quote) continue;
+    if (i + 2 >= text.size() || text[i + 1] != quote) return false;
+    ++i;
+  }
+  return true;
 }
 
 // The places of `word` in `line` outside quoted strings, standing as a
@@ -98,28 +114,81 @@ std::vector<std::size_t> WordsOutsideQuotes(std::string_view line, std::string_v
   return found;
 }
 
-// "YRMODA ( Y M D )" at `at` of `line` with its commas, or "" where its
-// arguments are not three single operands.
+// One operand at `at` of `text`: a name or a number, or value(NAME); its
+// length, 0 for none.
+std::size_t OperandLength(std::string_view text, std::size_t at) {
+  constexpr std::string_view kValue = "value(";
+  std::size_t end = at;
+  if (text.compare(at, kValue.size(), kValue) == 0) {
+    end = at + kValue.size();
+    const std::size_t close = text.find(')', end);
+    if (close == std::string_view::npos || close == end) return 0;
+    for (std::size_t i = end; i < close; ++i) {
+      if (!IsNameByte(text[i])) return 0;
+    }
+    return close + 1 - at;
+  }
+  while (end < text.size() && IsNameByte(text[end])) ++end;
+  return end - at;
+}
+
+// "YRMODA ( Y M D )" at `at` of `line` (the blanks as the conversion wrote
+// them, none in a condition) with its commas, or "" where its arguments
+// are not three single operands; `end` is set past its closing
+// parenthesis.
 std::string WithCommas(std::string_view line, std::size_t at, std::size_t& end) {
-  constexpr std::string_view kOpen = "YRMODA ( ";
-  if (line.compare(at, kOpen.size(), kOpen) != 0) return {};
-  std::string_view rest = line.substr(at + kOpen.size());
-  std::vector<std::string_view> args;
-  while (args.size() < 4) {
-    const std::size_t blank = rest.find(' ');
-    if (blank == std::string_view::npos) return {};
-    args.push_back(rest.substr(0, blank));
-    rest.remove_prefix(blank + 1);
-    if (rest.starts_with(")")) break;
+  std::size_t i = at + 6;  // past YRMODA
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i >= line.size() || line[i] != '(') return {};
+  ++i;
+  while (i < line.size() && line[i] == ' ') ++i;
+  std::string mended(line.substr(at, i - at));
+  for (int n = 0; n < 3; ++n) {
+    const std::size_t length = OperandLength(line, i);
+    if (length == 0) return {};
+    if (n > 0) mended.append(", ");
+    mended.append(line.substr(i, length));
+    i += length;
+    const std::size_t after = i;
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (n == 2) {
+      if (i >= line.size() || line[i] != ')') return {};
+      mended.append(line.substr(after, i + 1 - after));
+      end = i + 1;
+    }
   }
-  if (args.size() != 3 || !rest.starts_with(")")) return {};
-  for (std::string_view a : args) {
-    if (!IsOneOperand(a)) return {};
-  }
-  end = static_cast<std::size_t>(rest.data() - line.data()) + 1;
-  std::string mended(kOpen);
-  mended.append(args[0]).append(", ").append(args[1]).append(", ").append(args[2]).append(" )");
   return mended;
+}
+
+// A file's name as a diff's file lines give it, for patch to read back:
+// as it is; with a tab after it when it holds a blank; between double
+// quotes with C escapes when it holds a quote, a backslash, a control
+// character or a byte past ASCII.
+std::string DiffName(std::string_view name) {
+  const bool plain = std::none_of(name.begin(), name.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b >= 0x7f || c == '"' || c == '\\';
+  });
+  if (plain) return std::string(name) + (name.find(' ') != std::string_view::npos ? "\t" : "");
+  std::string quoted = "\"";
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (b < 0x20 || b >= 0x7f) {
+      const char octal[] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                            static_cast<char>('0' + (b & 7)), 0};
+      quoted += octal;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '"';
 }
 
 bool IsExpressionCommand(int command) {
@@ -177,11 +246,13 @@ SetupFinish::SetupFinish(std::string_view text, std::span<const CommandSpan> com
   RemoveHeader(syntax_errors);
   MakeDataInline();
   NameHandles(handles);
-  AnswerSaveConflicts();
-  MoveDataLists();
-  MoveAssignMissing();
+  AnswerSaveConflicts(handles);
+  // The lines are mended before any is moved: a move takes a line as it
+  // stands then.
   MendExpressions();
   QuoteTitles();
+  MoveDataLists();
+  MoveAssignMissing();
   Settle();
 }
 
@@ -216,7 +287,19 @@ void SetupFinish::Delete(std::int64_t line) { edits_[line].deleted = true; }
 
 void SetupFinish::Move(std::span<const std::int64_t> from, std::int64_t to) {
   std::vector<std::string>& before = edits_[to].before;
-  for (std::int64_t line : from) {
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    const std::int64_t line = from[k];
+    // What was put before a line inside the run (a handle's name on a
+    // continuation line) moves with it; what stands before the run's first
+    // line stays where it is.
+    if (const auto e = edits_.find(line); k > 0 && e != edits_.end() && !e->second.before.empty()) {
+      const auto offset = static_cast<std::int64_t>(before.size());
+      for (auto& [moved_line, place] : moved_) {
+        if (place.first == line) place = {to, offset + place.second};
+      }
+      for (std::string& b : e->second.before) before.push_back(std::move(b));
+      e->second.before.clear();
+    }
     if (Deleted(line)) continue;
     moved_[line] = {to, static_cast<std::int64_t>(before.size())};
     before.emplace_back(Current(line));
@@ -318,10 +401,10 @@ void SetupFinish::MakeDataInline() {
   }
 }
 
-// A ready-made file handle line gets the file the mapping names; a second
-// one for the same handle, alike, goes.
+// A ready-made file handle line gets the file the mapping names; a later
+// one for the same handle, alike once named, goes.
 void SetupFinish::NameHandles(const HandleFiles& handles) {
-  std::map<std::string, std::string> named;  // handle -> the line as the conversion wrote it
+  std::set<std::string> named;  // the handles named, in capitals
   for (std::size_t i : by_line_) {
     const HeldItem& advice = items_[i];
     if (advice.entry == nullptr || advice.entry->code != "A01" || answered_[i]) continue;
@@ -331,8 +414,7 @@ void SetupFinish::NameHandles(const HandleFiles& handles) {
     const std::string handle = Capitals(parsed.handle);
     const auto file = handles.find(handle);
     if (file == handles.end()) continue;
-    const std::string converted(Current(h));
-    if (const auto first = named.find(handle); first != named.end() && first->second == converted) {
+    if (named.count(handle) != 0) {
       Delete(advice.output_line);
       Delete(h);
       answered_[i] = true;
@@ -352,7 +434,7 @@ void SetupFinish::NameHandles(const HandleFiles& handles) {
     } else {
       continue;
     }
-    named.emplace(handle, converted);
+    named.insert(handle);
     Delete(advice.output_line);
     answered_[i] = true;
     Apply("A01", h, "the file of handle " + std::string(parsed.handle) + " named: " + file->second);
@@ -361,7 +443,7 @@ void SetupFinish::NameHandles(const HandleFiles& handles) {
 
 // The warning that a save may overwrite the file read is answered once the
 // data are read inline and the saved file is named.
-void SetupFinish::AnswerSaveConflicts() {
+void SetupFinish::AnswerSaveConflicts(const HandleFiles& handles) {
   for (std::size_t i : by_line_) {
     const HeldItem& warning = items_[i];
     if (warning.entry == nullptr || warning.entry->code != "W06" || answered_[i]) continue;
@@ -376,10 +458,17 @@ void SetupFinish::AnswerSaveConflicts() {
     const std::int64_t read = *(after - 1);
     bool inline_read = false;
     for (const auto& [begin, data_list] : inline_reads_) inline_read |= data_list == read;
-    if (!inline_read) continue;
+    // Or the file read is named too, and it is another one.
+    const auto read_file = handles.find(Capitals(ReadHandle(Current(read))));
+    const auto save_file = handles.find(Capitals(parsed.handle));
+    const bool other_file =
+        read_file != handles.end() && save_file != handles.end() && read_file->second != save_file->second;
+    if (!inline_read && !other_file) continue;
     Delete(w);
     answered_[i] = true;
-    Apply("W06", w + 2, "the data are read inline and the saved file of " + std::string(parsed.handle) + " is named");
+    Apply("W06", w + 2,
+          inline_read ? "the data are read inline and the saved file of " + std::string(parsed.handle) + " is named"
+                      : "the saved file of " + std::string(parsed.handle) + " is named, and is not the file read");
   }
 }
 
@@ -439,6 +528,8 @@ void SetupFinish::MoveDataLists() {
 
 // The lines of ASSIGN MISSING between a DATA LIST and its inline data go
 // behind end data: their Execute would read the data before BEGIN DATA.
+// The commands after them up to begin data go with them, so that every
+// transformation keeps its order.
 void SetupFinish::MoveAssignMissing() {
   for (const auto& [b, d] : inline_reads_) {
     const int data_span = SpanOf(b);
@@ -448,7 +539,8 @@ void SetupFinish::MoveAssignMissing() {
     // before the line `from`, so an advice on that very line follows it.
     const auto moved = moved_data_lists_.find(d);
     const std::int64_t from = moved != moved_data_lists_.end() ? moved->second : d + 1;
-    std::vector<std::int64_t> block;
+    std::vector<std::int64_t> blocks;  // the first line of each
+    std::int64_t block_lines = 0;
     auto at = std::lower_bound(by_line_.begin(), by_line_.end(), from,
                                [&](std::size_t i, std::int64_t l) { return items_[i].output_line < l; });
     for (; at != by_line_.end() && items_[*at].output_line < b; ++at) {
@@ -459,11 +551,27 @@ void SetupFinish::MoveAssignMissing() {
       bool execute = false;
       for (std::int64_t l = advice.output_line; l < SpanEnd(span); ++l) execute |= Current(l).starts_with(kExecute);
       if (!execute) continue;
-      const std::size_t first = block.size();
-      for (std::int64_t l = advice.output_line; l < SpanEnd(span); ++l) block.push_back(l);
-      Apply("F02", block[first], "the ASSIGN MISSING lines moved behind end data");
+      blocks.push_back(advice.output_line);
+      block_lines += SpanEnd(span) - advice.output_line;
     }
-    if (!block.empty()) Move(block, data_end);
+    if (blocks.empty()) continue;
+    // What stands between is moved as it is; a syntax error there is left
+    // where it stands, and so is the rest.
+    std::vector<std::int64_t> run;
+    bool clean = true;
+    for (std::int64_t l = blocks.front(); l < b; ++l) {
+      if (Deleted(l)) continue;
+      clean &= Clean(SpanOf(l));
+      run.push_back(l);
+    }
+    if (!clean) continue;
+    const std::int64_t others = static_cast<std::int64_t>(run.size()) - block_lines;
+    for (std::int64_t first : blocks) {
+      Apply("F02", first,
+            others > 0 ? "the ASSIGN MISSING lines moved behind end data, with the commands after them"
+                       : "the ASSIGN MISSING lines moved behind end data");
+    }
+    Move(run, data_end);
   }
 }
 
@@ -477,6 +585,7 @@ void SetupFinish::MendExpressions() {
       if (Deleted(l)) continue;
       std::string line(Current(l));
       bool changed = false;
+      const std::size_t planned = planned_.size();
       const auto mend = [&](std::string_view word, std::string_view code, auto&& replace) {
         const std::vector<std::size_t> found = WordsOutsideQuotes(line, word);
         for (auto at = found.rbegin(); at != found.rend(); ++at) {
@@ -484,7 +593,7 @@ void SetupFinish::MendExpressions() {
           if (!replace(edited, *at) || edited.size() > Width(l)) continue;
           line = std::move(edited);
           changed = true;
-          Apply(code, l, line);
+          Apply(code, l, {});
         }
       };
       mend("YRMODA", "F03", [](std::string& text, std::size_t at) {
@@ -495,7 +604,7 @@ void SetupFinish::MendExpressions() {
         return true;
       });
       mend("ARCSIN", "F04", [](std::string& text, std::size_t at) {
-        if (text.compare(at + 6, 2, " (") != 0) return false;
+        if (text.compare(at + 6, 2, " (") != 0 && text.compare(at + 6, 1, "(") != 0) return false;
         text.replace(at, 6, "ARSIN");
         return true;
       });
@@ -505,7 +614,10 @@ void SetupFinish::MendExpressions() {
           return true;
         });
       }
-      if (changed) Replace(l, line);
+      if (!changed) continue;
+      // Each mend's row shows the line as it is finished.
+      for (std::size_t p = planned; p < planned_.size(); ++p) planned_[p].second.text = line;
+      Replace(l, line);
     }
   }
 }
@@ -521,7 +633,7 @@ void SetupFinish::QuoteTitles() {
     const std::string_view line = Current(l);
     if (!line.starts_with(word)) continue;
     const std::string_view title = line.substr(word.size());
-    if (title.find('\'') == std::string_view::npos || title.starts_with('"')) continue;
+    if (title.find('\'') == std::string_view::npos || IsOneString(title)) continue;
     const bool plain = title.find('"') == std::string_view::npos;
     const std::string quoted = std::string(word) + Quoted(title, plain ? '"' : '\'');
     if (quoted.size() > Width(l)) continue;
@@ -589,7 +701,8 @@ void SetupFinish::AppendDiff(std::string& out, std::string_view name) const {
       hunks.push_back({first, last});
     }
   }
-  out.append("--- ").append(name).append("\n+++ ").append(name).append("\n");
+  const std::string file = DiffName(name);
+  out.append("--- ").append(file).append("\n+++ ").append(file).append("\n");
   const auto append_line = [&](char mark, std::string_view line) {
     out += mark;
     out.append(line);

@@ -70,8 +70,8 @@ class SetupFinish {
   // The edits made, in the order of the converted lines they were made at.
   const std::vector<AppliedEdit>& Applied() const { return applied_; }
   // Adds the unified diff from the converted to the finished text to `out`
-  // (nothing when no edit was made): `name` on both file lines, three lines
-  // of context.
+  // (nothing when no edit was made): the file `name` on both file lines,
+  // written so that patch reads it back, and three lines of context.
   void AppendDiff(std::string& out, std::string_view name) const;
 
  private:
@@ -109,7 +109,7 @@ class SetupFinish {
   void RemoveHeader(bool syntax_errors);
   void MakeDataInline();
   void NameHandles(const HandleFiles& handles);
-  void AnswerSaveConflicts();
+  void AnswerSaveConflicts(const HandleFiles& handles);
   void MoveDataLists();
   void MoveAssignMissing();
   void MendExpressions();

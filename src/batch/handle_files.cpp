@@ -28,8 +28,16 @@ std::string Capitals(std::string_view name) {
 
 // The fields of one CSV record from `at` in `text`, `at` moved past its
 // line end; false with `fault` set when a quoted field is not closed.
+// Blanks around a field are dropped, also around the quotes of one.
 bool ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>& fields, std::string& fault) {
   fields.assign(1, std::string());
+  std::vector<bool> quoted(1, false);
+  const auto trim = [&] {
+    std::string& f = fields.back();
+    if (quoted.back()) return;
+    const std::size_t first = f.find_first_not_of(' ');
+    f = first == std::string::npos ? std::string() : f.substr(first, f.find_last_not_of(' ') + 1 - first);
+  };
   while (at < text.size()) {
     const char c = text[at];
     if (c == '\n') {
@@ -41,11 +49,24 @@ bool ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>
       break;
     }
     if (c == ',') {
+      trim();
       fields.emplace_back();
+      quoted.push_back(false);
       ++at;
       continue;
     }
-    if (c == '"' && fields.back().empty()) {
+    if (quoted.back()) {
+      // Only blanks may follow the closing quote.
+      if (c != ' ') {
+        fault = "text after a quoted field";
+        return false;
+      }
+      ++at;
+      continue;
+    }
+    if (c == '"' && fields.back().find_first_not_of(' ') == std::string::npos) {
+      fields.back().clear();
+      quoted.back() = true;
       for (++at;; ++at) {
         if (at >= text.size()) {
           fault = "a quoted field is not closed";
@@ -67,6 +88,7 @@ bool ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>
     fields.back() += c;
     ++at;
   }
+  trim();
   return true;
 }
 
@@ -94,7 +116,9 @@ std::string AddHandle(std::string_view name, std::string_view file, HandleFiles&
 
 std::string AddHandleRows(std::string_view text, const std::string& path, HandleFiles& files) {
   std::vector<std::string> fields;
-  std::size_t at = 0;
+  // A byte order mark, as some spreadsheets write one, is no part of the
+  // first field.
+  std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   for (std::int64_t line = 1; at < text.size(); ++line) {
     std::string fault;
     if (!ReadRecord(text, at, fields, fault)) return NameText(path) + ":" + std::to_string(line) + ": " + fault;

@@ -21,6 +21,10 @@ TEST(HandleFiles, RowsOfTheCsvNameEachHandlesFileByItsNameInCapitals) {
        {{"X", "x.dat"}, {"HANDLE", "FILE"}}},
       {"the same handle twice with the same file", "A,a.dat\na,a.dat\n", {{"A", "a.dat"}}},
       {"an apostrophe in a file name", "A,o'brien.dat\n", {{"A", "o'brien.dat"}}},
+      {"a byte order mark before the header", "\xEF\xBB\xBFhandle,file\nA,a.dat\n", {{"A", "a.dat"}}},
+      {"blanks around fields, also quoted ones, but not inside quotes",
+       " A , a.dat \nB, \" b.dat \" \nC,my data.dat\n",
+       {{"A", "a.dat"}, {"B", " b.dat "}, {"C", "my data.dat"}}},
       {"nothing", "", {}},
   };
   for (const Case& c : cases) {
@@ -39,6 +43,7 @@ TEST(HandleFiles, AFaultyRowIsToldWithItsLine) {
       {"A,a.dat\nlonely\n", "h.csv:2: a row needs two fields, handle and file (it has 1)"},
       {"A,a.dat,extra\n", "h.csv:1: a row needs two fields, handle and file (it has 3)"},
       {"A,a.dat\n\"B,b.dat\n", "h.csv:2: a quoted field is not closed"},
+      {"A,\"a\".dat\n", "h.csv:1: text after a quoted field"},
       {"A B,a.dat\n", "h.csv:1: invalid handle name 'A B'"},
       {",a.dat\n", "h.csv:1: a handle needs a name"},
       {"A,\n", "h.csv:1: handle A needs a file name"},

@@ -134,8 +134,8 @@ constexpr std::array kEntries = {
                    "Write the recoding by hand, for example with RECODE ... (CONVERT) INTO a new variable."},
     CatalogueEntry{"W06", K::Warning, "%$#@!&? KORVANEL --- file name to save may be same as read", "",
                    "The saved file may overwrite the file read", "Give the saved file a name of its own.",
-                   "Deleted when the data are read inline once finished and the saved file's handle is named by the "
-                   "handles mapping."},
+                   "Deleted when the saved file's handle is named by the handles mapping and the data are read inline "
+                   "once finished, or the file read is named too and is another file."},
     CatalogueEntry{"W07", K::Warning, "", "", "Text past the card's last column is dropped",
                    "Move the dropped text onto a continuation line; for a data line, shorten the record or read the "
                    "data from a file."},
@@ -147,8 +147,8 @@ constexpr std::array kEntries = {
                    "Write the file's real name between the quotes of the file handle line below the advice; for inline "
                    "data, delete that line and FILE= instead.",
                    "With the handle named by the handles mapping: the file's name is written between the quotes and the "
-                   "advice is deleted; a second line for the same handle, alike, is deleted with its advice. For inline "
-                   "data, see I09."},
+                   "advice is deleted; a later line for the same handle, alike once named, is deleted with its advice. For "
+                   "inline data, see I09."},
     CatalogueEntry{"A02", K::Action, "comment KORVANEL : Specify MISSING VALUES", "",
                    "Missing values for blanks are to be declared",
                    "After the data definition, declare the value missing for the variables whose blank fields mean "
@@ -198,9 +198,12 @@ constexpr std::array kEntries = {
                    "Deleted when the setup has no syntax errors."},
     CatalogueEntry{"F02", K::Applied, "", "", "The ASSIGN MISSING lines are moved behind the inline data", "Nothing.",
                    "The Recode, Execute and Missing Values lines between a DATA LIST and its inline data are moved to "
-                   "just after end data: Execute would read the data before BEGIN DATA."},
+                   "just after end data, with the commands after them up to begin data, so that every transformation "
+                   "keeps its order: Execute would read the data before BEGIN DATA. Not where a syntax error stands "
+                   "among those lines."},
     CatalogueEntry{"F03", K::Applied, "", "", "YRMODA's arguments are separated by commas", "Nothing.",
-                   "YRMODA ( Y M D ) becomes YRMODA ( Y, M, D ) where each argument is one operand."},
+                   "YRMODA ( Y M D ) becomes YRMODA ( Y, M, D ) where each argument is one operand (a name, a number "
+                   "or value(NAME)) and the call stands on one line."},
     CatalogueEntry{"F04", K::Applied, "", "", "ARCSIN is written ARSIN", "Nothing.",
                    "The function ARCSIN becomes ARSIN, its SPSS-X name."},
     CatalogueEntry{"F05", K::Applied, "", "", "SEQNUM in a condition is written $CASENUM", "Nothing.",

@@ -411,7 +411,7 @@ void FinishOutput(int converted_fd, int output_fd, const std::string& output, co
   writer.Close();
   result.counts.lines_written = finish.FinishedLines();
   if (!options.diff.empty() && finish.Changed()) {
-    finish.AppendDiff(result.diff.Text(), output == "-" ? std::string("-") : NameText(output));
+    finish.AppendDiff(result.diff.Text(), output);
     result.diff.Grown();
   }
   tally.Release(&finish);
