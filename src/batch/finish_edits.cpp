@@ -229,9 +229,17 @@ SetupFinish::SetupFinish(std::string_view text, std::span<const CommandSpan> com
     const int span = SpanOf(item.output_line);
     if (span >= 0) faulty_[static_cast<std::size_t>(span)] = true;
   }
+  // The reads, not counting lines of inline data that look like one.
+  bool in_data = false;
   for (std::int64_t line = 1; line <= ConvertedLines(); ++line) {
-    const std::string_view l = Line(line);
-    if (l.starts_with(kDataListLine) || l.starts_with("get file")) reads_.push_back(line);
+    const std::string_view l = WithoutLineEnd(Line(line));
+    if (in_data) {
+      in_data = l != kEndData;
+    } else if (l.starts_with(kBeginData)) {
+      in_data = true;
+    } else if (l.starts_with(kDataListLine) || l.starts_with("get file")) {
+      reads_.push_back(line);
+    }
   }
   for (std::size_t s = 0; s < commands_.size(); ++s) {
     if (commands_[s].command != kNumbered) continue;

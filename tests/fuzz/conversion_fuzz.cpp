@@ -42,26 +42,6 @@ const std::filesystem::path& WorkDirectory() {
   return dir.path();
 }
 
-// Takes the answers from the front of `input` and leaves the setup in it.
-ConversionAnswers TakeAnswers(std::string_view& input) {
-  static const char* const kBlanks[] = {"sysmis", "0", "-9", "SYSMIS"};
-  const auto choice = static_cast<std::uint8_t>(input.front());
-  input.remove_prefix(1);
-  ConversionAnswers a;
-  a.output_style = (choice & 1) ? OutputStyle::Convenient : OutputStyle::Condensed;
-  a.missing_mode = (choice & 2) ? MissingMode::Ignore : MissingMode::Missing;
-  a.blanks_as = kBlanks[(choice >> 2) & 3];
-  if (choice & 16) {
-    std::size_t end = std::min(input.find('\n'), input.size());
-    std::string typed(input.substr(0, end));
-    input.remove_prefix(std::min(end + 1, input.size()));
-    if (!typed.empty() && typed.back() == '\r') typed.pop_back();
-    std::erase_if(typed, [](char c) { return c == '\'' || c == '"'; });
-    a.blanks_as = typed;
-  }
-  return a;
-}
-
 // The items a conversion tells of, kept to be found in its output.
 class NoteRecorder : public ConversionNotes {
  public:
