@@ -264,9 +264,11 @@ TEST_F(FinishTest, EachEditChangesItsLinesAndNothingElse) {
        {"file handle HOUSE90 / name = 'a.sys'", "file handle HOUSE91 / name = 'a.sys'"},
        {kSaveConflict, "file handle HOUSE91 / name = 'a.sys'", "save outfile=HOUSE91"},
        {{"F01", 1}, {"A01", 2}}},
-      {"a save conflict goes once the data are read inline and the saved file is named",
+      {"a save conflict goes once the data are read inline (a data line like a read is none) and the saved file "
+       "is named",
        Card("FILE NAME", "SURV") + Card("INPUT MEDIUM", "CARD") + Card("VARIABLE LIST", "A B") +
-           Card("INPUT FORMAT", "FIXED(2F1.0)") + Card("READ INPUT DATA") + "12\n" + Card("END INPUT DATA") +
+           Card("INPUT FORMAT", "FIXED(2F1.0)") + Card("READ INPUT DATA") + "12\nget file=OTHER\n" +
+           Card("END INPUT DATA") +
            Card("SAVE FILE"),
        {"--handle=SURV=surv.sav"},
        Join({header, ListAdvices(),
