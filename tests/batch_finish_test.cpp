@@ -231,9 +231,9 @@ TEST_F(FinishTest, EachEditChangesItsLinesAndNothingElse) {
        {"file handle H / name = 'h.dat'"},
        {"file handle H / name = 'h.dat'", "data list file=H fixed /", "get file=H"},
        {{"F01", 1}, {"A01", 2}}},
-      {"a name too long even for a continuation line leaves the line and its advice",
-       Card("FILE NAME", "SURV") + Card("VARIABLE LIST", "A") + Card("INPUT FORMAT", "FIXED(F1.0)"),
-       {"--handle=SURV=" + std::string(80, 'd') + ".dat"},
+      {"a name too long for a continuation line of 72 columns (after NUMBERED) leaves the line and its advice",
+       "NUMBERED\n" + Card("FILE NAME", "SURV") + Card("VARIABLE LIST", "A") + Card("INPUT FORMAT", "FIXED(F1.0)"),
+       {"--handle=SURV=" + std::string(62, 'd') + ".dat"},
        Join({header, ListAdvices()}),
        {},
        {kHandleAdvice, "file handle SURV / name = '......'", "data list file=SURV fixed /"},
@@ -389,6 +389,8 @@ TEST_F(FinishTest, OptionsOfTheFinishStepAreRefusedWithoutItAndBadMappingsStopTh
       {{"--finish", "--handle=A", "s.sps"}, "--handle"},
       {{"--finish", "--handle=A B=x.dat", "s.sps"}, "--handle"},
       {{"--finish", "--handle=A=x\ty.dat", "s.sps"}, "--handle"},
+      {{"--finish", "--handle=A=" + std::string(62, 'x') + "'s.dat", "s.sps"},
+       "the file of handle A is longer than a file handle line holds (68 bytes, each apostrophe counted twice)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

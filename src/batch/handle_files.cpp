@@ -1,5 +1,6 @@
 #include "batch/handle_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -7,11 +8,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/card_layout.h"
 #include "platform/name_text.h"
 
 namespace {
 
 constexpr std::size_t kMostBytes = std::size_t{16} << 20;
+// The longest name a file handle line holds: on a card of its own after
+// " / name = ", between apostrophes, each apostrophe in it doubled.
+constexpr std::size_t kLongestFile = kCardColumns - std::string_view(" / name = ''").size();
 
 bool IsHandleByte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
@@ -103,6 +108,10 @@ std::string HandleRefusal(std::string_view name, std::string_view file) {
   for (char c : file) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7f) return "the file of handle " + std::string(name) + " holds a control character";
+  }
+  if (file.size() + static_cast<std::size_t>(std::count(file.begin(), file.end(), '\'')) > kLongestFile) {
+    return "the file of handle " + std::string(name) + " is longer than a file handle line holds (" +
+           std::to_string(kLongestFile) + " bytes, each apostrophe counted twice)";
   }
   return {};
 }

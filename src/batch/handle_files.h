@@ -10,7 +10,7 @@ using HandleFiles = std::map<std::string, std::string>;
 
 // "" when `name` can be a handle's name (letters, digits and _ . @ # $) and
 // `file` a file's name in a file handle line (not empty, no control
-// character); otherwise why not.
+// character, short enough for a card); otherwise why not.
 std::string HandleRefusal(std::string_view name, std::string_view file);
 
 // Adds `name` with `file` to `files`: "" or why not (a refusal, or the

@@ -50,6 +50,9 @@ TEST(HandleFiles, AFaultyRowIsToldWithItsLine) {
       {"A,a\tb.dat\n", "h.csv:1: the file of handle A holds a control character"},
       {"A,a.dat\rB,b.dat\n", "h.csv:1: a row needs two fields, handle and file (it has 3)"},
       {"A,a.dat\na,b.dat\n", "h.csv:2: handle a is given two files"},
+      {"A," + std::string(68, 'x') + "\nB," + std::string(67, 'x') + "'\n",
+       "h.csv:2: the file of handle B is longer than a file handle line holds (68 bytes, each apostrophe counted "
+       "twice)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

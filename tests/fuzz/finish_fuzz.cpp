@@ -1,7 +1,8 @@
 // Fuzz target over the finish step. The first byte chooses the answers as
 // the conversion target reads it (bits 0-4), and bits 5-7 the length of the
 // file names a handles mapping gives every handle of the setup (none at 0,
-// some long enough for a continuation line or too long for one); the rest
+// some long enough for a continuation line, or for one only on a card of
+// 80 columns); the rest
 // is the setup. Each run converts the setup plainly and with the finish
 // step, both in a private directory. Besides the sanitizers, a run fails
 // when the diff of the finish step, applied to the plain output, does not
@@ -113,7 +114,9 @@ HandleFiles MappedHandles(std::string_view text, std::size_t length) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static const JobSettings settings = PrepareJobs(WorkDirectory().string());
-  static constexpr std::size_t kLengths[] = {0, 8, 40, 60, 67, 68, 69, 200};
+  // With its apostrophe counted twice, a name of 59 bytes or less fits a
+  // continuation line after NUMBERED, of 67 or less one of a card.
+  static constexpr std::size_t kLengths[] = {0, 8, 40, 56, 59, 60, 66, 67};
   const std::size_t length = kLengths[static_cast<std::uint8_t>(data[0]) >> 5];
   std::string_view input(reinterpret_cast<const char*>(data), size);
   BatchOptions options;

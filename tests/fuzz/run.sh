@@ -38,7 +38,7 @@ for setup in tests/golden/*/setup.sps; do
   done
   { printf '\x13 99 \n'; cat "$setup"; } >"$corpus/$name-13"
 done
-# For finish the bits 5-7 give the handles files of 8, 60 and 68 bytes.
+# For finish the bits 5-7 give the handles files of 8, 56 and 60 bytes.
 mkdir -p build-fuzz/finish-corpus
 for setup in tests/golden/*/setup.sps; do
   name=$(basename "$(dirname "$setup")")
