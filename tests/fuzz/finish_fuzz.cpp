@@ -7,8 +7,11 @@
 // step, both in a private directory. Besides the sanitizers, a run fails
 // when the diff of the finish step, applied to the plain output, does not
 // give the finished one; when a setup without edits has a diff or a changed
-// output; when the lines counted are not the finished output's; or when
-// the finished output has a line end other than CR LF.
+// output; when the lines counted are not the finished output's; when the
+// finished output has a line end other than CR LF; or when an item the
+// finished worklist keeps is not one of the plain worklist's, standing at
+// the same line as it is finished.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -93,6 +96,66 @@ std::string Patched(std::string_view old, std::string_view diff) {
   return out;
 }
 
+// The worklist's rows in `text`, each split into its fields.
+std::vector<std::vector<std::string>> Rows(std::string_view text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c != '"') {
+        row.back() += c;
+      } else if (i + 1 < text.size() && text[i + 1] == '"') {
+        row.back() += '"';
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.push_back(std::move(row));
+      row.assign(1, std::string());
+      ++i;
+    } else {
+      row.back() += c;
+    }
+  }
+  Check(!quoted && row.size() == 1 && row[0].empty(), "the worklist ends with a whole row");
+  return rows;
+}
+
+// Each item the finished worklist keeps is one of the plain worklist's, and
+// stands at a line of the finished output that is the line it stood at in
+// the plain one.
+void CheckKeptItems(std::string_view plain_rows, std::string_view plain, std::string_view finished_rows,
+                    std::string_view finished) {
+  const std::vector<std::string_view> before = LinesWithEnds(plain), after = LinesWithEnds(finished);
+  std::vector<std::vector<std::string>> left = Rows(plain_rows);
+  for (const std::vector<std::string>& row : Rows(finished_rows)) {
+    Check(row.size() == 7, "a worklist row has its seven fields");
+    if (row[4] == "applied") {
+      Check(!row[5].empty(), "an applied row has its code");
+      continue;
+    }
+    // The first plain row alike but for its line.
+    const auto same = std::find_if(left.begin(), left.end(), [&](const std::vector<std::string>& p) {
+      return p.size() == 7 && p[2] == row[2] && p[4] == row[4] && p[5] == row[5] && p[6] == row[6];
+    });
+    Check(same != left.end(), "an item kept is one of the plain conversion's");
+    Check(row[3].empty() == (*same)[3].empty(), "an item kept keeps a line where it had one");
+    if (!row[3].empty()) {
+      const std::size_t was = std::stoul((*same)[3]), is = std::stoul(row[3]);
+      Check(was >= 1 && was <= before.size() && is >= 1 && is <= after.size() && before[was - 1] == after[is - 1],
+            "an item kept stands at its line of the finished output");
+    }
+    left.erase(same);
+  }
+}
+
 // Each handle of a file handle line in `text`, mapped to a name of
 // `length` bytes (holding an apostrophe and a blank, as real names may).
 HandleFiles MappedHandles(std::string_view text, std::size_t length) {
@@ -137,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetupResult plain = ConvertSetup(in.string(), plain_path, options, settings, lists, nullptr);
   Check(plain.status == SetupStatus::Converted, "the plain conversion ends well");
   const std::string converted = ReadWhole(plain_path);
+  const std::string plain_rows = plain.items.Text();
 
   options.finish = true;
   options.diff = "diff";
@@ -153,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     Check(Patched(converted, diff) == text, "the diff takes the plain output to the finished one");
   }
+  CheckKeptItems(plain_rows, converted, finished.items.Text(), text);
   std::filesystem::remove_all(dir);
   return 0;
 }
