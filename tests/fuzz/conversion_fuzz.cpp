@@ -142,10 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path& dir = WorkDirectory();
   const std::filesystem::path in = dir / "SETUP.SPS";
   const std::filesystem::path out = dir / "SETUP.SPX";
-  std::FILE* f = std::fopen(in.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (!input.empty() && std::fwrite(input.data(), 1, input.size(), f) != input.size()) std::abort();
-  std::fclose(f);
+  WriteWhole(in, input);
 
   ScriptedConsole console;
   NoteRecorder notes;

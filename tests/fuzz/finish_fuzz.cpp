@@ -188,10 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path dir = WorkDirectory() / "run";
   std::filesystem::create_directory(dir);
   const std::filesystem::path in = dir / "SETUP.SPS";
-  std::FILE* f = std::fopen(in.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (!input.empty() && std::fwrite(input.data(), 1, input.size(), f) != input.size()) std::abort();
-  std::fclose(f);
+  WriteWhole(in, input);
 
   ItemLists lists;
   lists.worklist = true;
