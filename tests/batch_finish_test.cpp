@@ -71,17 +71,23 @@ class FinishTest : public BatchTest {
     Rows rows;  // the worklist of the finished run, header left out
     json report;
   };
-  // Converts `setup` as s.sps plainly into plain/ and with --finish (and
-  // `args`) into fin/, with a worklist, a report and a diff.
+  // Converts `setup` as s.sps plainly into plain/ and with --finish into
+  // fin/, with a worklist, a report and a diff; `args` go to both runs but
+  // for the handles, which go to the finish alone.
   Run2 Both(const std::string& setup, const std::vector<std::string>& args = {}) {
     Make("s.sps", setup);
     fs::remove_all(dir_ / "plain");
     fs::remove_all(dir_ / "fin");
     Run2 r;
-    EXPECT_LE(Run({"-O", "plain", "s.sps"}), 1) << Err();
+    std::vector<std::string> plain = {"-O", "plain"};
     std::vector<std::string> finish = {"--finish", "-O", "fin", "--worklist=w.csv", "--report=r.json",
                                        "--diff=d.diff"};
-    finish.insert(finish.end(), args.begin(), args.end());
+    for (const std::string& a : args) {
+      if (!a.starts_with("--handle")) plain.push_back(a);
+      finish.push_back(a);
+    }
+    plain.push_back("s.sps");
+    EXPECT_LE(Run(plain), 1) << Err();
     finish.push_back("s.sps");
     EXPECT_LE(Run(finish), 1) << Err();
     r.plain = Lines(ReadAll(dir_ / "plain/S.SPX"));
@@ -264,6 +270,41 @@ TEST_F(FinishTest, EachEditChangesItsLinesAndNothingElse) {
        {"file handle HOUSE90 / name = 'a.sys'", "file handle HOUSE91 / name = 'a.sys'"},
        {kSaveConflict, "file handle HOUSE91 / name = 'a.sys'", "save outfile=HOUSE91"},
        {{"F01", 1}, {"A01", 2}}},
+      {"a save conflict stays where a file read before the save is the saved one",
+       Card("FILE NAME", "SURV") + Card("INPUT MEDIUM", "DISK") + Card("DATA LIST", "/A 1 B 2") +
+           Card("LIST", "VARIABLES=A") + Card("INPUT MEDIUM", "CARD") + Card("DATA LIST", "/C 1 D 2") +
+           Card("READ INPUT DATA") + "12\n" + Card("END INPUT DATA") + Card("SAVE FILE", "SURV"),
+       {"--handle=SURV=surv.dat"},
+       Join({header, {kHandleAdvice, "file handle SURV / name = 'DISK'", kHandleAdvice,
+                      "file handle SURV / name = 'CARD'", "data list file=SURV fixed /", kInlineAdvice,
+                      kHandleAdvice, "file handle SURV / name = 'CARD'"}}),
+       {"file handle SURV / name = 'surv.dat'", "data list fixed /", "begin data"},
+       {"file handle SURV / name = 'surv.dat'", "data list file=SURV fixed /", "data list fixed /", "begin data",
+        "end data", kSaveConflict, "save outfile=SURV"},
+       {{"F01", 1}, {"A01", 2}, {"I09", 1}}},
+      {"a save conflict goes when the saved file's name is on a continuation line",
+       Card("FILE NAME", "SURV") + Card("INPUT MEDIUM", "CARD") + Card("DATA LIST", "/C 1 D 2") +
+           Card("READ INPUT DATA") + "12\n" + Card("END INPUT DATA") + Card("SAVE FILE", "SURV"),
+       {"--handle=SURV=" + std::string(60, 's') + ".sys"},
+       Join({header, {kHandleAdvice, "file handle SURV / name = 'CARD'", "data list file=SURV fixed /",
+                      kInlineAdvice, kSaveConflict, kHandleAdvice, "file handle SURV / name = 'CARD'"}}),
+       {"data list fixed /", "begin data", "file handle SURV", " / name = '" + std::string(60, 's') + ".sys'"},
+       {"end data", "file handle SURV", " / name = '" + std::string(60, 's') + ".sys'", "save outfile=SURV"},
+       {{"F01", 1}, {"A01", 1}, {"I09", 1}, {"W06", 1}}},
+      {"blank lines that end a command (convenient style) do not stop a move",
+       Card("VARIABLE LIST", "A B") + Card("COMPUTE", "C = A") + Card("INPUT FORMAT", "FIXED(2F1.0)") + "\n" +
+           Card("INPUT MEDIUM", "CARD") + Card("ASSIGN MISSING", "A (9)") + Card("READ INPUT DATA") + "12\n" +
+           Card("END INPUT DATA") + "\n" + Card("LIST", "VARIABLES=A"),
+       {"--style=convenient"},
+       Join({header, ListAdvices(),
+             {kHandleAdvice, "file handle unknown / name = '......'", "data list file=unknown fixed /",
+              kInlineAdvice}}),
+       {"data list fixed /", "begin data"},
+       {"data list fixed /", " A B", " (2F1.0)", "compute", " C = A", "begin data", "12", "end data",
+        "Recode", " A (Missing Sysmis = 9)",
+        "Execute /* to recode existing user missing values before activating a new one */", "Missing Values", " A (9)",
+        "LIST           VARIABLES=A"},
+       {{"F01", 1}, {"F02", 1}, {"I05", 1}, {"I09", 1}}},
       {"a save conflict goes once the data are read inline (a data line like a read is none) and the saved file "
        "is named",
        Card("FILE NAME", "SURV") + Card("INPUT MEDIUM", "CARD") + Card("VARIABLE LIST", "A B") +
@@ -414,6 +455,20 @@ TEST_F(FinishTest, ACheckTellsTheEditsWithoutWritingOutputs) {
   ASSERT_EQ(1, Run({"--finish", "--diff=e.diff", "t.sps"})) << Err();
   EXPECT_TRUE(fs::exists(dir_ / "e.diff"));
   EXPECT_EQ("", ReadAll(dir_ / "e.diff")) << "a setup with a syntax error and nothing to mend";
+}
+
+// An output that exists and is skipped was not written by the run: the
+// diff, which patch applies to the outputs written, has no entry for it.
+TEST_F(FinishTest, ASkippedOutputHasNoEntryInTheDiff) {
+  Make("s.sps", Card("COMPUTE", "R = ARCSIN(X)"));
+  Make("t.sps", Card("COMPUTE", "R = ARCSIN(Y)"));
+  ASSERT_EQ(0, Run({"--finish", "-O", "fin", "s.sps"})) << Err();
+  ASSERT_EQ(0, Run({"--finish", "--existing=skip", "-O", "fin", "--diff=d.diff", "--worklist=w.csv", "s.sps",
+                    "t.sps"}))
+      << Err();
+  const std::string diff = ReadAll(dir_ / "d.diff");
+  EXPECT_EQ(std::string::npos, diff.find("fin/S.SPX")) << diff;
+  EXPECT_NE(std::string::npos, diff.find("--- fin/T.SPX\n")) << diff;
 }
 
 }  // namespace

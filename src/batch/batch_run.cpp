@@ -72,8 +72,10 @@ class SetupRun {
       r = CheckSetup(plan_.setups[i].input, p.output, options_, settings_, items_,
                      screen_.LinesRead());
       if (r.status != SetupStatus::Checked) return;
-      // Its output is the one on disk, not this conversion's: no page.
+      // Its output is the one on disk, not this conversion's: no page, and
+      // no entry in the diff, which patch applies to the outputs written.
       r.kept_output = KeptOutput();
+      r.diff = SpilledText(settings_.spill);
     }
     r.status = SetupStatus::Skipped;
     r.message = p.failure;

@@ -44,6 +44,14 @@ bool ParseHandleLine(std::string_view line, HandleLine& parsed) {
   return parsed.handle.find(' ') == std::string_view::npos;
 }
 
+// The handle of a file handle line, its name on it or on the line after
+// it; "" for none.
+std::string_view HandleOf(std::string_view line) {
+  if (!line.starts_with(kHandleLine)) return {};
+  line.remove_prefix(kHandleLine.size());
+  return line.substr(0, line.find(' '));
+}
+
 // The handle a read line names: "get file=H" or "data list file=H ...";
 // "" for none.
 std::string_view ReadHandle(std::string_view line) {
@@ -457,26 +465,30 @@ void SetupFinish::AnswerSaveConflicts(const HandleFiles& handles) {
     if (warning.entry == nullptr || warning.entry->code != "W06" || answered_[i]) continue;
     const std::int64_t w = warning.output_line;
     // The save's own handle advice follows it; it must have been answered
-    // by a name.
+    // by a name (on the handle's line or on the line after it).
     const std::int64_t advice = w + 1;
-    HandleLine parsed;
-    if (!Deleted(advice) || ItemAt(advice, "A01") != nullptr || !ParseHandleLine(Current(w + 2), parsed)) continue;
-    const auto after = std::lower_bound(reads_.begin(), reads_.end(), w);
-    if (after == reads_.begin()) continue;
-    const std::int64_t read = *(after - 1);
-    bool inline_read = false;
-    for (const auto& [begin, data_list] : inline_reads_) inline_read |= data_list == read;
-    // Or the file read is named too, and it is another one.
-    const auto read_file = handles.find(Capitals(ReadHandle(Current(read))));
-    const auto save_file = handles.find(Capitals(parsed.handle));
-    const bool other_file =
-        read_file != handles.end() && save_file != handles.end() && read_file->second != save_file->second;
-    if (!inline_read && !other_file) continue;
+    if (!Deleted(advice) || ItemAt(advice, "A01") != nullptr) continue;
+    const std::string_view handle = HandleOf(Current(w + 2));
+    const auto save_file = handles.find(Capitals(handle));
+    if (handle.empty() || save_file == handles.end()) continue;
+    // No file read before the save may be the saved one: each is read
+    // inline once finished, or named too, and another file.
+    bool other = true, inline_read = false;
+    for (auto read = reads_.begin(); read != reads_.end() && *read < w; ++read) {
+      bool inline_data = false;
+      for (const auto& [begin, data_list] : inline_reads_) inline_data |= data_list == *read;
+      inline_read |= inline_data;
+      const std::string_view read_handle = ReadHandle(Current(*read));
+      if (inline_data || read_handle.empty()) continue;
+      const auto read_file = handles.find(Capitals(read_handle));
+      other &= read_file != handles.end() && read_file->second != save_file->second;
+    }
+    if (!other) continue;
     Delete(w);
     answered_[i] = true;
     Apply("W06", w + 2,
-          inline_read ? "the data are read inline and the saved file of " + std::string(parsed.handle) + " is named"
-                      : "the saved file of " + std::string(parsed.handle) + " is named, and is not the file read");
+          inline_read ? "the data are read inline and the saved file of " + std::string(handle) + " is named"
+                      : "the saved file of " + std::string(handle) + " is named, and is no file read");
   }
 }
 
@@ -493,7 +505,10 @@ void SetupFinish::MoveDataLists() {
     const std::int64_t p = below.output_line;
     const int span = SpanOf(p);
     if (!Clean(span) || commands_[static_cast<std::size_t>(span)].command != kInputFormat) continue;
-    const std::int64_t end = SpanEnd(span);
+    // The DATA LIST: its line and those that continue it, up to the blank
+    // lines that may end the command.
+    std::int64_t end = SpanEnd(span);
+    while (end > p && Current(end - 1).empty()) --end;
     std::int64_t d = p + below.lines;
     while (d < end && !Current(d).starts_with(kDataListLine)) ++d;
     if (d >= end) continue;
@@ -513,6 +528,7 @@ void SetupFinish::MoveDataLists() {
     for (std::int64_t l = v + kept->lines; l < p; ++l) {
       if (Deleted(l)) continue;
       const std::string_view line = Current(l);
+      if (between.empty() && line.empty()) continue;  // a blank line is no command
       movable &= !line.starts_with(kHandleLine) && !line.starts_with(kDataListLine) && !line.starts_with("get file") &&
                  !line.starts_with(kBeginData) && line != kEndData && !line.starts_with("save outfile");
       between.push_back(l);
@@ -540,9 +556,11 @@ void SetupFinish::MoveDataLists() {
 // transformation keeps its order.
 void SetupFinish::MoveAssignMissing() {
   for (const auto& [b, d] : inline_reads_) {
-    const int data_span = SpanOf(b);
-    const std::int64_t data_end = SpanEnd(data_span);
-    if (Current(data_end - 1) != kEndData) continue;
+    // The line after end data (blank lines of the command may follow it).
+    const std::int64_t span_end = SpanEnd(SpanOf(b));
+    std::int64_t data_end = b + 1;
+    while (data_end < span_end && Current(data_end) != kEndData) ++data_end;
+    if (data_end++ >= span_end) continue;
     // Where the DATA LIST stands in the finished order: moved up, it goes
     // before the line `from`, so an advice on that very line follows it.
     const auto moved = moved_data_lists_.find(d);

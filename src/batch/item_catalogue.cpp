@@ -134,8 +134,9 @@ constexpr std::array kEntries = {
                    "Write the recoding by hand, for example with RECODE ... (CONVERT) INTO a new variable."},
     CatalogueEntry{"W06", K::Warning, "%$#@!&? KORVANEL --- file name to save may be same as read", "",
                    "The saved file may overwrite the file read", "Give the saved file a name of its own.",
-                   "Deleted when the saved file's handle is named by the handles mapping and the data are read inline "
-                   "once finished, or the file read is named too and is another file."},
+                   "Deleted when the saved file's handle is named by the handles mapping and no file read before the "
+                   "save is that file: each read before it reads inline data once finished, or a file the mapping "
+                   "names that is another one."},
     CatalogueEntry{"W07", K::Warning, "", "", "Text past the card's last column is dropped",
                    "Move the dropped text onto a continuation line; for a data line, shorten the record or read the "
                    "data from a file."},
