@@ -63,15 +63,7 @@ std::string_view ReadHandle(std::string_view line) {
   return {};
 }
 
-std::string Capitals(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
-// `text` as a string between apostrophes, each one in it doubled.
+// `text` as a string between two `quote`s, each one in it doubled.
 std::string Quoted(std::string_view text, char quote) {
   std::string out(1, quote);
   for (char c : text) {
@@ -80,11 +72,6 @@ std::string Quoted(std::string_view text, char quote) {
   }
   out += quote;
   return out;
-}
-
-bool IsNameByte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-         c == '@' || c == '#' || c == '$';
 }
 
 // Whether `text` is one string between quotes, each quote in it doubled.
@@ -115,9 +102,9 @@ std::vector<std::size_t> WordsOutsideQuotes(std::string_view line, std::string_v
       continue;
     }
     if (c != word[0] || line.compare(at, word.size(), word) != 0) continue;
-    const bool starts = at == 0 || !IsNameByte(line[at - 1]);
+    const bool starts = at == 0 || !IsHandleByte(line[at - 1]);
     const std::size_t end = at + word.size();
-    if (starts && (end == line.size() || !IsNameByte(line[end]))) found.push_back(at);
+    if (starts && (end == line.size() || !IsHandleByte(line[end]))) found.push_back(at);
   }
   return found;
 }
@@ -132,11 +119,11 @@ std::size_t OperandLength(std::string_view text, std::size_t at) {
     const std::size_t close = text.find(')', end);
     if (close == std::string_view::npos || close == end) return 0;
     for (std::size_t i = end; i < close; ++i) {
-      if (!IsNameByte(text[i])) return 0;
+      if (!IsHandleByte(text[i])) return 0;
     }
     return close + 1 - at;
   }
-  while (end < text.size() && IsNameByte(text[end])) ++end;
+  while (end < text.size() && IsHandleByte(text[end])) ++end;
   return end - at;
 }
 
@@ -427,7 +414,7 @@ void SetupFinish::NameHandles(const HandleFiles& handles) {
     const std::int64_t h = advice.output_line + 1;
     HandleLine parsed;
     if (Deleted(h) || !ParseHandleLine(Current(h), parsed)) continue;
-    const std::string handle = Capitals(parsed.handle);
+    const std::string handle = HandleKey(parsed.handle);
     const auto file = handles.find(handle);
     if (file == handles.end()) continue;
     if (named.count(handle) != 0) {
@@ -460,30 +447,41 @@ void SetupFinish::NameHandles(const HandleFiles& handles) {
 // The warning that a save may overwrite the file read is answered once the
 // data are read inline and the saved file is named.
 void SetupFinish::AnswerSaveConflicts(const HandleFiles& handles) {
+  // What the reads before each save read, gathered once in the order of
+  // the lines: the files the mapping names, and whether one read a file it
+  // does not name or read inline data.
+  std::set<std::int64_t> inline_lists;
+  for (const auto& [begin, data_list] : inline_reads_) inline_lists.insert(data_list);
+  std::set<std::string> files_read;
+  bool unnamed_read = false, inline_read = false;
+  auto read = reads_.begin();
   for (std::size_t i : by_line_) {
     const HeldItem& warning = items_[i];
     if (warning.entry == nullptr || warning.entry->code != "W06" || answered_[i]) continue;
     const std::int64_t w = warning.output_line;
+    for (; read != reads_.end() && *read < w; ++read) {
+      const std::string_view read_handle = ReadHandle(Current(*read));
+      if (inline_lists.count(*read) != 0) {
+        inline_read = true;
+      } else if (!read_handle.empty()) {
+        const auto file = handles.find(HandleKey(read_handle));
+        if (file == handles.end()) {
+          unnamed_read = true;
+        } else {
+          files_read.insert(file->second);
+        }
+      }
+    }
     // The save's own handle advice follows it; it must have been answered
     // by a name (on the handle's line or on the line after it).
     const std::int64_t advice = w + 1;
     if (!Deleted(advice) || ItemAt(advice, "A01") != nullptr) continue;
     const std::string_view handle = HandleOf(Current(w + 2));
-    const auto save_file = handles.find(Capitals(handle));
+    const auto save_file = handles.find(HandleKey(handle));
     if (handle.empty() || save_file == handles.end()) continue;
     // No file read before the save may be the saved one: each is read
     // inline once finished, or named too, and another file.
-    bool other = true, inline_read = false;
-    for (auto read = reads_.begin(); read != reads_.end() && *read < w; ++read) {
-      bool inline_data = false;
-      for (const auto& [begin, data_list] : inline_reads_) inline_data |= data_list == *read;
-      inline_read |= inline_data;
-      const std::string_view read_handle = ReadHandle(Current(*read));
-      if (inline_data || read_handle.empty()) continue;
-      const auto read_file = handles.find(Capitals(read_handle));
-      other &= read_file != handles.end() && read_file->second != save_file->second;
-    }
-    if (!other) continue;
+    if (unnamed_read || files_read.count(save_file->second) != 0) continue;
     Delete(w);
     answered_[i] = true;
     Apply("W06", w + 2,

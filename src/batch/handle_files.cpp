@@ -18,19 +18,6 @@ constexpr std::size_t kMostBytes = std::size_t{16} << 20;
 // " / name = ", between apostrophes, each apostrophe in it doubled.
 constexpr std::size_t kLongestFile = kCardColumns - std::string_view(" / name = ''").size();
 
-bool IsHandleByte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-         c == '@' || c == '#' || c == '$';
-}
-
-std::string Capitals(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 // The fields of one CSV record from `at` in `text`, `at` moved past its
 // line end; false with `fault` set when a quoted field is not closed.
 // Blanks around a field are dropped, also around the quotes of one.
@@ -99,6 +86,19 @@ bool ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>
 
 }  // namespace
 
+bool IsHandleByte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '@' || c == '#' || c == '$';
+}
+
+std::string HandleKey(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
 std::string HandleRefusal(std::string_view name, std::string_view file) {
   if (name.empty()) return "a handle needs a name";
   for (char c : name) {
@@ -118,7 +118,7 @@ std::string HandleRefusal(std::string_view name, std::string_view file) {
 
 std::string AddHandle(std::string_view name, std::string_view file, HandleFiles& files) {
   if (std::string refusal = HandleRefusal(name, file); !refusal.empty()) return refusal;
-  const auto [at, added] = files.emplace(Capitals(name), std::string(file));
+  const auto [at, added] = files.emplace(HandleKey(name), std::string(file));
   if (!added && at->second != file) return "handle " + std::string(name) + " is given two files";
   return {};
 }
@@ -132,7 +132,7 @@ std::string AddHandleRows(std::string_view text, const std::string& path, Handle
     std::string fault;
     if (!ReadRecord(text, at, fields, fault)) return NameText(path) + ":" + std::to_string(line) + ": " + fault;
     if (fields.size() == 1 && fields[0].empty()) continue;
-    if (line == 1 && fields.size() == 2 && Capitals(fields[0]) == "HANDLE" && Capitals(fields[1]) == "FILE") continue;
+    if (line == 1 && fields.size() == 2 && HandleKey(fields[0]) == "HANDLE" && HandleKey(fields[1]) == "FILE") continue;
     if (fields.size() != 2) {
       fault = "a row needs two fields, handle and file (it has " + std::to_string(fields.size()) + ")";
     } else {

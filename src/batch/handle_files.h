@@ -8,6 +8,13 @@
 // The file of each handle, by the handle's name in capitals.
 using HandleFiles = std::map<std::string, std::string>;
 
+// Whether `c` may stand in a name: a handle's or a variable's (letters,
+// digits and _ . @ # $).
+bool IsHandleByte(char c);
+
+// `name` as HandleFiles are keyed: its letters in capitals.
+std::string HandleKey(std::string_view name);
+
 // "" when `name` can be a handle's name (letters, digits and _ . @ # $) and
 // `file` a file's name in a file handle line (not empty, no control
 // character, short enough for a card); otherwise why not.
